@@ -1,0 +1,298 @@
+#include "core/config.h"
+
+#include "core/clock.h"
+#include "core/paths.h"
+#include "core/util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace corvantis {
+namespace {
+
+struct Default {
+    const char* section;
+    const char* key;
+    const char* fresh;
+    const char* migrated;  // nullptr: the migration never adds it
+};
+
+// Today's date stands in for the fresh maintenance date.
+constexpr const char* TODAY = "<today>";
+
+constexpr Default DEFAULTS[] = {
+    {"meta", "initialized", "no", nullptr},
+    {"meta", "username", "", nullptr},
+    {"meta", "computer_id", "", nullptr},
+    {"meta", "auth_token", "", nullptr},
+    {"general", "computer_name", "", nullptr},
+    {"general", "backup_schedule", "", nullptr},
+    {"general", "max_upload_kibs", "0", "0"},
+    {"general", "backup_connected_file_systems", "No", "No"},
+    {"general", "num_backup_threads", "3", "1"},
+    {"general", "use_cache", "True", "True"},
+    {"general", "cache_ttl_in_days", "30", "30"},
+    {"general", "language", "en", "en"},
+    {"inclusions", "paths", "", nullptr},
+    {"exclusions", "paths", "", nullptr},
+    {"maintenance", "interval_days", "7", "7"},
+    {"maintenance", "date", TODAY, "2025-01-01"},
+};
+
+void say(const QString& message)
+{
+    std::fputs(qPrintable(message + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+std::optional<bool> boolean_word(const QString& text)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("1") || word == QLatin1String("yes") || word == QLatin1String("true") || word == QLatin1String("on"))
+        return true;
+    if (word == QLatin1String("0") || word == QLatin1String("no") || word == QLatin1String("false") || word == QLatin1String("off"))
+        return false;
+    return std::nullopt;
+}
+
+bool is_reserved_device_name(const QString& name)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\\..*)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(name).hasMatch();
+}
+
+bool is_unsafe_character(QChar c)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|%");
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || forbidden.contains(c);
+}
+
+}  // namespace
+
+QString Config::get(const QString& section, const QString& key, const QString& fallback) const
+{
+    QMutexLocker lock(&mutex_);
+    return document_.get(section, key).value_or(fallback);
+}
+
+std::optional<bool> Config::getboolean(const QString& section, const QString& key) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto value = document_.get(section, key);
+    return value ? boolean_word(*value) : std::nullopt;
+}
+
+bool Config::has_section(const QString& section) const
+{
+    QMutexLocker lock(&mutex_);
+    return document_.has_section(section);
+}
+
+bool Config::has_option(const QString& section, const QString& key) const
+{
+    QMutexLocker lock(&mutex_);
+    return document_.has_option(section, key);
+}
+
+void Config::set(const QString& section, const QString& key, const QString& value)
+{
+    update([&](IniDocument& document) { document.set(section, key, value); });
+}
+
+void Config::update(const std::function<void(IniDocument&)>& change)
+{
+    QMutexLocker lock(&mutex_);
+    change(document_);
+    save_locked();
+}
+
+void Config::update_if_changed(const std::function<bool(IniDocument&)>& change)
+{
+    QMutexLocker lock(&mutex_);
+    if (change(document_))
+        save_locked();
+}
+
+void Config::update_unsaved(const std::function<void(IniDocument&)>& change)
+{
+    QMutexLocker lock(&mutex_);
+    change(document_);
+}
+
+void Config::read(const std::function<void(const IniDocument&)>& reader) const
+{
+    QMutexLocker lock(&mutex_);
+    reader(document_);
+}
+
+void Config::load()
+{
+    QMutexLocker lock(&mutex_);
+    document_.merge_file(CONFIG_PATH());
+}
+
+bool Config::save()
+{
+    QMutexLocker lock(&mutex_);
+    return save_locked();
+}
+
+bool Config::save_locked()
+{
+    return document_.write_file(CONFIG_PATH(), config_line_end());
+}
+
+void Config::reset(const IniDocument& document)
+{
+    QMutexLocker lock(&mutex_);
+    document_ = document;
+}
+
+IniDocument Config::snapshot() const
+{
+    QMutexLocker lock(&mutex_);
+    return document_;
+}
+
+Config& config()
+{
+    static Config shared;
+    return shared;
+}
+
+QString config_line_end()
+{
+    return is_windows() ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+void load_config()
+{
+    config().load();
+}
+
+bool save_config()
+{
+    return config().save();
+}
+
+bool add_new_variables()
+{
+    bool changed = false;
+    config().update_if_changed([&changed](IniDocument& document) {
+        const auto add_missing = [&](const Default& entry) {
+            if (entry.migrated && !document.has_option(QLatin1String(entry.section), QLatin1String(entry.key))) {
+                document.set(QLatin1String(entry.section), QLatin1String(entry.key), QLatin1String(entry.migrated));
+                changed = true;
+            }
+        };
+        for (const Default& entry : DEFAULTS) {
+            if (QLatin1String(entry.section) == QLatin1String("general"))
+                add_missing(entry);
+        }
+        document.add_section(QStringLiteral("maintenance"));
+        for (const Default& entry : DEFAULTS) {
+            if (QLatin1String(entry.section) == QLatin1String("maintenance"))
+                add_missing(entry);
+        }
+        return changed;
+    });
+    return changed;
+}
+
+void initialize_config()
+{
+    if (!QFile::exists(CONFIG_PATH())) {
+        IniDocument fresh;
+        const QString today = current_time().date().toString(Qt::ISODate);
+        for (const Default& entry : DEFAULTS) {
+            const QString value = entry.fresh == TODAY ? today : QString::fromLatin1(entry.fresh);
+            fresh.set(QLatin1String(entry.section), QLatin1String(entry.key), value);
+        }
+        config().reset(fresh);
+        save_config();
+        return;
+    }
+    load_config();
+    add_new_variables();
+}
+
+QString user_config_file_name(const QString& username)
+{
+    const QString name = username.trimmed();
+    const bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.endsWith(QLatin1Char('.')) && !is_reserved_device_name(name)
+        && std::none_of(name.begin(), name.end(), is_unsafe_character);
+    if (plain)
+        return name + QStringLiteral(".ini");
+    QString encoded = QStringLiteral("%");
+    for (const QChar c : name) {
+        if (is_unsafe_character(c) || c == QLatin1Char('.')) {
+            for (const char byte : QString(c).toUtf8())
+                encoded += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded + QStringLiteral(".ini");
+}
+
+QString user_config_path(const QString& username)
+{
+    return QDir(HOME_PATH()).filePath(user_config_file_name(username));
+}
+
+ConfigResult copy_config_with_username()
+{
+    IniDocument document;
+    config().update_unsaved([&document](IniDocument& current) {
+        current.set(QStringLiteral("meta"), QStringLiteral("auth_token"), QString());
+        document = current;
+    });
+    const QString username = document.get(QStringLiteral("meta"), QStringLiteral("username")).value_or(QString()).trimmed();
+    if (username.isEmpty())
+        return {false, QStringLiteral("Username is not set in config.")};
+    const QString copy_path = user_config_path(username);
+    if (!document.write_file(copy_path, config_line_end()))
+        return {false, QStringLiteral("Could not write ") + copy_path};
+    say(QStringLiteral("Config file saved as ") + copy_path);
+    if (QFile::exists(CONFIG_PATH())) {
+        QFile::remove(CONFIG_PATH());
+        say(QStringLiteral("Deleted old config file: ") + CONFIG_PATH());
+    }
+    return {true, QString()};
+}
+
+bool is_user_config_path_exists(const QString& username)
+{
+    if (QFile::exists(user_config_path(username)))
+        return true;
+    say(QStringLiteral("Config file for user '") + username + QStringLiteral("' not found."));
+    return false;
+}
+
+bool restore_config_from_username(const QString& username)
+{
+    if (!is_user_config_path_exists(username))
+        return false;
+    const QString copy_path = user_config_path(username);
+    const QString token = config().get(QStringLiteral("meta"), QStringLiteral("auth_token"));
+    IniDocument restored;
+    restored.merge_file(copy_path);
+    restored.add_section(QStringLiteral("meta"));
+    restored.set(QStringLiteral("meta"), QStringLiteral("auth_token"), token);
+    if (!restored.write_file(CONFIG_PATH(), config_line_end()))
+        return false;
+    QFile::remove(copy_path);
+    say(QStringLiteral("Config restored from ") + copy_path + QStringLiteral(" to ") + CONFIG_PATH()
+        + QStringLiteral(", keeping auth_token intact."));
+    load_config();
+    return true;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace corvantis {
+
+inline const QString VERSION = QStringLiteral("1.5.1");
+constexpr int HEARTBEAT_SECONDS = 1;
+constexpr int BACKUP_STUCK_HOURS = 8;
+constexpr int APPLICATION_RESTART_CODE = 12341234;
+constexpr int SLEEP_SECONDS = 3600;
+constexpr unsigned long CREATE_NO_WINDOW = 134217728;
+
+}  // namespace corvantis

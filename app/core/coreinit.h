@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace corvantis {
+
+struct CoreInitResult {
+    bool ok = false;
+    QString error;
+};
+
+// What every process does before anything else: the home folder tree (private to the user, since
+// it holds the access token), version.txt, the configuration, translation.
+CoreInitResult initialize_core();
+
+}  // namespace corvantis

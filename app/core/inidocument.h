@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace corvantis {
+
+// An ordered INI document: sections and keys keep the order in which they were first added,
+// key names are compared without regard to case (and stored in lower case), every value is text.
+class IniDocument {
+public:
+    bool has_section(const QString& section) const;
+    void add_section(const QString& section);
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+
+    bool has_option(const QString& section, const QString& key) const;
+    std::optional<QString> get(const QString& section, const QString& key) const;
+    // Adds the section when it is missing; a new key goes to the end of its section.
+    void set(const QString& section, const QString& key, const QString& value);
+
+    // Merges INI text: values found replace those in the document, nothing is removed.
+    // "=" or ":" separates key and value; lines starting with "#" or ";" are comments.
+    void merge_text(const QString& text);
+    // Merges the UTF-8 file; false when it cannot be opened, leaving the document unchanged.
+    bool merge_file(const QString& path);
+
+    // Section line, "key = value" lines, one empty line after each section.
+    QString to_text(const QString& line_end) const;
+    // Replaces the file atomically (write to a temporary file, then rename), mode 0600.
+    bool write_file(const QString& path, const QString& line_end) const;
+
+private:
+    using Section = QPair<QString, QList<QPair<QString, QString>>>;
+    Section* find_section(const QString& section);
+    const Section* find_section(const QString& section) const;
+
+    QList<Section> sections_;
+};
+
+}  // namespace corvantis

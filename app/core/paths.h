@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace corvantis {
+
+// The per-user home folder and everything in it. Derived from HOME at each call, so a test
+// that points HOME at a temporary folder gets a private home folder.
+QString user_home();
+QString HOME_PATH();
+QString CONFIG_PATH();
+QString VERSION_FILE_PATH();
+QString HEARTBEAT_PATH();
+QString LAST_BACKED_UP_PATH();
+QString SELECTED_FILES_PATH();
+QString CURRENT_STATUS_PATH();
+QString INCLUSIONS_FILE_PATH();
+QString EXCLUSIONS_FILE_PATH();
+QString MAC_UPDATER_DEST_PATH();
+QString WIN_UPDATER_DEST_PATH();
+QString LOGS_PATH();
+QString CACHE_PATH();
+QString TMP_PATH();
+QString LAUNCH_AGENTS_PATH();
+QString KEEP_ALIVE_PLIST_DEST_PATH();
+QString UPDATER_PLIST_DEST_PATH();
+
+// The read-only assets: CORVANTIS_ASSETS_DIR when set, else the installed data folder beside
+// the program, else the build tree's assets folder.
+QString assets_dir();
+QString get_asset(const QString& relative_path);
+
+QString LOGO_PATH();
+QString LOGO_PADDED_WHITE();
+QString LOGO_PADDED_BLACK();
+QString CHECK_PATH();
+QString COMPUTER_PATH();
+QString ARROW_PATH();
+QString CLOUD_PATH();
+QString FOLDER_PATH();
+QString FULL_DISK_SCREENSHOT_PATH();
+QString TRANSLATIONS_PATH();
+QString KEEP_ALIVE_PLIST_PATH();
+QString UPDATER_PLIST_PATH();
+QString MAC_UPDATER_PATH();
+QString WIN_UPDATER_PATH();
+QString RESTIC_PATH();
+QString RESTIC_RESTORE_PATH();
+
+}  // namespace corvantis

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace corvantis {
+
+// The three status texts through which the backup side tells the main window what to show.
+// Each file holds one whole UTF-8 text with no line end; a missing file reads as empty.
+void save_last_backed_up(const QString& text);
+void save_selected_files(const QString& text);
+void save_current_status(const QString& text);
+QString get_last_backed_up();
+QString get_selected_files();
+QString get_current_status();
+
+// Replaces a small text file atomically, so that a reader sees the old or the new text, never a part.
+bool write_text_file(const QString& path, const QString& text);
+QString read_text_file(const QString& path);
+
+}  // namespace corvantis

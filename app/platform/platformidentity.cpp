@@ -1,0 +1,43 @@
+#include "platform/platformidentity.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSysInfo>
+
+namespace corvantis {
+namespace {
+
+QString native_identity()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("win32");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("darwin");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
+QMutex identity_mutex;
+QString overridden_identity;
+
+}  // namespace
+
+QString platform_identity()
+{
+    QMutexLocker lock(&identity_mutex);
+    return overridden_identity.isEmpty() ? native_identity() : overridden_identity;
+}
+
+void set_platform_identity(const QString& identity)
+{
+    QMutexLocker lock(&identity_mutex);
+    overridden_identity = identity;
+}
+
+void reset_platform_identity()
+{
+    set_platform_identity(QString());
+}
+
+}  // namespace corvantis

@@ -1,0 +1,3 @@
+target_sources(corvantis_lib PRIVATE
+  service/httpclient.cpp service/httpclient.h
+)

@@ -1,0 +1,324 @@
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "temphome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QThread>
+
+using namespace corvantis;
+
+namespace {
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+const QByteArray FRESH_FILE =
+    "[meta]\n"
+    "initialized = no\n"
+    "username = \n"
+    "computer_id = \n"
+    "auth_token = \n"
+    "\n"
+    "[general]\n"
+    "computer_name = \n"
+    "backup_schedule = \n"
+    "max_upload_kibs = 0\n"
+    "backup_connected_file_systems = No\n"
+    "num_backup_threads = 3\n"
+    "use_cache = True\n"
+    "cache_ttl_in_days = 30\n"
+    "language = en\n"
+    "\n"
+    "[inclusions]\n"
+    "paths = \n"
+    "\n"
+    "[exclusions]\n"
+    "paths = \n"
+    "\n"
+    "[maintenance]\n"
+    "interval_days = 7\n"
+    "date = 2026-12-15\n"
+    "\n";
+
+const QByteArray INITIALISED_FILE =
+    "[meta]\n"
+    "initialized = yes\n"
+    "username =   ann  \n"
+    "computer_id = 42\n"
+    "auth_token = token-of-ann\n"
+    "\n"
+    "[general]\n"
+    "computer_name = Laptop\n"
+    "backup_schedule = Automatic\n"
+    "max_upload_kibs = 0\n"
+    "backup_connected_file_systems = No\n"
+    "num_backup_threads = 3\n"
+    "use_cache = True\n"
+    "cache_ttl_in_days = 30\n"
+    "language = de\n"
+    "\n"
+    "[inclusions]\n"
+    "paths = /home/ann\n"
+    "\n"
+    "[exclusions]\n"
+    "paths = *.tmp\n"
+    "\n"
+    "[maintenance]\n"
+    "interval_days = 7\n"
+    "date = 2026-12-01\n"
+    "\n";
+
+}  // namespace
+
+class TestConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        home_ = std::make_unique<test::TempHome>();
+        QVERIFY(QDir().mkpath(HOME_PATH()));
+        set_clock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30)); });
+        config().reset(IniDocument());
+    }
+    void cleanup()
+    {
+        reset_clock();
+        home_.reset();
+    }
+
+    void fresh_start_writes_the_defaults_byte_for_byte()
+    {
+        initialize_config();
+        QCOMPARE(read_file(CONFIG_PATH()), FRESH_FILE);
+        QCOMPARE(QFile::permissions(CONFIG_PATH()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+
+    void migration_adds_what_an_older_file_lacks_data()
+    {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no thread count, no maintenance section")
+            << QByteArray("[meta]\ninitialized = yes\n\n[general]\nlanguage = fr\n\n")
+            << QByteArray("[meta]\ninitialized = yes\n\n[general]\nlanguage = fr\nmax_upload_kibs = 0\n"
+                          "backup_connected_file_systems = No\nnum_backup_threads = 1\nuse_cache = True\n"
+                          "cache_ttl_in_days = 30\n\n[maintenance]\ninterval_days = 7\ndate = 2025-01-01\n\n");
+        QTest::newRow("only the date missing")
+            << QByteArray("[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
+                          "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\n\n[maintenance]\ninterval_days = 3\n\n")
+            << QByteArray("[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
+                          "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\n\n[maintenance]\ninterval_days = 3\n"
+                          "date = 2025-01-01\n\n");
+        QTest::newRow("capitalised keys count as present")
+            << QByteArray("[general]\nMax_Upload_Kibs = 7\nBACKUP_CONNECTED_FILE_SYSTEMS: Yes\nnum_backup_threads=4\n"
+                          "use_cache = on\ncache_ttl_in_days = 1\nlanguage = it\n\n[maintenance]\ninterval_days = 7\ndate = 2026-01-02\n\n")
+            << QByteArray();
+    }
+    void migration_adds_what_an_older_file_lacks()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(QByteArray, expected);
+        write_file(CONFIG_PATH(), existing);
+        initialize_config();
+        QCOMPARE(read_file(CONFIG_PATH()), expected.isEmpty() ? existing : expected);
+    }
+
+    void a_complete_file_is_not_rewritten()
+    {
+        const QByteArray with_comment = QByteArray("# kept as written\n") + INITIALISED_FILE;
+        write_file(CONFIG_PATH(), with_comment);
+        initialize_config();
+        QCOMPARE(read_file(CONFIG_PATH()), with_comment);
+        QCOMPARE(config().get("general", "backup_connected_file_systems"), QStringLiteral("No"));
+        QCOMPARE(config().get("meta", "username"), QStringLiteral("ann"));
+    }
+
+    void keys_are_read_without_regard_to_case()
+    {
+        write_file(CONFIG_PATH(), "[meta]\nInitialized = YES\n\n[general]\nLanguage = de\n\n");
+        initialize_config();
+        QCOMPARE(config().getboolean("meta", "initialized"), std::optional<bool>(true));
+        QCOMPARE(config().get("general", "LANGUAGE"), QStringLiteral("de"));
+    }
+
+    void boolean_words_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("expected");  // -1: not a boolean word
+        for (const char* word : {"1", "yes", "TRUE", "On"})
+            QTest::newRow(word) << QString::fromLatin1(word) << 1;
+        for (const char* word : {"0", "No", "false", "OFF"})
+            QTest::newRow(word) << QString::fromLatin1(word) << 0;
+        QTest::newRow("other") << QStringLiteral("maybe") << -1;
+    }
+    void boolean_words()
+    {
+        QFETCH(QString, word);
+        QFETCH(int, expected);
+        config().update([&](IniDocument& d) { d.set("meta", "initialized", word); });
+        const auto value = config().getboolean("meta", "initialized");
+        QCOMPARE(value.has_value() ? int(*value) : -1, expected);
+        QVERIFY(!config().getboolean("meta", "no_such_key").has_value());
+    }
+
+    void windows_files_read_back()
+    {
+        write_file(CONFIG_PATH(), QByteArray(INITIALISED_FILE).replace("\n", "\r\n"));
+        initialize_config();
+        QCOMPARE(config().get("general", "computer_name"), QStringLiteral("Laptop"));
+        QCOMPARE(config().get("maintenance", "date"), QStringLiteral("2026-12-01"));
+    }
+
+    void logout_copies_the_configuration_without_the_token()
+    {
+        write_file(CONFIG_PATH(), INITIALISED_FILE);
+        initialize_config();
+        const ConfigResult result = copy_config_with_username();
+        QVERIFY(result.ok);
+        QVERIFY(!QFile::exists(CONFIG_PATH()));
+        IniDocument copy;
+        QVERIFY(copy.merge_file(QDir(HOME_PATH()).filePath("ann.ini")));
+        QCOMPARE(copy.get("meta", "auth_token"), std::optional<QString>(QString()));
+        QCOMPARE(copy.get("general", "computer_name"), std::optional<QString>(QStringLiteral("Laptop")));
+    }
+
+    void logout_without_a_user_name_writes_nothing()
+    {
+        initialize_config();
+        const QByteArray before = read_file(CONFIG_PATH());
+        const ConfigResult result = copy_config_with_username();
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("Username is not set in config."));
+        QCOMPARE(read_file(CONFIG_PATH()), before);
+    }
+
+    void sign_in_again_restores_the_copy_with_the_new_token()
+    {
+        write_file(CONFIG_PATH(), INITIALISED_FILE);
+        initialize_config();
+        QVERIFY(copy_config_with_username().ok);
+
+        config().reset(IniDocument());
+        initialize_config();
+        config().set("meta", "auth_token", "fresh-token");
+        QVERIFY(restore_config_from_username("ann"));
+        QVERIFY(!QFile::exists(QDir(HOME_PATH()).filePath("ann.ini")));
+        QCOMPARE(config().get("meta", "auth_token"), QStringLiteral("fresh-token"));
+        QCOMPARE(config().get("meta", "computer_id"), QStringLiteral("42"));
+        QCOMPARE(config().get("inclusions", "paths"), QStringLiteral("/home/ann"));
+        IniDocument on_disk;
+        QVERIFY(on_disk.merge_file(CONFIG_PATH()));
+        QCOMPARE(on_disk.get("meta", "auth_token"), std::optional<QString>(QStringLiteral("fresh-token")));
+    }
+
+    void a_copy_without_meta_gets_one_holding_the_token()
+    {
+        initialize_config();
+        config().set("meta", "auth_token", "t");
+        write_file(QDir(HOME_PATH()).filePath("bob.ini"), "[general]\nlanguage = pl\n\n");
+        QVERIFY(restore_config_from_username("bob"));
+        IniDocument on_disk;
+        QVERIFY(on_disk.merge_file(CONFIG_PATH()));
+        QCOMPARE(on_disk.sections(), QStringList({"general", "meta"}));
+        QCOMPARE(on_disk.keys("meta"), QStringList({"auth_token"}));
+    }
+
+    void restoring_a_user_without_a_copy_fails()
+    {
+        initialize_config();
+        QVERIFY(!is_user_config_path_exists("nobody"));
+        QVERIFY(!restore_config_from_username("nobody"));
+    }
+
+    void unsafe_user_names_stay_inside_the_home_folder_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::newRow("parent folder") << QStringLiteral("..");
+        QTest::newRow("climbs out") << QStringLiteral("../../etc/passwd");
+        QTest::newRow("absolute") << QStringLiteral("/tmp/evil");
+        QTest::newRow("backslashes") << QStringLiteral(R"(..\..\x)");
+        QTest::newRow("control character") << QStringLiteral("ann\tbob");
+        QTest::newRow("reserved device") << QStringLiteral("CON");
+        QTest::newRow("reserved with extension") << QStringLiteral("lpt1.txt");
+        QTest::newRow("drive colon") << QStringLiteral("c:evil");
+        QTest::newRow("trailing dot") << QStringLiteral("ann.");
+    }
+    void unsafe_user_names_stay_inside_the_home_folder()
+    {
+        QFETCH(QString, username);
+        initialize_config();
+        config().set("meta", "username", username);
+        QVERIFY(copy_config_with_username().ok);
+        const QString copy = user_config_path(username);
+        QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(HOME_PATH()).absoluteFilePath());
+        QVERIFY(QFile::exists(copy));
+        const QStringList entries = QDir(HOME_PATH()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        QCOMPARE(entries, QStringList({user_config_file_name(username)}));
+        QVERIFY(restore_config_from_username(username));
+        QCOMPARE(config().get("meta", "username"), username.trimmed());
+    }
+
+    void plain_and_encoded_names_never_collide()
+    {
+        QCOMPARE(user_config_file_name(QStringLiteral("  ann  ")), QStringLiteral("ann.ini"));
+        QCOMPARE(user_config_file_name(QStringLiteral("ann.smith@example.com")), QStringLiteral("ann.smith@example.com.ini"));
+        QVERIFY(user_config_file_name(QStringLiteral("a/b")) != user_config_file_name(QStringLiteral("a%2Fb")));
+        QVERIFY(user_config_file_name(QStringLiteral("a%2Fb")).startsWith(QLatin1Char('%')));
+    }
+
+    void status_files_hold_exactly_the_last_text()
+    {
+        save_current_status(QStringLiteral("Processing /home/ann/ünïcode.txt"));
+        save_current_status(QStringLiteral("Idle"));
+        save_selected_files(QStringLiteral("1,000 files / 1.00 KB"));
+        save_last_backed_up(QString());
+        QCOMPARE(read_file(CURRENT_STATUS_PATH()), QByteArray("Idle"));
+        QCOMPARE(get_current_status(), QStringLiteral("Idle"));
+        QCOMPARE(get_selected_files(), QStringLiteral("1,000 files / 1.00 KB"));
+        QCOMPARE(get_last_backed_up(), QString());
+        QFile::remove(CURRENT_STATUS_PATH());
+        QCOMPARE(get_current_status(), QString());
+    }
+
+    void a_reload_never_undoes_a_change_from_another_thread()
+    {
+        initialize_config();
+        std::atomic<bool> stop{false};
+        QThread* reloader = QThread::create([&stop] {
+            while (!stop)
+                load_config();
+        });
+        reloader->start();
+        for (int i = 0; i < 300; ++i) {
+            config().set("meta", "computer_id", QString::number(i));
+            QCOMPARE(config().get("meta", "computer_id"), QString::number(i));
+        }
+        stop = true;
+        reloader->wait();
+        delete reloader;
+        IniDocument on_disk;
+        QVERIFY(on_disk.merge_file(CONFIG_PATH()));
+        QCOMPARE(on_disk.get("meta", "computer_id"), std::optional<QString>(QStringLiteral("299")));
+    }
+
+private:
+    std::unique_ptr<test::TempHome> home_;
+};
+
+QTEST_MAIN(TestConfig)
+#include "tst_config.moc"

@@ -1,0 +1,97 @@
+#include "core/paths.h"
+#include "temphome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace corvantis;
+
+namespace {
+
+struct Finished {
+    int exit_code = -1;
+    QString standard_output;
+    QString standard_error;
+};
+
+Finished run_program(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString todays_log()
+{
+    QFile file(QDir(LOGS_PATH()).filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".txt")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { home_ = std::make_unique<test::TempHome>(); }
+    void cleanup() { home_.reset(); }
+
+    void help_prints_usage_and_succeeds()
+    {
+        const Finished run = run_program({"--help"});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY(run.standard_output.startsWith(QLatin1String("usage: corvantis [-h] [--open-minimized] [--no-reload-scripts]")));
+    }
+
+    void an_unknown_option_is_a_usage_error()
+    {
+        const Finished run = run_program({"--verbose"});
+        QCOMPARE(run.exit_code, 2);
+        QVERIFY(run.standard_error.contains(QLatin1String("unrecognized arguments: --verbose")));
+        QVERIFY2(QFile::exists(CONFIG_PATH()), "core set-up runs before the command line is read");
+    }
+
+    void a_live_heartbeat_stops_the_second_start()
+    {
+        QVERIFY(QDir().mkpath(HOME_PATH()));
+        QFile heartbeat(HEARTBEAT_PATH());
+        QVERIFY(heartbeat.open(QIODevice::WriteOnly));
+        heartbeat.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch() / 1000.0 + 20, 'f', 3));
+        heartbeat.close();
+
+        const Finished run = run_program({"--open-min"});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY(todays_log().contains(QLatin1String(" INFO Application not started (already running).\n")));
+        QVERIFY(!todays_log().contains(QLatin1String("Application started.")));
+    }
+
+    void even_a_stopped_start_prepares_the_home_folder()
+    {
+        QVERIFY(QDir().mkpath(HOME_PATH()));
+        QFile heartbeat(HEARTBEAT_PATH());
+        QVERIFY(heartbeat.open(QIODevice::WriteOnly));
+        heartbeat.close();  // empty: counts as a live instance
+
+        QCOMPARE(run_program({}).exit_code, 0);
+        QFile version(VERSION_FILE_PATH());
+        QVERIFY(version.open(QIODevice::ReadOnly));
+        QCOMPARE(version.readAll(), QByteArray("1.5.1"));
+        QVERIFY(QFile::exists(CONFIG_PATH()));
+        for (const QString& folder : {LOGS_PATH(), CACHE_PATH(), TMP_PATH(), LAUNCH_AGENTS_PATH()})
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        QCOMPARE(QFile::permissions(HOME_PATH()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    }
+
+private:
+    std::unique_ptr<test::TempHome> home_;
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

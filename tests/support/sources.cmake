@@ -1,0 +1,3 @@
+target_sources(corvantis_testsupport PRIVATE
+  temphome.cpp temphome.h
+)
