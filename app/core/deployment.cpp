@@ -45,7 +45,7 @@ DeploymentSettings read_settings()
 
 }  // namespace
 
-const DeploymentSettings& deployment()
+DeploymentSettings deployment()
 {
     QMutexLocker lock(&settings_mutex);
     if (!cached)

@@ -18,7 +18,7 @@ struct DeploymentSettings {
     QString extra_ca_file;        // CORVANTIS_CA_FILE; relative paths are taken from the assets folder
 };
 
-const DeploymentSettings& deployment();
+DeploymentSettings deployment();
 // Reads the settings again; for tests that change the environment between cases.
 void reload_deployment();
 

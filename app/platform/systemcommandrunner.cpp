@@ -1,9 +1,26 @@
 #include "platform/systemcommandrunner.h"
 
+#include "core/constants.h"
+
 #include <QProcess>
 #include <QSettings>
 
 namespace corvantis {
+namespace {
+
+// Console programs started on Windows would otherwise flash a console window.
+void hide_console_window(QProcess& process)
+{
+#ifdef Q_OS_WIN
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= CREATE_NO_WINDOW;
+    });
+#else
+    Q_UNUSED(process)
+#endif
+}
+
+}  // namespace
 
 CommandResult SystemCommandRunner::run(const QStringList& command)
 {
@@ -12,6 +29,7 @@ CommandResult SystemCommandRunner::run(const QStringList& command)
         return result;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hide_console_window(process);
     process.start(command.first(), command.mid(1));
     if (!process.waitForStarted() || !process.waitForFinished(-1))
         return result;
@@ -28,11 +46,7 @@ bool SystemCommandRunner::start_detached(const QStringList& command)
     QProcess process;
     process.setProgram(command.first());
     process.setArguments(command.mid(1));
-#ifdef Q_OS_WIN
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
-        arguments->flags |= CREATE_NO_WINDOW;
-    });
-#endif
+    hide_console_window(process);
     return process.startDetached();
 }
 

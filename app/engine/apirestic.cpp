@@ -1,0 +1,136 @@
+#include "engine/apirestic.h"
+
+#include "core/config.h"
+#include "core/logger.h"
+#include "engine/enginelog.h"
+#include "engine/resticcommands.h"
+#include "engine/resticenv.h"
+#include "engine/subprocess.h"
+
+namespace corvantis {
+namespace {
+
+QString general_setting(const char* key)
+{
+    return config().get(QStringLiteral("general"), QLatin1String(key));
+}
+
+// Only an explicit "off" turns the cache off.
+bool use_cache()
+{
+    return config().getboolean(QStringLiteral("general"), QStringLiteral("use_cache")).value_or(true);
+}
+
+// What a waiting run keeps; the rest goes to the client's own standard output and error.
+enum class Captured { Nothing, Output, OutputAndError };
+
+FinishedRun wait_for(const QStringList& command, const QProcessEnvironment& environment, Captured captured)
+{
+    SubprocessOptions options;
+    options.capture_output = captured != Captured::Nothing;
+    options.capture_error = captured == Captured::OutputAndError;
+    return std::get<FinishedRun>(_run_command_as_subprocess(command, environment, SubprocessType::Run, options));
+}
+
+std::unique_ptr<EngineProcess> start(const QStringList& command, const QProcessEnvironment& environment,
+                                     const QString& log_file)
+{
+    SubprocessOptions options;
+    options.error_log_file = log_file;
+    return std::get<std::unique_ptr<EngineProcess>>(
+        _run_command_as_subprocess(command, environment, SubprocessType::Pipe, options));
+}
+
+}  // namespace
+
+FinishedRun init_repo(const QJsonObject& computer, const QString& password)
+{
+    return wait_for(_get_restic_init_command(), _get_restic_env(computer, password), Captured::OutputAndError);
+}
+
+std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QString& password, const QString& log_file)
+{
+    const QStringList command = _get_restic_backup_command(
+        general_setting("max_upload_kibs"), general_setting("backup_connected_file_systems"), use_cache());
+    const QProcessEnvironment environment = _get_restic_env(computer, password, general_setting("num_backup_threads"));
+    Logger& logger = get_logger();
+    logger.info(QStringLiteral("Backup command:"));
+    logger.info(describe_command(command));
+    logger.info(describe_environment(environment));
+    return start(command, environment, log_file);
+}
+
+FinishedRun list_snapshots(const QJsonObject& computer, const QString& password)
+{
+    return wait_for(_get_restic_snapshots_command(use_cache()), _get_restic_env(computer, password), Captured::Output);
+}
+
+FinishedRun add_tag(const QJsonObject& computer, const QString& password, const QString& tag,
+                    const QString& snapshot_id)
+{
+    return wait_for(_get_restic_add_tag_command(tag, snapshot_id), _get_restic_env(computer, password),
+                    Captured::Output);
+}
+
+FinishedRun list_files_in_snapshot(const QJsonObject& computer, const QString& password, const QString& snapshot_id)
+{
+    return wait_for(_get_restic_ls_command(snapshot_id, use_cache()), _get_restic_env(computer, password),
+                    Captured::Output);
+}
+
+std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
+                                           const QString& snapshot_id, const QString& target, const QStringList& paths,
+                                           const QString& log_file)
+{
+    const QStringList command = _get_restic_restore_command(snapshot_id, target, paths, use_cache());
+    const QProcessEnvironment environment = _get_restic_env(computer, password);
+    Logger& logger = get_logger();
+    logger.info(QStringLiteral("restore command:"));
+    logger.info(describe_command(command));
+    logger.info(QStringLiteral("environment:"));
+    logger.info(describe_environment(environment));
+    return start(command, environment, log_file);
+}
+
+FinishedRun run_prune(const QJsonObject& computer, const QString& password)
+{
+    const QProcessEnvironment environment = _get_restic_env(computer, password, general_setting("num_backup_threads"));
+    return wait_for(_get_restic_prune_command(), environment, Captured::Output);
+}
+
+void add_password(const QJsonObject& computer, const QString& old_password, const QString& password_file)
+{
+    wait_for(_get_restic_add_password_command(password_file), _get_restic_env(computer, old_password),
+             Captured::Nothing);
+}
+
+FinishedRun list_passwords(const QJsonObject& computer, const QString& password)
+{
+    return wait_for(_get_restic_list_passwords_command(), _get_restic_env(computer, password), Captured::Output);
+}
+
+void delete_password_by_key(const QJsonObject& computer, const QString& password, const QString& key)
+{
+    wait_for(_get_restic_delete_password_command(key), _get_restic_env(computer, password), Captured::Nothing);
+}
+
+FinishedRun run_forget_snapshots_policy(const QJsonObject& computer, const QString& password)
+{
+    const QStringList command = _get_restic_forget_keep_within_snapshots_policy_command(
+        QStringLiteral("10"), QStringLiteral("7d"), QStringLiteral("50y"));
+    get_logger().info(describe_command(command));
+    return wait_for(command, _get_restic_env(computer, password), Captured::Nothing);
+}
+
+FinishedRun run_cache_cleanup(const QJsonObject& computer, const QString& password)
+{
+    return wait_for(_get_restic_cache_clean_command(general_setting("cache_ttl_in_days")),
+                    _get_restic_env(computer, password), Captured::Nothing);
+}
+
+FinishedRun unlock_repo(const QJsonObject& computer, const QString& password)
+{
+    return wait_for(_get_restic_unlock_command(), _get_restic_env(computer, password), Captured::Nothing);
+}
+
+}  // namespace corvantis

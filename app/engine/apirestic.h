@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/engineprocess.h"
+#include "engine/finishedrun.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace corvantis {
+
+// The engine operations. Each takes the computer record and a password (the current one for
+// add_password); the repository password the engine gets is always the record's own. Settings
+// are read from the shared configuration at the moment of the call. Nothing here judges the
+// engine's exit status or output: the callers do. Safe to call from several threads at once.
+
+// Waits; standard output and standard error captured.
+FinishedRun init_repo(const QJsonObject& computer, const QString& password);
+// Starts; standard output read as JSON lines, standard error appended to log_file.
+std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QString& password,
+                                          const QString& log_file);
+// Waits; standard output captured.
+FinishedRun list_snapshots(const QJsonObject& computer, const QString& password);
+FinishedRun add_tag(const QJsonObject& computer, const QString& password, const QString& tag,
+                    const QString& snapshot_id);
+FinishedRun list_files_in_snapshot(const QJsonObject& computer, const QString& password, const QString& snapshot_id);
+// Starts the restore copy of the engine; standard output read as text lines, standard error
+// appended to log_file. An empty path list restores the whole snapshot.
+std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
+                                           const QString& snapshot_id, const QString& target, const QStringList& paths,
+                                           const QString& log_file);
+// Waits; standard output captured.
+FinishedRun run_prune(const QJsonObject& computer, const QString& password);
+// Waits; the engine writes to the client's own output. The caller writes the new password's file.
+void add_password(const QJsonObject& computer, const QString& old_password, const QString& password_file);
+FinishedRun list_passwords(const QJsonObject& computer, const QString& password);
+void delete_password_by_key(const QJsonObject& computer, const QString& password, const QString& key);
+// Wait; the engine writes to the client's own output.
+FinishedRun run_forget_snapshots_policy(const QJsonObject& computer, const QString& password);
+FinishedRun run_cache_cleanup(const QJsonObject& computer, const QString& password);
+FinishedRun unlock_repo(const QJsonObject& computer, const QString& password);
+
+}  // namespace corvantis

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <optional>
+
+namespace corvantis {
+
+// A running engine child whose standard output is read line by line while it runs.
+//
+// The object belongs to the thread that created it: that thread reads, asks for the exit and
+// destroys it, and needs no event loop for any of that (every wait is a bounded blocking wait).
+// terminate() alone may be called from any other thread: the child's process id is signalled
+// under a lock that the reading thread also holds whenever the child could be reaped, so a
+// termination never reaches a process id that the system has already handed to someone else.
+class EngineProcess {
+public:
+    // Starts the child at once. Standard error is appended to error_log_file, or goes to the
+    // client's own standard error when none is given. A start failure is kept, not thrown.
+    EngineProcess(const QStringList& command, const QProcessEnvironment& environment, const QString& error_log_file);
+    // A child still running is asked to end and given ten seconds before it is killed.
+    ~EngineProcess();
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    const QStringList& command() const { return command_; }
+    bool started() const { return started_; }
+    QString start_error() const { return start_error_; }
+
+    // The next line of standard output without its line end; the last line may lack one.
+    // Blocks until a whole line is there or the output has ended; nothing at the end.
+    std::optional<QByteArray> read_line();
+    // The same line decoded in the system's own text encoding.
+    std::optional<QString> read_text_line();
+
+    // Whether the child has exited (or never started); never waits.
+    bool has_exited();
+    // The exit status once the child has exited, -1 for a child killed by a signal or one that
+    // never started; nothing while it runs.
+    std::optional<int> exit_code();
+    // Waits for the exit and returns the exit status.
+    int wait();
+
+    // Asks the child to end (SIGTERM, or the system's normal termination request). Safe from any
+    // thread; a child that has already exited is left alone.
+    void terminate();
+
+private:
+    // One bounded wait for output or exit, under the lock.
+    void wait_for_output(int milliseconds);
+    void wait_for_exit(int milliseconds);
+    void note_state_locked();
+    void send_termination_locked();
+    std::optional<QByteArray> take_line();
+
+    QStringList command_;
+    QProcess process_;
+    bool started_ = false;
+    QString start_error_;
+
+    QMutex mutex_;
+    qint64 pid_ = 0;
+    bool reaped_ = false;
+    bool signalled_ = false;
+    std::atomic<bool> termination_requested_{false};
+};
+
+}  // namespace corvantis

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace corvantis {
+
+// An engine run that has ended, or that could not be started at all (missing or non-executable
+// engine). Exit status 0 is success; a child killed by a signal reports -1.
+struct FinishedRun {
+    QStringList command;
+    bool started = false;
+    QString start_error;
+    int exit_code = -1;
+    QByteArray standard_output;
+    QByteArray standard_error;
+
+    bool succeeded() const { return started && exit_code == 0; }
+    // One line for logs and error texts: the command line, the exit status and what was captured.
+    QString summary() const;
+};
+
+}  // namespace corvantis

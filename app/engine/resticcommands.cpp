@@ -1,0 +1,127 @@
+#include "engine/resticcommands.h"
+
+#include "core/paths.h"
+#include "core/util.h"
+
+namespace corvantis {
+namespace {
+
+QStringList engine(std::initializer_list<QString> arguments)
+{
+    QStringList command{RESTIC_PATH()};
+    command.append(QStringList(arguments));
+    return command;
+}
+
+const QString NO_CACHE = QStringLiteral("--no-cache");
+
+}  // namespace
+
+QStringList _get_restic_init_command()
+{
+    return engine({QStringLiteral("init")});
+}
+
+QStringList _get_restic_backup_command(const QString& max_upload_kibs, const QString& backup_connected_file_systems,
+                                       bool use_cache)
+{
+    QStringList command = engine({QStringLiteral("backup"), QStringLiteral("--json"), QStringLiteral("--files-from"),
+                                  INCLUSIONS_FILE_PATH(), QStringLiteral("--iexclude-file"), EXCLUSIONS_FILE_PATH(),
+                                  QStringLiteral("--limit-upload"), max_upload_kibs});
+    if (!use_cache)
+        command << NO_CACHE;
+    // The choice is offered on macOS only; elsewhere the engine always crosses into connected
+    // file systems. Only the exact word the settings dialog writes counts.
+    if (is_mac() && backup_connected_file_systems == QLatin1String("No"))
+        command << QStringLiteral("--one-file-system");
+    return command;
+}
+
+QStringList _get_restic_snapshots_command(bool use_cache)
+{
+    QStringList command = engine({QStringLiteral("snapshots"), QStringLiteral("--json")});
+    if (!use_cache)
+        command << NO_CACHE;
+    return command;
+}
+
+QStringList _get_restic_add_tag_command(const QString& tag, const QString& snapshot_id)
+{
+    return engine({QStringLiteral("tag"), QStringLiteral("--add"), tag, snapshot_id});
+}
+
+QStringList _get_restic_ls_command(const QString& snapshot_id, bool use_cache)
+{
+    QStringList command = engine({QStringLiteral("ls"), snapshot_id, QStringLiteral("--json")});
+    if (!use_cache)
+        command << NO_CACHE;
+    return command;
+}
+
+QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const QStringList& paths,
+                                        bool use_cache)
+{
+    QStringList command{RESTIC_RESTORE_PATH()};
+    command << QStringLiteral("restore") << QStringLiteral("--target") << target << QStringLiteral("--verbose")
+            << QStringLiteral("--json");
+    if (!use_cache)
+        command << NO_CACHE;
+    for (const QString& path : paths)
+        command << QStringLiteral("--include") << path;
+    command << snapshot_id;
+    return command;
+}
+
+QStringList _get_restic_prune_command()
+{
+    return engine({QStringLiteral("prune"), NO_CACHE});
+}
+
+QStringList _get_restic_add_password_command(const QString& password_file)
+{
+    return engine({QStringLiteral("key"), QStringLiteral("add"), QStringLiteral("--new-password-file"), password_file});
+}
+
+QStringList _get_restic_list_passwords_command()
+{
+    return engine({QStringLiteral("key"), QStringLiteral("list"), QStringLiteral("--json")});
+}
+
+QStringList _get_restic_delete_password_command(const QString& password_id)
+{
+    return engine({QStringLiteral("key"), QStringLiteral("remove"), password_id});
+}
+
+QStringList _get_restic_forget_keep_within_snapshots_policy_command(
+    const std::optional<QString>& last, const std::optional<QString>& hourly, const std::optional<QString>& daily,
+    const std::optional<QString>& weekly, const std::optional<QString>& monthly, const std::optional<QString>& yearly)
+{
+    QStringList command = engine({QStringLiteral("forget"), QStringLiteral("--keep-tag"), QStringLiteral("initial"),
+                                  QStringLiteral("--keep-tag"), QStringLiteral("paths_change")});
+    const std::pair<const char*, const std::optional<QString>&> rules[] = {
+        {"--keep-last", last},
+        {"--keep-within-hourly", hourly},
+        {"--keep-within-daily", daily},
+        {"--keep-within-weekly", weekly},
+        {"--keep-within-monthly", monthly},
+        {"--keep-within-yearly", yearly},
+    };
+    for (const auto& [flag, value] : rules) {
+        if (value)
+            command << QLatin1String(flag) << *value;
+    }
+    return command;
+}
+
+QStringList _get_restic_cache_clean_command(const QString& cache_ttl_in_days)
+{
+    return engine(
+        {QStringLiteral("cache"), QStringLiteral("--max-age"), cache_ttl_in_days, QStringLiteral("--cleanup")});
+}
+
+QStringList _get_restic_unlock_command()
+{
+    return engine({QStringLiteral("unlock"), QStringLiteral("--remove-all")});
+}
+
+}  // namespace corvantis

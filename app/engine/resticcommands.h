@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvantis {
+
+// The engine's argument vectors, the executable first. They only assemble; nothing is started.
+
+QStringList _get_restic_init_command();
+QStringList _get_restic_backup_command(const QString& max_upload_kibs, const QString& backup_connected_file_systems,
+                                       bool use_cache);
+QStringList _get_restic_snapshots_command(bool use_cache);
+QStringList _get_restic_add_tag_command(const QString& tag, const QString& snapshot_id);
+QStringList _get_restic_ls_command(const QString& snapshot_id, bool use_cache);
+// Runs the restore copy of the engine on Windows.
+QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const QStringList& paths,
+                                        bool use_cache);
+QStringList _get_restic_prune_command();
+QStringList _get_restic_add_password_command(const QString& password_file);
+QStringList _get_restic_list_passwords_command();
+QStringList _get_restic_delete_password_command(const QString& password_id);
+// Always keeps the snapshots tagged "initial" and "paths_change"; each given value adds its rule.
+QStringList _get_restic_forget_keep_within_snapshots_policy_command(
+    const std::optional<QString>& last = std::nullopt, const std::optional<QString>& hourly = std::nullopt,
+    const std::optional<QString>& daily = std::nullopt, const std::optional<QString>& weekly = std::nullopt,
+    const std::optional<QString>& monthly = std::nullopt, const std::optional<QString>& yearly = std::nullopt);
+QStringList _get_restic_cache_clean_command(const QString& cache_ttl_in_days = QStringLiteral("30"));
+QStringList _get_restic_unlock_command();
+
+}  // namespace corvantis

@@ -1,0 +1,10 @@
+target_sources(corvantis_lib PRIVATE
+  engine/apirestic.cpp engine/apirestic.h
+  engine/childprocess.cpp engine/childprocess.h
+  engine/enginelog.cpp engine/enginelog.h
+  engine/engineprocess.cpp engine/engineprocess.h
+  engine/finishedrun.cpp engine/finishedrun.h
+  engine/resticcommands.cpp engine/resticcommands.h
+  engine/resticenv.cpp engine/resticenv.h
+  engine/subprocess.cpp engine/subprocess.h
+)

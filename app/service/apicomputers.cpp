@@ -1,0 +1,174 @@
+#include "service/api.h"
+
+#include "core/config.h"
+#include "core/logger.h"
+#include "service/apirequest.h"
+#include "service/redaction.h"
+
+#include <QJsonArray>
+
+namespace corvantis {
+namespace {
+
+const QString FETCH_FAILED = QStringLiteral("Computers fetch failed.");
+const QString FETCH_CONNECTION_ERROR = QStringLiteral("Computers fetch connection error.");
+
+QString computer_path(const QString& prefix, qint64 computer_id)
+{
+    return prefix + QString::number(computer_id);
+}
+
+// The shape that get_computers, get_space_usage and run_maintenance share: the answer object of a
+// 200, or nothing after the log line that says why.
+std::optional<QJsonObject> fetch_answer(const HttpRequest& request)
+{
+    Logger& log = get_logger();
+    const HttpResponse response = send_request(request);
+    if (!response.answered) {
+        log.error(FETCH_CONNECTION_ERROR);
+        return std::nullopt;
+    }
+    const std::optional<QJsonObject> answer
+        = response.status == 200 ? parse_answer(response.body).object : std::nullopt;
+    if (!answer)
+        log.error(FETCH_FAILED);
+    return answer;
+}
+
+HttpRequest authorised_request(const QByteArray& method, const QString& path)
+{
+    HttpRequest request = api_request(method, path);
+    add_bearer(request, access_token());
+    return request;
+}
+
+std::optional<QList<QJsonObject>> records_of(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> records;
+    for (const QJsonValue& element : value.toArray()) {
+        if (!element.isObject())
+            return std::nullopt;
+        records.append(element.toObject());
+    }
+    return records;
+}
+
+}  // namespace
+
+bool update_computer(const QString&, const QString&, qint64 computer_id, const QJsonObject& fields)
+{
+    Logger& log = get_logger();
+    HttpRequest request = authorised_request("PUT", computer_path(QStringLiteral("/backups/update/"), computer_id));
+    set_json_body(request, fields);
+    const HttpResponse response = send_request(request);
+    if (!response.answered) {
+        log.error(QStringLiteral("Computer update connection error."));
+        return false;
+    }
+    return response.status == 200;
+}
+
+ComputerFetch get_computer(qint64 computer_id)
+{
+    Logger& log = get_logger();
+    log.info(QStringLiteral("Inside get_computer: ") + QString::number(computer_id));
+    const QString token = access_token();
+    HttpRequest request = api_request("GET", computer_path(QStringLiteral("/backups/"), computer_id));
+    add_bearer(request, token);
+    const HttpResponse response = send_request(request);
+    if (!response.answered)
+        return {std::nullopt, 0, true, response.transport_error};
+
+    const int status = static_cast<int>(response.status);
+    log.info(QStringLiteral("Inside get_computer, response: HTTP ") + QString::number(status));
+    if (status != 200) {
+        log.error(QString::number(status) + QStringLiteral(": ") + redact_text(response.body, {token}));
+        log.error(QStringLiteral("Computer fetch failed."));
+        return {std::nullopt, status, false, {}};
+    }
+    const ParsedAnswer parsed = parse_answer(response.body);
+    if (!parsed.object) {
+        log.error(parsed.error);
+        return {std::nullopt, status, false, {}};
+    }
+    const QJsonValue record = parsed.object->value(QStringLiteral("backup"));
+    if (!record.isObject()) {
+        log.error(QStringLiteral("The answer has no computer record."));
+        return {std::nullopt, status, false, {}};
+    }
+    return {record.toObject(), status, false, {}};
+}
+
+std::optional<QList<QJsonObject>> get_computers()
+{
+    get_logger().info(QStringLiteral("Inside get_computers"));
+    const std::optional<QJsonObject> answer = fetch_answer(authorised_request("GET", QStringLiteral("/backups/get_my")));
+    if (!answer)
+        return std::nullopt;
+    std::optional<QList<QJsonObject>> records = records_of(answer->value(QStringLiteral("backups")));
+    if (!records)
+        get_logger().error(FETCH_FAILED);
+    return records;
+}
+
+std::optional<QJsonObject> get_space_usage()
+{
+    get_logger().info(QStringLiteral("Inside get_space_usage"));
+    const std::optional<QJsonObject> answer = fetch_answer(authorised_request("GET", QStringLiteral("/user/space-usage")));
+    if (!answer)
+        return std::nullopt;
+    if (!answer->value(QStringLiteral("available")).isDouble() || !answer->value(QStringLiteral("used")).isDouble()) {
+        get_logger().error(FETCH_FAILED);
+        return std::nullopt;
+    }
+    return answer;
+}
+
+bool run_maintenance()
+{
+    get_logger().info(QStringLiteral("Inside run_maintenance"));
+    bool is_number = false;
+    const qint64 computer_id
+        = config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).trimmed().toLongLong(&is_number);
+    // Without an id of its own this computer has no repository to maintain.
+    if (!is_number) {
+        get_logger().error(FETCH_FAILED);
+        return false;
+    }
+    HttpRequest request = authorised_request("POST", computer_path(QStringLiteral("/backups/maintenance/"), computer_id));
+    suppress_header(request, "Content-Type");
+    const std::optional<QJsonObject> answer = fetch_answer(request);
+    if (!answer)
+        return false;
+    const QJsonValue record = answer->value(QStringLiteral("backup"));
+    if (!record.isObject()) {
+        get_logger().error(FETCH_FAILED);
+        return false;
+    }
+    return record.toObject().value(QStringLiteral("maintenance")).toBool(false);
+}
+
+bool inherit_computer(const QString& username, const QString& password, qint64 from_computer_id,
+    qint64 to_computer_id)
+{
+    Logger& log = get_logger();
+    HttpRequest request = api_request("POST",
+        QStringLiteral("/inherit/") + QString::number(from_computer_id) + QLatin1Char('/')
+            + QString::number(to_computer_id));
+    request.basic_user = username;
+    request.basic_password = password;
+    suppress_header(request, "Accept");
+    suppress_header(request, "Content-Type");
+    const HttpResponse response = send_request(request);
+    if (!response.answered)
+        return false;
+    if (response.status != 200) {
+        log.error(QStringLiteral("Computer inherit failed."));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "devservicefixture.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace corvantis::test {
+
+// Computers registered with the local service for one account, so that every record is the one
+// the service hands out and its repository lies on the service's real restic REST server.
+class ServiceComputers {
+public:
+    ServiceComputers();
+    ServiceComputers(const ServiceComputers&) = delete;
+    ServiceComputers& operator=(const ServiceComputers&) = delete;
+
+    // Empty when the service runs and the account signed in; otherwise why not.
+    QString error() const { return error_; }
+    // Registers a computer of that name; nothing when the service refuses.
+    std::optional<QJsonObject> register_computer(const QString& name);
+    // The record's repository folder on the storage server's disk.
+    QString repository_folder(const QJsonObject& computer) const;
+
+private:
+    DevService service_;
+    DevServiceAccount account_;
+    QString access_token_;
+    QString error_;
+};
+
+}  // namespace corvantis::test

@@ -1,0 +1,261 @@
+#include "core/config.h"
+#include "core/paths.h"
+#include "engine/apirestic.h"
+#include "engine/subprocess.h"
+#include "platform/platformidentity.h"
+#include "temphome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace corvantis;
+
+namespace {
+
+const QString PASSWORD = QStringLiteral("Repo-Pass-91c");
+
+QJsonObject rest_record()
+{
+    return {{"id", 5},
+            {"uuid", "ann/desk"},
+            {"user_id", 2},
+            {"restic_username", "ann"},
+            {"restic_password", PASSWORD},
+            {"storage", QJsonArray{QJsonObject{{"type", "backup"}, {"upload_url", "http://127.0.0.1:9"}}}}};
+}
+
+// An assets folder whose engine is the reporting fake, or a missing or non-executable engine.
+class FakeAssets {
+public:
+    enum class Engine { Reporting, Missing, NotExecutable };
+    explicit FakeAssets(Engine engine)
+    {
+        QDir().mkpath(dir_.filePath("bin"));
+        const QString target = dir_.filePath("bin/corvantis.exe");
+        if (engine == Engine::Reporting)
+            QFile::copy(QStringLiteral(CORVANTIS_TEST_SOURCE_DIR "/tests/fixtures/fake-engine/report-engine.sh"),
+                        target);
+        if (engine == Engine::NotExecutable) {
+            QFile file(target);
+            file.open(QIODevice::WriteOnly);
+            file.write("#!/bin/sh\necho never\n");
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        qputenv("CORVANTIS_ASSETS_DIR", dir_.path().toLocal8Bit());
+    }
+    ~FakeAssets() { qunsetenv("CORVANTIS_ASSETS_DIR"); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+struct Report {
+    QMap<QString, QString> environment;
+    QStringList arguments;
+};
+
+Report parse_report(const QByteArray& output)
+{
+    Report report;
+    bool in_arguments = false;
+    for (const QString& line : QString::fromUtf8(output).split('\n')) {
+        if (line == QLatin1String("-- arguments")) {
+            in_arguments = true;
+        } else if (line == QLatin1String("last line without end")) {
+            break;
+        } else if (in_arguments) {
+            report.arguments << line;
+        } else if (!line.isEmpty()) {
+            report.environment.insert(line.section('=', 0, 0), line.section('=', 1));
+        }
+    }
+    return report;
+}
+
+QByteArray read_all_lines(EngineProcess& process)
+{
+    QByteArray output;
+    while (const std::optional<QByteArray> line = process.read_line())
+        output += *line + '\n';
+    return output;
+}
+
+void set_general(const QString& key, const QString& value)
+{
+    config().update_unsaved([&](IniDocument& document) { document.set("general", key, value); });
+}
+
+}  // namespace
+
+class TestEngineProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        set_platform_identity(QStringLiteral("linux"));
+        config().reset(IniDocument());
+    }
+    void cleanup() { reset_platform_identity(); }
+
+    void missing_or_non_executable_engine_is_a_clear_failure_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("missing") << int(FakeAssets::Engine::Missing);
+        QTest::newRow("not executable") << int(FakeAssets::Engine::NotExecutable);
+    }
+    void missing_or_non_executable_engine_is_a_clear_failure()
+    {
+        QFETCH(int, engine);
+        test::TempHome home;
+        FakeAssets assets(static_cast<FakeAssets::Engine>(engine));
+
+        const FinishedRun run = init_repo(rest_record(), PASSWORD);
+        QVERIFY(!run.started);
+        QVERIFY(!run.succeeded());
+        QVERIFY2(run.start_error.contains(QStringLiteral("could not be started")), qPrintable(run.start_error));
+        QVERIFY(run.start_error.contains(RESTIC_PATH()));
+        QVERIFY(run.summary().contains(run.start_error));
+
+        const std::unique_ptr<EngineProcess> child = run_backup(rest_record(), PASSWORD, home.path() + "/backup.txt");
+        QVERIFY(!child->started());
+        QVERIFY(!child->start_error().isEmpty());
+        QCOMPARE(child->read_line(), std::nullopt);
+        QVERIFY(child->has_exited());
+        QCOMPARE(child->exit_code(), std::optional<int>(-1));
+        QCOMPARE(child->wait(), -1);
+        child->terminate();
+    }
+
+    // Only a stand-in can show what the child was really given: the whole environment, exactly the
+    // built variables, and the arguments as the operation assembled them from the settings.
+    void backup_child_gets_its_arguments_and_nothing_else_of_the_environment()
+    {
+        test::TempHome home;
+        FakeAssets assets(FakeAssets::Engine::Reporting);
+        qputenv("SECRET_OF_THE_CLIENT", "must-not-leak");
+        set_general("max_upload_kibs", "250");
+        set_general("use_cache", "False");
+        set_general("num_backup_threads", "0");
+        set_general("backup_connected_file_systems", "No");
+
+        const QString log_file = home.path() + "/backup-log.txt";
+        const std::unique_ptr<EngineProcess> child = run_backup(rest_record(), PASSWORD, log_file);
+        QVERIFY2(child->started(), qPrintable(child->start_error()));
+        const Report report = parse_report(read_all_lines(*child));
+        QCOMPARE(child->wait(), 0);
+        qunsetenv("SECRET_OF_THE_CLIENT");
+
+        const QMap<QString, QString> expected = {{"RESTIC_PASSWORD", PASSWORD},
+                                                 {"RESTIC_CACHE_DIR", CACHE_PATH()},
+                                                 {"RESTIC_REPOSITORY", "rest:http://127.0.0.1:9/ann/desk/"},
+                                                 {"RESTIC_REST_USERNAME", "ann"},
+                                                 {"RESTIC_REST_PASSWORD", PASSWORD},
+                                                 {"GOMAXPROCS", "0"}};
+        QCOMPARE(report.environment, expected);
+        QCOMPARE(report.arguments,
+                 (QStringList{"backup", "--json", "--files-from", INCLUSIONS_FILE_PATH(), "--iexclude-file",
+                              EXCLUSIONS_FILE_PATH(), "--limit-upload", "250", "--no-cache"}));
+
+        QFile log(log_file);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("report-engine error output\n"));
+    }
+
+    void standard_error_is_appended_to_the_log_file()
+    {
+        test::TempHome home;
+        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const QString log_file = home.path() + "/restore-log.txt";
+        {
+            QFile log(log_file);
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.write("earlier line\n");
+        }
+        for (int run = 0; run < 2; ++run) {
+            const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), {}, log_file);
+            read_all_lines(*child);
+            child->wait();
+        }
+        QFile log(log_file);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("earlier line\nreport-engine error output\nreport-engine error output\n"));
+    }
+
+    void lines_come_without_line_end_and_the_last_one_may_lack_it()
+    {
+        test::TempHome home;
+        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const auto child = run_restore(rest_record(), PASSWORD, "4f1e", "/target dir", {"/a b"}, QString());
+        QStringList lines;
+        while (const std::optional<QString> line = child->read_text_line())
+            lines << *line;
+        QCOMPARE(lines.last(), QStringLiteral("last line without end"));
+        QCOMPARE(lines.mid(lines.indexOf("-- arguments") + 1, 9),
+                 (QStringList{"restore", "--target", "/target dir", "--verbose", "--json", "--include", "/a b", "4f1e",
+                              "last line without end"}));
+        QVERIFY(child->has_exited());
+        QCOMPARE(child->exit_code(), std::optional<int>(0));
+        QCOMPARE(child->read_line(), std::nullopt);
+    }
+
+    void operations_without_a_thread_count_set_none()
+    {
+        test::TempHome home;
+        FakeAssets assets(FakeAssets::Engine::Reporting);
+        set_general("num_backup_threads", "3");
+        const FinishedRun snapshots = list_snapshots(rest_record(), PASSWORD);
+        QVERIFY(snapshots.succeeded());
+        QVERIFY(!parse_report(snapshots.standard_output).environment.contains("GOMAXPROCS"));
+        const FinishedRun prune = run_prune(rest_record(), PASSWORD);
+        QCOMPARE(parse_report(prune.standard_output).environment.value("GOMAXPROCS"), QStringLiteral("3"));
+        QCOMPARE(parse_report(prune.standard_output).arguments, (QStringList{"prune", "--no-cache"}));
+    }
+
+    void run_mode_captures_only_what_it_is_asked_to()
+    {
+        test::TempHome home;
+        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const QStringList command = {RESTIC_PATH(), "arg with blank", "quote\"d"};
+        SubprocessOptions both;
+        both.capture_output = true;
+        both.capture_error = true;
+        const FinishedRun run
+            = std::get<FinishedRun>(_run_command_as_subprocess(command, {}, SubprocessType::Run, both));
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(parse_report(run.standard_output).arguments, (QStringList{"arg with blank", "quote\"d"}));
+        QVERIFY(parse_report(run.standard_output).environment.isEmpty());
+        QCOMPARE(run.standard_error, QByteArray("report-engine error output\n"));
+
+        SubprocessOptions output_only;
+        output_only.capture_output = true;
+        const FinishedRun second
+            = std::get<FinishedRun>(_run_command_as_subprocess(command, {}, SubprocessType::Run, output_only));
+        QVERIFY(!second.standard_output.isEmpty());
+        QVERIFY(second.standard_error.isEmpty());
+    }
+
+    void terminate_after_the_exit_and_from_other_threads_is_harmless()
+    {
+        test::TempHome home;
+        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), {}, QString());
+        std::thread other([&] {
+            for (int i = 0; i < 200; ++i)
+                child->terminate();
+        });
+        read_all_lines(*child);
+        child->wait();
+        other.join();
+        child->terminate();
+        QVERIFY(child->has_exited());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineProcess)
+#include "tst_engineprocess.moc"

@@ -1,0 +1,260 @@
+#include "devservicefixture.h"
+
+#include "core/deployment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace corvantis::test {
+namespace {
+
+constexpr int START_WAIT_MS = 30000;
+constexpr int STOP_WAIT_MS = 10000;
+constexpr qint64 TEN_GIB = 10LL * 1024 * 1024 * 1024;
+
+QString random_token()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString token = QStringLiteral("7|");
+    for (int i = 0; i < 48; ++i)
+        token.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]));
+    return token;
+}
+
+size_t append_to(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+QList<DevServiceAccount> DevService::default_accounts()
+{
+    return {{QStringLiteral("alice"), QStringLiteral("alice-password"), TEN_GIB},
+        {QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), TEN_GIB}};
+}
+
+DevService::DevService(QList<DevServiceAccount> accounts, int maintenance_seconds)
+    : accounts_(std::move(accounts))
+    , maintenance_seconds_(maintenance_seconds)
+    , auth_token_(random_token())
+{
+}
+
+DevService::~DevService()
+{
+    stop();
+}
+
+bool DevService::start()
+{
+    error_.clear();
+    const QString program = QStringLiteral(CORVANTIS_TEST_DEVSERVICE);
+    if (program.isEmpty() || !QFile::exists(program)) {
+        error_ = QStringLiteral("the service program is not built: ") + program;
+        return false;
+    }
+    if (!dir_.isValid() || !write_seed_file()) {
+        error_ = QStringLiteral("cannot prepare the temporary folder");
+        return false;
+    }
+    const QString port_file = dir_.filePath(QStringLiteral("port"));
+    QFile::remove(port_file);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(dir_.filePath(QStringLiteral("service.log")), QIODevice::Append);
+    process_.start(program,
+        {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--port-file"), port_file,
+            QStringLiteral("--cert"), QStringLiteral(CORVANTIS_TEST_TLS_DIR "/server.pem"), QStringLiteral("--key"),
+            QStringLiteral(CORVANTIS_TEST_TLS_DIR "/server.key"), QStringLiteral("--seed"),
+            dir_.filePath(QStringLiteral("seed.json")), QStringLiteral("--state-dir"), state_dir(),
+            QStringLiteral("--auth-token"), auth_token_, QStringLiteral("--maintenance-seconds"),
+            QString::number(maintenance_seconds_)});
+    if (!process_.waitForStarted()) {
+        error_ = QStringLiteral("cannot start the service: ") + process_.errorString();
+        return false;
+    }
+    // The port file appears once the service listens and its storage server answers.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < START_WAIT_MS) {
+        QFile file(port_file);
+        if (file.open(QIODevice::ReadOnly)) {
+            port_ = file.readAll().trimmed().toInt();
+            return true;
+        }
+        if (process_.waitForFinished(50)) {
+            error_ = QStringLiteral("the service ended at start:\n") + output_tail();
+            return false;
+        }
+    }
+    error_ = QStringLiteral("the service did not start in time:\n") + output_tail();
+    stop();
+    return false;
+}
+
+void DevService::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(STOP_WAIT_MS)) {
+        process_.kill();
+        process_.waitForFinished(STOP_WAIT_MS);
+    }
+}
+
+bool DevService::is_running() const
+{
+    return process_.state() == QProcess::Running;
+}
+
+QString DevService::base_url() const
+{
+    return QStringLiteral("https://localhost:%1").arg(port_);
+}
+
+QString DevService::ca_file() const
+{
+    return QStringLiteral(CORVANTIS_TEST_TLS_DIR "/ca.pem");
+}
+
+QString DevService::state_dir() const
+{
+    return dir_.filePath(QStringLiteral("state"));
+}
+
+QString DevService::storage_dir() const
+{
+    return dir_.filePath(QStringLiteral("state/storage"));
+}
+
+void DevService::apply_to_environment() const
+{
+    qputenv("CORVANTIS_BASE_AUTH_URL", base_url().toUtf8());
+    qputenv("CORVANTIS_BASE_AUTH_TOKEN", auth_token_.toUtf8());
+    qputenv("CORVANTIS_CA_FILE", ca_file().toUtf8());
+    qputenv("CORVANTIS_IS_DEV", "false");
+    corvantis::reload_deployment();
+}
+
+bool DevService::fault(const DevServiceFault& fault)
+{
+    QJsonObject description {{QStringLiteral("path"), fault.path_pattern}};
+    if (!fault.method.isEmpty())
+        description.insert(QStringLiteral("method"), QString::fromLatin1(fault.method));
+    if (fault.status != 0)
+        description.insert(QStringLiteral("status"), fault.status);
+    if (fault.delay_ms != 0)
+        description.insert(QStringLiteral("delay_ms"), fault.delay_ms);
+    if (!fault.body.isEmpty())
+        description.insert(QStringLiteral("body"), fault.body);
+    if (fault.count != 0)
+        description.insert(QStringLiteral("count"), fault.count);
+    return admin_request("POST", QStringLiteral("/_admin/faults"), description).status == 200;
+}
+
+bool DevService::clear_faults()
+{
+    return admin_request("DELETE", QStringLiteral("/_admin/faults")).status == 200;
+}
+
+bool DevService::drop_computer(qint64 id)
+{
+    return admin_request("DELETE", QStringLiteral("/_admin/backups/%1").arg(id)).status == 200;
+}
+
+bool DevService::set_quota(const QString& username, qint64 quota_bytes)
+{
+    return admin_request("PUT", QStringLiteral("/_admin/quota"),
+               {{QStringLiteral("username"), username}, {QStringLiteral("quota_bytes"), quota_bytes}})
+               .status
+        == 200;
+}
+
+bool DevService::set_maintenance(qint64 id, bool on)
+{
+    return admin_request("PUT", QStringLiteral("/_admin/backups/%1/maintenance").arg(id),
+               {{QStringLiteral("maintenance"), on}})
+               .status
+        == 200;
+}
+
+std::optional<QJsonObject> DevService::raw_record(qint64 id)
+{
+    const AdminAnswer answer = admin_request("GET", QStringLiteral("/_admin/backups/%1").arg(id));
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    if (answer.status != 200 || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Plain libcurl with this service's authority, so that the admin calls work whatever the
+// deployment settings of the test are.
+DevService::AdminAnswer DevService::admin_request(const QByteArray& method, const QString& path,
+    const QJsonObject& body)
+{
+    AdminAnswer answer;
+    const std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle)
+        return answer;
+    CURL* curl = handle.get();
+    const QByteArray url = (base_url() + path).toUtf8();
+    const QByteArray ca = ca_file().toLocal8Bit();
+    const QByteArray authorization = "Authorization: Bearer " + auth_token_.toUtf8();
+    // Every call carries a body, so that the service always sees a Content-Length.
+    const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, authorization.constData()));
+    headers.reset(curl_slist_append(headers.release(), "Content-Type: application/json"));
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    if (method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_to);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    if (curl_easy_perform(curl) == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    return answer;
+}
+
+bool DevService::write_seed_file() const
+{
+    QJsonArray seed;
+    for (const DevServiceAccount& account : accounts_) {
+        seed.append(QJsonObject {{QStringLiteral("username"), account.username},
+            {QStringLiteral("password"), account.password}, {QStringLiteral("quota_bytes"), account.quota_bytes}});
+    }
+    QFile file(dir_.filePath(QStringLiteral("seed.json")));
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(seed).toJson()) > 0;
+}
+
+QString DevService::output_tail() const
+{
+    QFile file(dir_.filePath(QStringLiteral("service.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray output = file.readAll();
+    return QString::fromUtf8(output.right(2000));
+}
+
+}  // namespace corvantis::test

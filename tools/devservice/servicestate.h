@@ -1,0 +1,54 @@
+#pragma once
+
+#include "accountstore.h"
+#include "computerstore.h"
+#include "htpasswd.h"
+#include "repositoryfolders.h"
+#include "seedfile.h"
+#include "statefile.h"
+
+#include <QList>
+#include <QString>
+
+#include <mutex>
+
+namespace corvantis::devservice {
+
+class StorageServer;
+
+// Everything the routes share: accounts, records, the repository folders and the storage
+// server's credentials. Request handlers run on several threads; each holds lock() for the whole
+// of its work on the state, and saves before it lets go.
+class ServiceState {
+public:
+    ServiceState(StateFile state_file, RepositoryFolders folders, StorageServer& storage, int maintenance_seconds);
+
+    // Loads the state file and adds the seed accounts that it does not hold yet.
+    StateLoadResult load(const QList<SeedAccount>& seed);
+
+    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
+
+    AccountStore& accounts() { return accounts_; }
+    ComputerStore& computers() { return computers_; }
+    const RepositoryFolders& folders() const { return folders_; }
+    StorageServer& storage() { return storage_; }
+    int maintenance_seconds() const { return maintenance_seconds_; }
+
+    // The storage server's view of the accounts: storage name and storage password hash.
+    QList<HtpasswdEntry> storage_credentials() const;
+
+    bool save() const;
+    // After a change of an account's storage password.
+    bool publish_storage_credentials();
+
+private:
+    std::mutex mutex_;
+    StateFile state_file_;
+    RepositoryFolders folders_;
+    StorageServer& storage_;
+    int maintenance_seconds_;
+    AccountStore accounts_;
+    ComputerStore computers_;
+};
+
+}  // namespace corvantis::devservice
