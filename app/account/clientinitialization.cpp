@@ -1,0 +1,155 @@
+#include "account/clientinitialization.h"
+
+#include "account/defaultselection.h"
+#include "core/config.h"
+#include "core/keyring.h"
+#include "core/logger.h"
+#include "core/sentry.h"
+#include "core/status.h"
+#include "core/translator.h"
+#include "core/util.h"
+#include "engine/apirestic.h"
+#include "platform/startupregistration.h"
+#include "service/api.h"
+#include "service/hostname.h"
+
+#include <QSysInfo>
+#include <QThread>
+
+namespace corvantis {
+namespace {
+
+bool computer_still_registered_elsewhere(const ComputerFetch& fetch)
+{
+    // Only a 404 says the service has lost the computer; a refusal or no answer at all must not
+    // register a second computer for the same machine.
+    return fetch.record.has_value() || fetch.status != 404;
+}
+
+void write_first_configuration(const QString& username, const QJsonObject& record)
+{
+    config().update([&](IniDocument& document) {
+        document.set(QStringLiteral("meta"), QStringLiteral("initialized"), QStringLiteral("yes"));
+        document.set(QStringLiteral("meta"), QStringLiteral("username"), username);
+        document.set(QStringLiteral("meta"), QStringLiteral("computer_id"),
+                     QString::number(record.value(QStringLiteral("id")).toInteger()));
+        document.set(QStringLiteral("general"), QStringLiteral("computer_name"), get_computer_name());
+        document.set(QStringLiteral("general"), QStringLiteral("backup_schedule"), QStringLiteral("Automatic"));
+        if (is_windows()) {
+            document.set(QStringLiteral("inclusions"), QStringLiteral("paths"), DEFAULT_WIN_INCLUSIONS().join(QLatin1Char(',')));
+            document.set(QStringLiteral("exclusions"), QStringLiteral("paths"), DEFAULT_WIN_EXCLUSIONS().join(QLatin1Char(',')));
+        } else if (is_mac()) {
+            document.set(QStringLiteral("inclusions"), QStringLiteral("paths"), DEFAULT_MAC_INCLUSIONS().join(QLatin1Char(',')));
+            document.set(QStringLiteral("exclusions"), QStringLiteral("paths"), DEFAULT_MAC_EXCLUSIONS().join(QLatin1Char(',')));
+        }
+    });
+}
+
+void write_first_status_texts(bool returning_user)
+{
+    save_last_backed_up(returning_user
+        ? translate(QStringLiteral("MainWindow"), QStringLiteral("Creating your backup. This window can be safely closed."))
+        : translate(QStringLiteral("MainWindow"), QStringLiteral("Creating your first backup. This window can be safely closed.")));
+    save_selected_files(translate(QStringLiteral("MainWindow"), QStringLiteral("0 files / 0 B")));
+    save_current_status(translate(QStringLiteral("MainWindow"), QStringLiteral("Idle")));
+}
+
+}  // namespace
+
+RetryPause blocking_pause()
+{
+    return [](std::chrono::milliseconds pause) {
+        QThread::msleep(static_cast<unsigned long>(pause.count()));
+        return true;
+    };
+}
+
+QString get_computer_name()
+{
+    return machine_host_name();
+}
+
+QString operating_system_description()
+{
+    return QStringList{QSysInfo::productType(), QSysInfo::productVersion(), QSysInfo::kernelVersion()}.join(QLatin1Char('-'));
+}
+
+ComputerRegistration create_computer(const QString& username, const QString& password)
+{
+    const QString name = get_computer_name();
+    const ComputerCreation creation = create_new_computer(username, password, name, operating_system_description());
+    if (!creation.record)
+        sentry::capture_message(QStringLiteral("Computer is not created: ") + username + QLatin1Char('/') + name,
+                                QStringLiteral("error"));
+    return {creation.record, creation.message};
+}
+
+ComputerRegistration create_computer_or_die(const QString& username, const QString& password)
+{
+    return create_computer(username, password);
+}
+
+RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const QString& password, const RetryPause& pause)
+{
+    get_logger().info(QStringLiteral("Inside create_restic_repo_or_die"));
+    FinishedRun run;
+    for (int attempt = 0; attempt < REPOSITORY_CREATION_ATTEMPTS; ++attempt) {
+        run = init_repo(computer, password);
+        if (run.succeeded())
+            break;
+        get_logger().info(QString::number(attempt) + QStringLiteral(" attempt is failed, going to sleep."));
+        if (!pause(REPOSITORY_CREATION_PAUSE))
+            break;
+    }
+    const QString standard_output = QString::fromUtf8(run.standard_output);
+    const QString standard_error = QString::fromUtf8(run.standard_error);
+    get_logger().info(QStringLiteral("repo is created? : ") + QString::number(run.exit_code) + QStringLiteral(" stdout: ")
+                      + standard_output + QStringLiteral("; stderr: ") + standard_error + QStringLiteral(" ret = ")
+                      + run.summary());
+    if (run.succeeded())
+        return {true, QString()};
+    const QString message = QStringLiteral("Repository is not created: ") + computer.value(QStringLiteral("uuid")).toString()
+        + QStringLiteral("; stdout: ") + standard_output + QStringLiteral("; stderr: ") + standard_error;
+    sentry::capture_message(message, QStringLiteral("error"));
+    return {false, message};
+}
+
+QString initialize_client(const QString& username, const QString& password, const RetryPause& pause)
+{
+    Logger& logger = get_logger();
+    logger.info(QStringLiteral("Inside initialize_client"));
+    const bool returning_user = restore_config_from_username(username);
+
+    bool register_computer = true;
+    if (returning_user) {
+        const qint64 computer_id = config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).toLongLong();
+        register_computer = !computer_still_registered_elsewhere(get_computer(computer_id));
+    }
+
+    std::optional<QJsonObject> registered;
+    if (register_computer) {
+        const ComputerRegistration registration = create_computer_or_die(username, password);
+        if (!registration.record)
+            return registration.message;
+        logger.info(QStringLiteral("Inside initialize_client after computer created"));
+        const RepositoryCreation repository = create_restic_repo_or_die(*registration.record, password, pause);
+        if (!repository.ok)
+            return repository.message;
+        logger.info(QStringLiteral("Inside initialize_client after restic repo created"));
+        registered = registration.record;
+    }
+
+    // The password is stored before the configuration says "initialized": a store that refuses
+    // must leave a client that asks for sign-in again, not one that can never read its password.
+    const KeyringResult stored = save_password_in_keyring(password);
+    if (!stored.ok)
+        return QStringLiteral("Could not store the password in the credential store: ") + stored.error;
+    if (registered)
+        write_first_configuration(username, *registered);
+
+    write_first_status_texts(returning_user);
+    load_scripts();
+    return QString();
+}
+
+}  // namespace corvantis

@@ -1,0 +1,5 @@
+target_sources(corvantis_lib PRIVATE
+  account/clientinitialization.cpp account/clientinitialization.h
+  account/defaultselection.cpp account/defaultselection.h
+  account/initializethread.cpp account/initializethread.h
+)

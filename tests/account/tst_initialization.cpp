@@ -1,0 +1,278 @@
+#include "account/clientinitialization.h"
+#include "account/defaultselection.h"
+#include "account/initializethread.h"
+#include "core/config.h"
+#include "core/coreinit.h"
+#include "core/keyring.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "devservicefixture.h"
+#include "keyringtestmain.h"
+#include "platform/platformidentity.h"
+#include "recordingcommandrunner.h"
+#include "service/api.h"
+#include "service/hostname.h"
+#include "temphome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvantis;
+
+namespace {
+
+QString general_log()
+{
+    return read_text_file(get_logger().target());
+}
+
+// An engine that fails its first `failures` runs (counted in a file beside it), then hands over
+// to the real engine: the repository creation's retries cannot be provoked otherwise.
+void install_flaky_engine(const QString& assets, int failures)
+{
+    QDir().mkpath(assets + QStringLiteral("/bin"));
+    const QString counter = assets + QStringLiteral("/bin/attempts");
+    const QString script = QStringLiteral(
+        "#!/bin/sh\n"
+        "count=$(/bin/cat '%1' 2>/dev/null || echo 0)\n"
+        "echo $((count + 1)) > '%1'\n"
+        "if [ \"$count\" -lt %2 ]; then echo \"flaky engine: attempt $count refused\" >&2; exit 1; fi\n"
+        "exec '%3' \"$@\"\n").arg(counter).arg(failures).arg(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"));
+    QFile file(assets + QStringLiteral("/bin/corvantis.exe"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+}
+
+}  // namespace
+
+class TestInitialization : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        service_ = std::make_unique<test::DevService>();
+        QVERIFY2(service_->start(), qPrintable(service_->error()));
+        service_->apply_to_environment();
+        home_ = std::make_unique<test::TempHome>();
+        config().reset(IniDocument());
+        QVERIFY(initialize_core().ok);
+        sign_in("alice");
+        pauses_ = 0;
+    }
+    void cleanup()
+    {
+        qputenv("CORVANTIS_ASSETS_DIR", CORVANTIS_TEST_ASSETS_DIR);
+        reset_platform_identity();
+        service_.reset();
+        home_.reset();
+    }
+
+    void a_new_user_gets_a_computer_a_repository_and_a_configuration()
+    {
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+
+        const qint64 id = config().get("meta", "computer_id").toLongLong();
+        const auto record = service_->raw_record(id);
+        QVERIFY(record);
+        QCOMPARE(record->value("name").toString(), machine_host_name());
+        QVERIFY(QFile::exists(service_->storage_dir() + "/alice/" + machine_host_name() + "/config"));
+        QCOMPARE(pauses_, 0);
+
+        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("yes"));
+        QCOMPARE(config().get("meta", "username"), QStringLiteral("alice"));
+        QCOMPARE(config().get("general", "computer_name"), machine_host_name());
+        QCOMPARE(config().get("general", "backup_schedule"), QStringLiteral("Automatic"));
+        QCOMPARE(config().get("inclusions", "paths"), QString());
+        IniDocument on_disk;
+        QVERIFY(on_disk.merge_file(CONFIG_PATH()));
+        QCOMPARE(on_disk.get("meta", "computer_id"), std::optional<QString>(QString::number(id)));
+
+        QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your first backup. This window can be safely closed."));
+        QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
+        QCOMPARE(get_current_status(), QStringLiteral("Idle"));
+        QCOMPARE(get_password_from_keyring(), std::optional<QString>(QStringLiteral("alice-password")));
+        QVERIFY(general_log().contains(" INFO Inside initialize_client after restic repo created\n"));
+    }
+
+    void the_default_selection_follows_the_system_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("windows") << "win32";
+        QTest::newRow("macos") << "darwin";
+    }
+    void the_default_selection_follows_the_system()
+    {
+        QFETCH(QString, platform);
+        set_platform_identity(platform);
+        const bool windows = platform == QLatin1String("win32");
+        const QStringList inclusions = windows ? DEFAULT_WIN_INCLUSIONS() : DEFAULT_MAC_INCLUSIONS();
+        const QStringList exclusions = windows ? DEFAULT_WIN_EXCLUSIONS() : DEFAULT_MAC_EXCLUSIONS();
+        test::RecordingCommandRunner runner;
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        QCOMPARE(config().get("inclusions", "paths"), inclusions.join(','));
+        QCOMPARE(config().get("exclusions", "paths"), exclusions.join(','));
+        QVERIFY2(!runner.commands().isEmpty(), "the start-ups are registered");
+    }
+
+    void default_lists_have_their_order_and_end_with_the_home_folder()
+    {
+        set_platform_identity("darwin");
+        const QStringList mac = DEFAULT_MAC_EXCLUSIONS();
+        QCOMPARE(mac.size(), 53);
+        QCOMPARE(mac.first(), QStringLiteral("/Applications"));
+        QCOMPARE(mac.at(10), QStringLiteral("/home"));
+        QCOMPARE(mac.at(51), QStringLiteral("*.hdd"));
+        QCOMPARE(mac.last(), QDir::cleanPath(HOME_PATH()));
+        QCOMPARE(DEFAULT_MAC_INCLUSIONS(), QStringList({"/"}));
+
+        set_platform_identity("win32");
+        qputenv("USERPROFILE", R"(C:\Users\ann)");
+        const QStringList windows = DEFAULT_WIN_EXCLUSIONS();
+        qunsetenv("USERPROFILE");
+        QCOMPARE(windows.size(), 50);
+        QCOMPARE(windows.at(7), QStringLiteral("C:/Users/All Users/Microsoft Help"));
+        QCOMPARE(windows.at(8), QStringLiteral("*.wab~"));
+        QCOMPARE(windows.last(), QStringLiteral("C:/Users/ann/.corvantis"));
+        QCOMPARE(DEFAULT_WIN_INCLUSIONS(), QStringList({"C:/"}));
+    }
+
+    void a_returning_user_whose_computer_exists_keeps_it()
+    {
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        const QString id = config().get("meta", "computer_id");
+        config().set("inclusions", "paths", "/home/alice/Documents");
+        log_out_and_sign_in_again("alice");
+
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        QCOMPARE(config().get("meta", "computer_id"), id);
+        QCOMPARE(config().get("inclusions", "paths"), QStringLiteral("/home/alice/Documents"));
+        QVERIFY(!QFile::exists(user_config_path("alice")));
+        QCOMPARE(get_computers()->size(), 1);
+        QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
+    }
+
+    void a_returning_user_whose_computer_is_gone_registers_anew()
+    {
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        const qint64 old_id = config().get("meta", "computer_id").toLongLong();
+        config().set("general", "backup_schedule", "Manual");
+        log_out_and_sign_in_again("alice");
+        QVERIFY(service_->drop_computer(old_id));
+
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        const qint64 new_id = config().get("meta", "computer_id").toLongLong();
+        QVERIFY(new_id != old_id);
+        QVERIFY(service_->raw_record(new_id));
+        QCOMPARE(config().get("general", "backup_schedule"), QStringLiteral("Automatic"));
+        QCOMPARE(config().get("general", "computer_name"), machine_host_name());
+        QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
+    }
+
+    void a_returning_user_without_the_service_registers_nothing()
+    {
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        const QString id = config().get("meta", "computer_id");
+        log_out_and_sign_in_again("alice");
+        service_->stop();
+        const qsizetype log_before = general_log().size();
+
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        QCOMPARE(config().get("meta", "computer_id"), id);
+        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("yes"));
+        QVERIFY(!general_log().mid(log_before).contains("Inside initialize_client after computer created"));
+    }
+
+    void a_refused_registration_returns_the_service_answer_and_writes_nothing()
+    {
+        QVERIFY(save_password_in_keyring("stored earlier").ok);
+        QVERIFY(service_->fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
+        const QString message = initialize_client("alice", "alice-password", counting_pause());
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("no"));
+        QCOMPARE(get_current_status(), QString());
+        QCOMPARE(get_password_from_keyring(), std::optional<QString>(QStringLiteral("stored earlier")));
+    }
+
+    void repository_creation_retries_until_the_engine_succeeds()
+    {
+        QTemporaryDir assets;
+        install_flaky_engine(assets.path(), 2);
+        qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
+
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        QCOMPARE(pauses_, 2);
+        const QString log = general_log();
+        QVERIFY(log.contains(" INFO 0 attempt is failed, going to sleep.\n"));
+        QVERIFY(log.contains(" INFO 1 attempt is failed, going to sleep.\n"));
+        QVERIFY(!log.contains(" INFO 2 attempt is failed"));
+        QVERIFY(log.contains(" INFO repo is created? : 0 stdout: "));
+        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("yes"));
+    }
+
+    void repository_creation_gives_up_after_fifty_attempts()
+    {
+        QTemporaryDir assets;
+        install_flaky_engine(assets.path(), 1000);
+        qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
+
+        const QString message = initialize_client("alice", "alice-password", counting_pause());
+        QCOMPARE(pauses_, 50);
+        QVERIFY2(message.startsWith("Repository is not created: alice/" + machine_host_name() + "; stdout: ; stderr: flaky engine: attempt 49 refused"),
+                 qPrintable(message));
+        const QString log = general_log();
+        for (int attempt = 0; attempt < 50; ++attempt)
+            QVERIFY(log.contains(QStringLiteral(" INFO %1 attempt is failed, going to sleep.\n").arg(attempt)));
+        QVERIFY(!log.contains(" INFO 50 attempt"));
+        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("no"));
+    }
+
+    void the_thread_reports_failure_before_it_ends()
+    {
+        QVERIFY(service_->fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
+        InitializeThread thread("alice", "alice-password");
+        QStringList order;
+        connect(&thread, &InitializeThread::error_signal, this, [&order](const QString&) { order.append("error"); });
+        connect(&thread, &InitializeThread::initialized, this, [&order] { order.append("initialized"); });
+        thread.start();
+        QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"error", "initialized"}), 30000);
+        thread.wait();
+    }
+
+private:
+    RetryPause counting_pause()
+    {
+        return [this](std::chrono::milliseconds pause) {
+            if (pause == REPOSITORY_CREATION_PAUSE)
+                ++pauses_;
+            return true;
+        };
+    }
+
+    void sign_in(const QString& username)
+    {
+        const auto answer = login(username, username.toLower() + "-password");
+        QVERIFY(answer);
+        config().set("meta", "auth_token", answer->value("user").toObject().value("access_token").toString());
+    }
+
+    void log_out_and_sign_in_again(const QString& username)
+    {
+        QVERIFY(copy_config_with_username().ok);
+        config().reset(IniDocument());
+        initialize_config();
+        sign_in(username);
+    }
+
+    std::unique_ptr<test::DevService> service_;
+    std::unique_ptr<test::TempHome> home_;
+    int pauses_ = 0;
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestInitialization)
+#include "tst_initialization.moc"
