@@ -1,0 +1,432 @@
+#include "backup/backupthread.h"
+
+#include "account/clientinitialization.h"
+#include "backup/backuperrors.h"
+#include "backup/backupprogress.h"
+#include "backup/maintenanceschedule.h"
+#include "backup/selectionfiles.h"
+#include "backup/snapshottagging.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/keyring.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "core/sentry.h"
+#include "core/status.h"
+#include "core/translator.h"
+#include "core/util.h"
+#include "engine/apirestic.h"
+#include "service/api.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QMutexLocker>
+
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace corvantis {
+namespace {
+
+QString main_window_text(const QString& text)
+{
+    return translate(QStringLiteral("MainWindow"), text);
+}
+
+QString idle_text()
+{
+    return main_window_text(QStringLiteral("Idle"));
+}
+
+QString maintenance_text()
+{
+    return main_window_text(QStringLiteral("Your backup is under maintenance - try again later"));
+}
+
+QString type_name_of(const std::exception& error)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(error).name());
+    std::free(demangled);
+    return name;
+}
+
+QString bool_word(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+}  // namespace
+
+BackupThread::BackupThread(bool force_run, QObject* parent, std::chrono::milliseconds pass_pause)
+    : QThread(parent)
+    , pass_pause_(pass_pause)
+    , force_run_(force_run)
+    , status_updated_at_(std::chrono::steady_clock::now())
+{
+}
+
+BackupThread::~BackupThread()
+{
+    cancel();
+    wait();
+}
+
+bool BackupThread::backup_recurring() const
+{
+    return config().get(QStringLiteral("general"), QStringLiteral("backup_schedule")) == QLatin1String("Automatic");
+}
+
+bool BackupThread::backup_running()
+{
+    QMutexLocker lock(&mutex_);
+    return process_ != nullptr;
+}
+
+void BackupThread::stop_backup()
+{
+    QMutexLocker lock(&mutex_);
+    // A stop that arrives after the run has ended must change nothing.
+    if (!process_)
+        return;
+    if (!cancelled_ && !initial_selected_files_.isEmpty())
+        save_selected_files(initial_selected_files_);
+    process_->terminate();
+    backup_terminated_ = true;
+}
+
+void BackupThread::cancel()
+{
+    {
+        QMutexLocker lock(&mutex_);
+        cancelled_ = true;
+        if (process_)
+            process_->terminate();
+    }
+    QMutexLocker lock(&pause_mutex_);
+    pause_condition_.wakeAll();
+}
+
+void BackupThread::throw_if_cancelled() const
+{
+    if (cancelled_)
+        throw CycleCancelled();
+}
+
+template <typename Signal>
+void BackupThread::emit_unless_cancelled(Signal signal)
+{
+    if (!cancelled_)
+        emit(this->*signal)();
+}
+
+bool BackupThread::pause(std::chrono::milliseconds duration)
+{
+    QMutexLocker lock(&pause_mutex_);
+    const QDeadlineTimer deadline(duration.count());
+    while (!cancelled_ && !deadline.hasExpired())
+        pause_condition_.wait(&pause_mutex_, deadline);
+    return !cancelled_;
+}
+
+void BackupThread::run()
+{
+    try {
+        run_passes();
+    } catch (const CycleCancelled&) {
+        // Replaced by a new thread: nothing more to do.
+    }
+}
+
+void BackupThread::run_passes()
+{
+    Logger& logger = get_logger();
+    while (!cancelled_) {
+        load_config();
+        if (!backup_recurring() && !force_run_) {
+            get_logger().info(QStringLiteral("Skipped backup (on 'Manual')."));
+            if (!pause(pass_pause_))
+                return;
+            continue;
+        }
+        try {
+            backup();
+        } catch (const ApiError&) {
+            update_status(QString(), idle_text());
+            logger.error(QStringLiteral("Backup api error."));
+            emit_unless_cancelled(&BackupThread::backup_complete);
+            emit_unless_cancelled(&BackupThread::api_error);
+        } catch (const NotEnoughSpaseAtStorage&) {
+            throw_if_cancelled();
+            logger.info(QStringLiteral("Not enough of space left (quota)."));
+            emit_unless_cancelled(&BackupThread::space_limit);
+        } catch (const ServiceConnectionError& error) {
+            update_status(QString(), idle_text());
+            logger.error(QStringLiteral("Backup connection error."));
+            sentry::capture_exception(QStringLiteral("ConnectionError"), error.message);
+            emit_unless_cancelled(&BackupThread::backup_complete);
+        } catch (const CycleError& error) {
+            handle_unexpected_error(error.type_name(), error.message());
+        } catch (const std::exception& error) {
+            handle_unexpected_error(type_name_of(error), QString::fromLocal8Bit(error.what()));
+        }
+        force_run_ = false;
+        if (!pause(pass_pause_))
+            return;
+    }
+}
+
+void BackupThread::handle_unexpected_error(const QString& type_name, const QString& message)
+{
+    sentry::capture_exception(type_name, message);
+    get_logger().error(type_name + QLatin1Char(' ') + message);
+    // An unexpected error ends this cycle, not the schedule: nothing may keep running or keep the
+    // window showing a backup in progress, and the next pass comes as usual.
+    end_engine_child();
+    update_status(QString(), idle_text());
+    emit_unless_cancelled(&BackupThread::backup_complete);
+}
+
+void BackupThread::end_engine_child()
+{
+    std::unique_ptr<EngineProcess> child;
+    {
+        QMutexLocker lock(&mutex_);
+        child = std::move(process_);
+    }
+    if (child && !child->has_exited()) {
+        child->terminate();
+        child->wait();
+    }
+}
+
+void BackupThread::backup()
+{
+    const Prepared prepared = pre_backup();
+    get_logger().info(QStringLiteral("After pre_backup"));
+    if (!prepared.computer.contains(QStringLiteral("maintenance")))
+        throw CycleError(QStringLiteral("MissingField"), QStringLiteral("the computer record has no \"maintenance\""));
+    if (prepared.computer.value(QStringLiteral("maintenance")).toBool()) {
+        update_status(QString(), maintenance_text());
+        return;
+    }
+    get_logger().info(QStringLiteral("inside if"));
+    RunResult result;
+    bool terminated = false;
+    {
+        QMutexLocker lock(&mutex_);
+        terminated = backup_terminated_;
+    }
+    if (!terminated) {
+        result = execute_restic_backup_command(prepared.computer, prepared.password);
+        execute_restic_snapshots_clean_command(prepared.computer, prepared.password);
+    }
+    post_backup(result);
+    if (result.finished)
+        request_for_maintenance();
+}
+
+BackupThread::Prepared BackupThread::pre_backup()
+{
+    {
+        QMutexLocker lock(&mutex_);
+        process_.reset();
+        backup_terminated_ = false;
+        initial_selected_files_ = get_selected_files();
+    }
+    update_client_version();
+    update_status(QString(), main_window_text(QStringLiteral("Preparing for backup")));
+    write_inclusion_exclusion_files();
+    const Credentials credentials = get_credentials();
+
+    const qint64 computer_id = config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).toLongLong();
+    const ComputerFetch fetch = get_computer(computer_id);
+    throw_if_cancelled();
+    if (fetch.connection_failed)
+        throw ServiceConnectionError{fetch.connection_error};
+    std::optional<QJsonObject> computer = fetch.record;
+    if (!computer && fetch.status == 404) {
+        const ComputerRegistration registration = create_computer(credentials.username, credentials.password);
+        throw_if_cancelled();
+        if (registration.record) {
+            create_restic_repo_or_die(*registration.record, credentials.password,
+                                      [this](std::chrono::milliseconds duration) { return pause(duration); });
+            throw_if_cancelled();
+            config().set(QStringLiteral("meta"), QStringLiteral("computer_id"),
+                         QString::number(registration.record->value(QStringLiteral("id")).toInteger()));
+            computer = registration.record;
+        }
+    }
+    if (!computer || computer->isEmpty())
+        throw ApiError();
+
+    const std::optional<QJsonObject> usage = get_space_usage();
+    throw_if_cancelled();
+    if (!usage || !usage->value(QStringLiteral("available")).isDouble() || !usage->value(QStringLiteral("used")).isDouble())
+        throw CycleError(QStringLiteral("SpaceUsageUnavailable"), QStringLiteral("the storage quota could not be read"));
+    if (usage->value(QStringLiteral("available")).toDouble() - usage->value(QStringLiteral("used")).toDouble() <= 0)
+        throw NotEnoughSpaseAtStorage();
+    return {credentials.password, *computer};
+}
+
+void BackupThread::write_inclusion_exclusion_files()
+{
+    throw_if_cancelled();
+    write_selection_files();
+    get_logger().info(QStringLiteral("Inclusion and exclusion files written."));
+}
+
+BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonObject& computer, const QString& password)
+{
+    get_logger().info(QStringLiteral("Inside execute_restic_backup_command: dry_run = False"));
+    const QString log_file = QDir(LOGS_PATH()).filePath(
+        QStringLiteral("backup-") + current_time().date().toString(Qt::ISODate) + QStringLiteral(".txt"));
+    EngineProcess* child = nullptr;
+    {
+        QMutexLocker lock(&mutex_);
+        throw_if_cancelled();
+        process_ = run_backup(computer, password, log_file);
+        child = process_.get();
+    }
+    if (!child->started())
+        get_logger().error(QStringLiteral("The backup engine could not be started: ") + child->start_error());
+
+    RunResult carried;
+    while (const std::optional<QByteArray> line = child->read_line()) {
+        const QByteArray trimmed = QByteArray(*line).trimmed();
+        if (trimmed.isEmpty())
+            break;
+        QJsonParseError parse_error;
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &parse_error);
+        if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
+            get_logger().error(QStringLiteral("Unable to decode json line."));
+            continue;
+        }
+        carried = handle_backup_output(document.object(), carried);
+    }
+    if (child->started())
+        child->wait();
+    return carried;
+}
+
+BackupThread::RunResult BackupThread::handle_backup_output(const QJsonObject& line, const RunResult& carried)
+{
+    const BackupProgress progress = read_backup_progress(line, carried.files_done, carried.bytes_done, is_windows());
+    const auto now = std::chrono::steady_clock::now();
+    if (now - status_updated_at_ > std::chrono::seconds(HEARTBEAT_SECONDS) || progress.finished) {
+        update_status(progress.selected_files, progress.current_status);
+        status_updated_at_ = now;
+    }
+    return {progress.files_done, progress.bytes_done, progress.finished};
+}
+
+void BackupThread::execute_restic_snapshots_clean_command(const QJsonObject& computer, const QString& password)
+{
+    update_status(QString(), main_window_text(QStringLiteral("Cleaning snapshots")));
+    tag_snapshots(computer, password);
+    throw_if_cancelled();
+    run_forget_snapshots_policy(computer, password);
+    throw_if_cancelled();
+    run_cache_cleanup(computer, password);
+}
+
+void BackupThread::tag_snapshots(const QJsonObject& computer, const QString& password)
+{
+    throw_if_cancelled();
+    unlock_repo(computer, password);
+    throw_if_cancelled();
+    const FinishedRun listing = list_snapshots(computer, password);
+    QJsonParseError parse_error;
+    const QJsonDocument document = QJsonDocument::fromJson(listing.standard_output, &parse_error);
+    if (!document.isArray())
+        throw CycleError(QStringLiteral("MalformedSnapshotList"),
+                         QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
+    for (const SnapshotTag& missing : missing_snapshot_tags(document.array())) {
+        throw_if_cancelled();
+        add_tag(computer, password, missing.tag, missing.snapshot_id);
+    }
+}
+
+void BackupThread::post_backup(const RunResult& result)
+{
+    update_status(QString(), idle_text());
+    bool terminated = false;
+    {
+        QMutexLocker lock(&mutex_);
+        terminated = backup_terminated_;
+    }
+    const bool counted = result.files_done.value_or(0) != 0 && result.bytes_done.value_or(0) != 0;
+    if (counted && !terminated && result.finished) {
+        const QString time_text = QLocale(QLocale::English).toString(current_time(), QStringLiteral("hh:mm AP 'on' MMM dd yyyy"));
+        update_status(QString(), QString(), time_text);
+        update_last_backed_up_online(*result.files_done, *result.bytes_done);
+    }
+    emit_unless_cancelled(&BackupThread::backup_complete);
+    {
+        QMutexLocker lock(&mutex_);
+        process_.reset();
+    }
+    get_logger().info(translate(QStringLiteral("MainWindow"),
+                                QStringLiteral("Backup process finished (backup_terminated=%{backup_terminated}, backup_finished=%{backup_finished})."),
+                                {{QStringLiteral("backup_terminated"), terminated}, {QStringLiteral("backup_finished"), result.finished}}));
+}
+
+void BackupThread::update_last_backed_up_online(qint64 files_done, qint64 bytes_done)
+{
+    update_computer_record({{QStringLiteral("last_backed_up_num_files"), files_done},
+                            {QStringLiteral("last_backed_up_size"), bytes_done},
+                            {QStringLiteral("last_backed_up_at"), current_time().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    get_logger().info(QStringLiteral("Updated online computer record."));
+}
+
+void BackupThread::request_for_maintenance()
+{
+    Logger& logger = get_logger();
+    logger.info(QStringLiteral("Maintenance requested"));
+    const bool due = maintenance_due(config().get(QStringLiteral("maintenance"), QStringLiteral("interval_days")),
+                                     config().get(QStringLiteral("maintenance"), QStringLiteral("date")), current_time().date());
+    logger.info(bool_word(due));
+    if (!due)
+        return;
+    logger.info(QStringLiteral("Maintenance inside IF"));
+    throw_if_cancelled();
+    // Saved before asking, so that a failed request is not repeated before the next interval.
+    config().set(QStringLiteral("maintenance"), QStringLiteral("date"), current_time().date().toString(Qt::ISODate));
+    const bool started = run_maintenance();
+    update_status(QString(), started ? maintenance_text() : idle_text());
+}
+
+void BackupThread::update_client_version()
+{
+    update_computer_record({{QStringLiteral("client_version"), VERSION}});
+}
+
+void BackupThread::update_computer_record(const QJsonObject& fields)
+{
+    throw_if_cancelled();
+    const Credentials credentials = get_credentials();
+    update_computer(credentials.username, credentials.password,
+                    config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).toLongLong(), fields);
+}
+
+BackupThread::Credentials BackupThread::get_credentials() const
+{
+    return {config().get(QStringLiteral("meta"), QStringLiteral("username")), get_password_from_keyring().value_or(QString())};
+}
+
+void BackupThread::update_status(const QString& selected_for_backup, const QString& current_status, const QString& last_backed_up)
+{
+    throw_if_cancelled();
+    if (!selected_for_backup.isEmpty())
+        save_selected_files(selected_for_backup);
+    if (!current_status.isEmpty())
+        save_current_status(current_status);
+    if (!last_backed_up.isEmpty())
+        save_last_backed_up(translate(QStringLiteral("MainWindow"), QStringLiteral("You are backed up as of %{last_backed_up}"),
+                                      {{QStringLiteral("last_backed_up"), last_backed_up}}));
+}
+
+}  // namespace corvantis

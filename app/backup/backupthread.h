@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/constants.h"
+#include "engine/engineprocess.h"
+
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace corvantis {
+
+// Backs this computer up once per pass and pauses an hour between passes, for as long as the
+// program runs. It reports through the status files and its three signals, never through a widget.
+//
+// The window replaces a thread by calling cancel(): from then on the thread starts no engine
+// child, writes no status text, emits nothing and saves no setting; it ends as soon as the step it
+// is in returns (a service call within its time-out, a waiting engine command when it exits).
+class BackupThread : public QThread {
+    Q_OBJECT
+public:
+    explicit BackupThread(bool force_run = false, QObject* parent = nullptr,
+                          std::chrono::milliseconds pass_pause = std::chrono::seconds(SLEEP_SECONDS));
+    ~BackupThread() override;
+
+    // Whether an engine backup child belongs to the current cycle. GUI thread.
+    bool backup_running();
+    // Stops the running engine child; the cycle still cleans up and reports. GUI thread.
+    void stop_backup();
+    // Ends the thread for good, wherever it is. Any thread.
+    void cancel();
+
+    bool backup_recurring() const;
+
+signals:
+    void api_error();
+    void space_limit();
+    void backup_complete();
+
+protected:
+    void run() override;
+
+private:
+    struct RunResult {
+        std::optional<qint64> files_done;
+        std::optional<qint64> bytes_done;
+        bool finished = false;
+    };
+    struct Prepared {
+        QString password;
+        QJsonObject computer;
+    };
+    struct Credentials {
+        QString username;
+        QString password;
+    };
+
+    void run_passes();
+    void backup();
+    Prepared pre_backup();
+    void write_inclusion_exclusion_files();
+    RunResult execute_restic_backup_command(const QJsonObject& computer, const QString& password);
+    RunResult handle_backup_output(const QJsonObject& line, const RunResult& carried);
+    void execute_restic_snapshots_clean_command(const QJsonObject& computer, const QString& password);
+    void tag_snapshots(const QJsonObject& computer, const QString& password);
+    void post_backup(const RunResult& result);
+    void update_last_backed_up_online(qint64 files_done, qint64 bytes_done);
+    void request_for_maintenance();
+    void update_client_version();
+    void update_computer_record(const QJsonObject& fields);
+    Credentials get_credentials() const;
+    void update_status(const QString& selected_for_backup, const QString& current_status = QString(),
+                       const QString& last_backed_up = QString());
+
+    void handle_unexpected_error(const QString& type_name, const QString& message);
+    void end_engine_child();
+    // Throws CycleCancelled once cancel() has been called; every step that starts a child, writes a
+    // status text, saves a setting or emits asks first.
+    void throw_if_cancelled() const;
+    template <typename Signal>
+    void emit_unless_cancelled(Signal signal);
+    // Waits, waking early on cancel(); false when cancelled.
+    bool pause(std::chrono::milliseconds duration);
+
+    const std::chrono::milliseconds pass_pause_;
+    bool force_run_;
+    std::chrono::steady_clock::time_point status_updated_at_;
+
+    // Shared with the GUI thread.
+    QMutex mutex_;
+    std::unique_ptr<EngineProcess> process_;
+    bool backup_terminated_ = false;
+    QString initial_selected_files_;
+
+    std::atomic<bool> cancelled_{false};
+    QMutex pause_mutex_;
+    QWaitCondition pause_condition_;
+};
+
+}  // namespace corvantis

@@ -1,0 +1,8 @@
+target_sources(corvantis_lib PRIVATE
+  backup/backuperrors.h
+  backup/backupprogress.cpp backup/backupprogress.h
+  backup/backupthread.cpp backup/backupthread.h
+  backup/maintenanceschedule.cpp backup/maintenanceschedule.h
+  backup/selectionfiles.cpp backup/selectionfiles.h
+  backup/snapshottagging.cpp backup/snapshottagging.h
+)

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "devservicefixture.h"
+#include "temphome.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace corvantis::test {
+
+// A client that has been through its first-time set-up against a fresh local service, with a
+// small folder of its own selected for backup: the starting point of every backup test.
+class InitializedClient {
+public:
+    InitializedClient();
+    // Whether the set-up worked; why not otherwise.
+    bool ready() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+
+    DevService& service() { return *service_; }
+    qint64 computer_id() const;
+    QString data_folder() const { return data_.path(); }
+    // Adds a file of `size` bytes under the data folder.
+    void add_file(const QString& relative_path, qint64 size);
+    QString general_log() const;
+    // The snapshots of this computer's repository as the engine lists them, oldest first.
+    QJsonArray snapshots() const;
+
+private:
+    std::unique_ptr<DevService> service_;
+    TempHome home_;
+    QTemporaryDir data_;
+    QString error_;
+};
+
+// An engine stand-in for what the real one will not do on demand: "backup" prints the lines of
+// the file backup-output beside it (a line "SLEEP n" pauses n seconds), "snapshots" prints an
+// empty list, everything else succeeds silently. It records its process id in engine-pid.
+class ScriptedEngine {
+public:
+    explicit ScriptedEngine(const QStringList& backup_lines);
+    ~ScriptedEngine();
+    qint64 last_pid() const;
+
+private:
+    QTemporaryDir assets_;
+    QByteArray previous_assets_;
+};
+
+}  // namespace corvantis::test

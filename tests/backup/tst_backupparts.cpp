@@ -1,0 +1,163 @@
+#include "backup/backuperrors.h"
+#include "backup/backupprogress.h"
+#include "backup/maintenanceschedule.h"
+#include "backup/selectionfiles.h"
+#include "backup/snapshottagging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace corvantis;
+
+Q_DECLARE_METATYPE(QList<corvantis::SnapshotTag>)
+
+namespace {
+
+QJsonArray snapshots(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).array();
+}
+
+QJsonObject line(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+}  // namespace
+
+class TestBackupParts : public QObject {
+    Q_OBJECT
+private slots:
+    void tags_follow_the_paths_each_snapshot_brings_data()
+    {
+        QTest::addColumn<QJsonArray>("list");
+        QTest::addColumn<QList<SnapshotTag>>("expected");
+        QTest::newRow("same paths, then one more")
+            << snapshots(R"([{"id":"a","paths":["/a"]},{"id":"b","paths":["/a"]},{"id":"c","paths":["/a","/b"]}])")
+            << QList<SnapshotTag>{{"a", "initial"}, {"c", "paths_change"}};
+        QTest::newRow("no paths first")
+            << snapshots(R"([{"id":"a","paths":[]},{"id":"b","paths":["/a"]}])") << QList<SnapshotTag>{{"b", "initial"}};
+        QTest::newRow("a path seen before, then a new one")
+            << snapshots(R"([{"id":"a","paths":["/a","/b"]},{"id":"b","paths":["/b"]},{"id":"c","paths":["/c"]}])")
+            << QList<SnapshotTag>{{"a", "initial"}, {"c", "paths_change"}};
+        QTest::newRow("tags already there")
+            << snapshots(R"([{"id":"a","paths":["/a"],"tags":["initial"]},{"id":"b","paths":["/b"],"tags":["paths_change"]}])")
+            << QList<SnapshotTag>{};
+        QTest::newRow("carrying only the other tag")
+            << snapshots(R"([{"id":"a","paths":["/a"],"tags":["paths_change"]}])") << QList<SnapshotTag>{{"a", "initial"}};
+        QTest::newRow("without a paths member")
+            << snapshots(R"([{"id":"a"},{"id":"b","paths":["/a"]}])") << QList<SnapshotTag>{{"b", "initial"}};
+        QTest::newRow("paths compare as exact texts")
+            << snapshots(R"([{"id":"a","paths":["/a"]},{"id":"b","paths":["/a/"]}])")
+            << QList<SnapshotTag>{{"a", "initial"}, {"b", "paths_change"}};
+        QTest::newRow("empty list") << QJsonArray() << QList<SnapshotTag>{};
+    }
+    void tags_follow_the_paths_each_snapshot_brings()
+    {
+        QFETCH(QJsonArray, list);
+        QFETCH(QList<SnapshotTag>, expected);
+        QCOMPARE(missing_snapshot_tags(list), expected);
+    }
+
+    void progress_lines_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("status line")
+            << QByteArray(R"({"message_type":"status","percent_done":0.5,"files_done":1234,"bytes_done":1536,"current_files":["/home/a/x.txt","/home/a/y"]})")
+            << false << "1,234 files / 1.50 KB" << "Processing x.txt" << false;
+        QTest::newRow("percent in the name") << QByteArray(R"({"message_type":"status","current_files":["/d/100%.txt"]})")
+                                             << false << "" << "Processing 100%%.txt" << false;
+        QTest::newRow("windows separators") << QByteArray(R"({"message_type":"status","current_files":["C:\\Users\\ann\\a.doc"]})")
+                                            << true << "" << "Processing a.doc" << false;
+        QTest::newRow("backslash elsewhere is part of the name") << QByteArray(R"({"current_files":["/d/a\\b"]})")
+                                                                 << false << "" << "Processing a\\b" << false;
+        QTest::newRow("no counts") << QByteArray(R"({"message_type":"status","percent_done":0.1})") << false << "" << "" << false;
+        QTest::newRow("summary") << QByteArray(R"({"message_type":"summary","total_files_processed":7,"total_bytes_processed":2048,"data_added":1})")
+                                 << false << "7 files / 2.00 KB" << "" << true;
+    }
+    void progress_lines()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, windows);
+        QFETCH(QString, selected);
+        QFETCH(QString, status);
+        QFETCH(bool, finished);
+        const BackupProgress progress = read_backup_progress(line(json), 3, 4, windows);
+        QCOMPARE(progress.selected_files, selected);
+        QCOMPARE(progress.current_status, status);
+        QCOMPARE(progress.finished, finished);
+    }
+
+    void counts_carry_over_lines_without_them()
+    {
+        const BackupProgress progress = read_backup_progress(line(R"({"current_files":["/a"]})"), 10, 20, false);
+        QCOMPARE(progress.files_done, std::optional<qint64>(10));
+        QCOMPARE(progress.bytes_done, std::optional<qint64>(20));
+    }
+
+    void malformed_progress_is_an_error_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("text count") << QByteArray(R"({"files_done":"many","bytes_done":1})");
+        QTest::newRow("fraction") << QByteArray(R"({"files_done":1.5,"bytes_done":1})");
+        QTest::newRow("empty file list") << QByteArray(R"({"current_files":[]})");
+        QTest::newRow("summary without totals") << QByteArray(R"({"message_type":"summary"})");
+    }
+    void malformed_progress_is_an_error()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(CycleError, read_backup_progress(line(json), std::nullopt, std::nullopt, false));
+    }
+
+    void selection_files_keep_every_piece_data()
+    {
+        QTest::addColumn<QString>("joined");
+        QTest::addColumn<QString>("line_end");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("empty") << "" << "\n" << "\n";
+        QTest::newRow("two paths") << "/a,/b" << "\n" << "/a\n/b\n";
+        QTest::newRow("blank after comma stays") << "/a, /b" << "\n" << "/a\n /b\n";
+        QTest::newRow("windows line ends") << "C:/,*.tmp" << "\r\n" << "C:/\r\n*.tmp\r\n";
+        QTest::newRow("empty pieces kept") << "/a,,/b" << "\n" << "/a\n\n/b\n";
+    }
+    void selection_files_keep_every_piece()
+    {
+        QFETCH(QString, joined);
+        QFETCH(QString, line_end);
+        QFETCH(QString, content);
+        QCOMPARE(selection_file_content(joined, line_end), content);
+    }
+
+    void maintenance_due_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("seven days ago") << "7" << "2026-12-08" << true;
+        QTest::newRow("six days ago") << "7" << "2026-12-09" << false;
+        QTest::newRow("long ago") << "7" << "2025-01-01" << true;
+        QTest::newRow("in the future") << "7" << "2027-01-01" << false;
+        QTest::newRow("zero interval today") << "0" << "2026-12-15" << true;
+    }
+    void maintenance_due()
+    {
+        QFETCH(QString, interval);
+        QFETCH(QString, date);
+        QFETCH(bool, due);
+        QCOMPARE(corvantis::maintenance_due(interval, date, QDate(2026, 12, 15)), due);
+    }
+
+    void unreadable_maintenance_settings_are_errors()
+    {
+        QVERIFY_THROWS_EXCEPTION(CycleError, corvantis::maintenance_due("seven", "2026-12-08", QDate(2026, 12, 15)));
+        QVERIFY_THROWS_EXCEPTION(CycleError, corvantis::maintenance_due("7", "08.12.2026", QDate(2026, 12, 15)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupParts)
+#include "tst_backupparts.moc"

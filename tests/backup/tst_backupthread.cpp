@@ -1,0 +1,333 @@
+#include "backup/backupthread.h"
+#include "backupfixture.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "keyringtestmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+
+using namespace corvantis;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int CYCLE_TIMEOUT_MS = 120000;
+const QString IDLE = QStringLiteral("Idle");
+const QString FIRST_TEXT = QStringLiteral("Creating your first backup. This window can be safely closed.");
+const QString MAINTENANCE = QStringLiteral("Your backup is under maintenance - try again later");
+
+// A backup thread under test with a spy on each of its signals; cancelled and joined at the end.
+struct ThreadUnderTest {
+    explicit ThreadUnderTest(bool force_run, std::chrono::milliseconds pass_pause = 1h)
+        : thread(force_run, nullptr, pass_pause)
+        , completed(&thread, &BackupThread::backup_complete)
+        , api_errors(&thread, &BackupThread::api_error)
+        , space_limits(&thread, &BackupThread::space_limit)
+    {
+        thread.start();
+    }
+    ~ThreadUnderTest() { finish(); }
+    bool finish()
+    {
+        thread.cancel();
+        return thread.wait(30000);
+    }
+
+    BackupThread thread;
+    QSignalSpy completed;
+    QSignalSpy api_errors;
+    QSignalSpy space_limits;
+};
+
+int occurrences(const QString& text, const QString& part)
+{
+    return static_cast<int>(text.count(part));
+}
+
+QString snapshot_tags(const QJsonObject& snapshot)
+{
+    QStringList tags;
+    for (const QJsonValue& tag : snapshot.value("tags").toArray())
+        tags.append(tag.toString());
+    return tags.join(',');
+}
+
+}  // namespace
+
+class TestBackupThread : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        client_ = std::make_unique<test::InitializedClient>();
+        QVERIFY2(client_->ready(), qPrintable(client_->error()));
+    }
+    void cleanup() { client_.reset(); }
+
+    void a_first_backup_reports_progress_and_records_its_totals()
+    {
+        ThreadUnderTest run(false);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+
+        QCOMPARE(get_selected_files(), QStringLiteral("3 files / 8.79 KB"));
+        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+        QTRY_VERIFY(!run.thread.backup_running());
+        const auto record = client_->service().raw_record(client_->computer_id());
+        QVERIFY(record);
+        QCOMPARE(record->value("last_backed_up_num_files").toInteger(), 3);
+        QCOMPARE(record->value("last_backed_up_size").toInteger(), 9000);
+        QCOMPARE(record->value("client_version").toString(), QStringLiteral("1.5.1"));
+        QVERIFY(!record->value("last_backed_up_at").toString().isEmpty());
+        QTRY_VERIFY(client_->general_log().contains(" INFO Maintenance requested\n"));
+        QCOMPARE(get_current_status(), IDLE);
+        QVERIFY(client_->general_log().contains(" INFO Backup process finished (backup_terminated=False, backup_finished=True).\n"));
+
+        const QJsonArray snapshots = client_->snapshots();
+        QCOMPARE(snapshots.size(), 1);
+        QCOMPARE(snapshot_tags(snapshots.at(0).toObject()), QStringLiteral("initial"));
+        QCOMPARE(read_text_file(INCLUSIONS_FILE_PATH()), client_->data_folder() + "\n");
+    }
+
+    void a_new_folder_earns_the_paths_change_tag()
+    {
+        {
+            ThreadUnderTest first(true);
+            QVERIFY(first.completed.wait(CYCLE_TIMEOUT_MS));
+        }
+        QTemporaryDir more;
+        QFile file(more.filePath("new.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("new");
+        file.close();
+        config().set("inclusions", "paths", client_->data_folder() + "," + more.path());
+        {
+            ThreadUnderTest second(true);
+            QVERIFY(second.completed.wait(CYCLE_TIMEOUT_MS));
+        }
+        const QJsonArray snapshots = client_->snapshots();
+        QCOMPARE(snapshots.size(), 2);
+        QCOMPARE(snapshot_tags(snapshots.at(0).toObject()), QStringLiteral("initial"));
+        QCOMPARE(snapshot_tags(snapshots.at(1).toObject()), QStringLiteral("paths_change"));
+    }
+
+    void a_manual_schedule_skips_every_pass()
+    {
+        config().set("general", "backup_schedule", "Manual");
+        ThreadUnderTest run(false, 20ms);
+        QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), " INFO Skipped backup (on 'Manual').\n") >= 3, 20000);
+        QVERIFY(run.finish());
+        QVERIFY(!client_->general_log().contains("Inside execute_restic_backup_command"));
+        QCOMPARE(get_current_status(), IDLE);
+        QCOMPARE(run.completed.size(), 0);
+    }
+
+    void backup_now_runs_once_on_a_manual_schedule()
+    {
+        config().set("general", "backup_schedule", "Manual");
+        ThreadUnderTest run(true, 20ms);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains("Skipped backup (on 'Manual')."), 20000);
+        QVERIFY(run.finish());
+        QCOMPARE(occurrences(client_->general_log(), "Inside execute_restic_backup_command"), 1);
+    }
+
+    void an_exhausted_quota_ends_the_cycle_with_space_limit()
+    {
+        QVERIFY(client_->service().set_quota("alice", 1));
+        ThreadUnderTest run(true);
+        QVERIFY(run.space_limits.wait(CYCLE_TIMEOUT_MS));
+        QVERIFY(run.finish());
+        QVERIFY(client_->general_log().contains(" INFO Not enough of space left (quota).\n"));
+        QCOMPARE(run.completed.size(), 0);
+        QVERIFY(!client_->general_log().contains("Inside execute_restic_backup_command"));
+    }
+
+    void a_computer_the_service_lost_is_registered_again()
+    {
+        const qint64 old_id = client_->computer_id();
+        QVERIFY(client_->service().drop_computer(old_id));
+        ThreadUnderTest run(true);
+        QVERIFY2(run.completed.wait(CYCLE_TIMEOUT_MS), qPrintable(client_->general_log().right(3000)));
+        const qint64 new_id = client_->computer_id();
+        QVERIFY(new_id != old_id);
+        IniDocument on_disk;
+        QVERIFY(on_disk.merge_file(CONFIG_PATH()));
+        QCOMPARE(on_disk.get("meta", "computer_id"), std::optional<QString>(QString::number(new_id)));
+        QCOMPARE(client_->service().raw_record(new_id)->value("last_backed_up_num_files").toInteger(), 3);
+    }
+
+    void a_refused_token_is_an_api_error()
+    {
+        QVERIFY(client_->service().fault({"GET", "/api/v1/backups/\\d+", 401, 0, QString(), 0}));
+        ThreadUnderTest run(true);
+        QVERIFY(run.api_errors.wait(CYCLE_TIMEOUT_MS));
+        QCOMPARE(run.completed.size(), 1);
+        QCOMPARE(get_current_status(), IDLE);
+        QVERIFY(client_->general_log().contains(" ERROR Backup api error.\n"));
+    }
+
+    void an_unreachable_service_is_a_connection_error()
+    {
+        client_->service().stop();
+        ThreadUnderTest run(true);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QCOMPARE(run.api_errors.size(), 0);
+        QCOMPARE(get_current_status(), IDLE);
+        QVERIFY(client_->general_log().contains(" ERROR Backup connection error.\n"));
+    }
+
+    void maintenance_is_requested_when_due_data()
+    {
+        QTest::addColumn<int>("days_ago");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("seven days ago") << 7 << true;
+        QTest::newRow("six days ago") << 6 << false;
+    }
+    void maintenance_is_requested_when_due()
+    {
+        QFETCH(int, days_ago);
+        QFETCH(bool, due);
+        const QString today = current_time().date().toString(Qt::ISODate);
+        config().set("maintenance", "date", current_time().date().addDays(-days_ago).toString(Qt::ISODate));
+        ThreadUnderTest run(true);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QTRY_VERIFY(client_->general_log().contains(due ? " INFO True\n" : " INFO False\n"));
+        if (due) {
+            QTRY_COMPARE(get_current_status(), MAINTENANCE);
+            QVERIFY(client_->general_log().contains(" INFO Maintenance inside IF\n"));
+            QCOMPARE(config().get("maintenance", "date"), today);
+            QVERIFY(client_->service().raw_record(client_->computer_id())->value("maintenance").toBool());
+        } else {
+            QVERIFY(run.finish());
+            QVERIFY(!client_->general_log().contains("Maintenance inside IF"));
+            QCOMPARE(get_current_status(), IDLE);
+        }
+    }
+
+    void a_computer_under_maintenance_is_not_backed_up()
+    {
+        QVERIFY(client_->service().set_maintenance(client_->computer_id(), true));
+        ThreadUnderTest run(true);
+        QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), MAINTENANCE, CYCLE_TIMEOUT_MS);
+        QVERIFY(run.finish());
+        QCOMPARE(run.completed.size(), 0);
+        QVERIFY(client_->general_log().contains(" INFO After pre_backup\n"));
+        QVERIFY(!client_->general_log().contains("inside if"));
+    }
+
+    void stopping_a_running_backup_still_cleans_up()
+    {
+        client_->add_file("large.bin", 4 * 1024 * 1024);
+        config().set("general", "max_upload_kibs", "64");
+        ThreadUnderTest run(true);
+        QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running(), CYCLE_TIMEOUT_MS);
+        run.thread.stop_backup();
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+
+        QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
+        QCOMPARE(get_last_backed_up(), FIRST_TEXT);
+        QCOMPARE(get_current_status(), IDLE);
+        // The window hears of the end before the thread has logged it and let go of the child.
+        QTRY_VERIFY(client_->general_log().contains(" INFO Backup process finished (backup_terminated=True, backup_finished=False).\n"));
+        QVERIFY(client_->general_log().contains("forget --keep-tag initial --keep-tag paths_change --keep-last 10"));
+        QVERIFY(!run.thread.backup_running());
+        run.thread.stop_backup();
+        QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
+    }
+
+    void engine_output_edge_cases_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<int>("undecodable");
+        QTest::newRow("summary then another line")
+            << QStringList{R"({"message_type":"summary","total_files_processed":3,"total_bytes_processed":9000})",
+                           R"({"message_type":"status","percent_done":1})"}
+            << false << 0;
+        QTest::newRow("a warning that is not JSON")
+            << QStringList{"warning: file vanished", R"({"message_type":"summary","total_files_processed":3,"total_bytes_processed":9000})"}
+            << true << 1;
+    }
+    void engine_output_edge_cases()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, finished);
+        QFETCH(int, undecodable);
+        test::ScriptedEngine engine(lines);
+        ThreadUnderTest run(true);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QTRY_VERIFY(client_->general_log().contains(QStringLiteral("backup_finished=%1).").arg(finished ? "True" : "False")));
+        QCOMPARE(occurrences(client_->general_log(), " ERROR Unable to decode json line.\n"), undecodable);
+        QCOMPARE(get_last_backed_up() == FIRST_TEXT, !finished);
+    }
+
+    void a_status_line_names_the_current_file()
+    {
+        test::ScriptedEngine engine({"SLEEP 1.5", R"({"message_type":"status","percent_done":0.5,"current_files":["/data/100%.txt"]})",
+                                     "SLEEP 30"});
+        ThreadUnderTest run(true);
+        QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Processing 100%%.txt"), CYCLE_TIMEOUT_MS);
+        QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
+    }
+
+    void malformed_progress_ends_only_the_cycle_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("counts that are not numbers") << R"({"message_type":"status","files_done":"x","bytes_done":"y"})";
+        QTest::newRow("an empty file list") << R"({"message_type":"status","current_files":[]})";
+    }
+    void malformed_progress_ends_only_the_cycle()
+    {
+        QFETCH(QString, line);
+        test::ScriptedEngine engine({line, "SLEEP 30"});
+        ThreadUnderTest run(false, 2s);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QTRY_VERIFY(!run.thread.backup_running());
+        QCOMPARE(get_current_status(), IDLE);
+        QVERIFY(client_->general_log().contains(" ERROR MalformedProgress the engine's "));
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        QVERIFY2(run.completed.wait(CYCLE_TIMEOUT_MS), "the next pass runs");
+        QVERIFY(occurrences(client_->general_log(), "Inside execute_restic_backup_command") >= 2);
+    }
+
+    void a_cancelled_thread_does_nothing_more_during_a_service_call()
+    {
+        QVERIFY(client_->service().fault({"GET", "/api/v1/backups/\\d+", 0, 3000, QString(), 0}));
+        ThreadUnderTest run(true);
+        QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Preparing for backup"), CYCLE_TIMEOUT_MS);
+        run.thread.cancel();
+        QVERIFY(run.thread.wait(30000));
+        QCOMPARE(get_current_status(), QStringLiteral("Preparing for backup"));
+        QVERIFY(!client_->general_log().contains("Inside execute_restic_backup_command"));
+        QCOMPARE(run.completed.size() + run.api_errors.size() + run.space_limits.size(), 0);
+    }
+
+    void a_cancelled_thread_ends_its_engine_child()
+    {
+        test::ScriptedEngine engine({R"({"message_type":"status","files_done":1,"bytes_done":1})", "SLEEP 60"});
+        ThreadUnderTest run(true);
+        QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
+        const QString status_before = get_current_status();
+        const QString selected_before = get_selected_files();
+        run.thread.cancel();
+        QVERIFY(run.thread.wait(30000));
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        QCOMPARE(get_current_status(), status_before);
+        QCOMPARE(get_selected_files(), selected_before);
+        QCOMPARE(run.completed.size(), 0);
+    }
+
+private:
+    std::unique_ptr<test::InitializedClient> client_;
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestBackupThread)
+#include "tst_backupthread.moc"
