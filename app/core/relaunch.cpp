@@ -32,7 +32,7 @@ void relaunch(const RunningProgram& program, const std::function<void(int millis
             command_runner().start_detached({QStringLiteral("open"), QStringLiteral("-n"), bundle});
         }
     } else if (is_windows()) {
-        const QString executable = QFileInfo(program.executable).absoluteFilePath();
+        const QString executable = program.executable;
         logger.info(executable);
         pause(stale_after_ms);
         const QStringList command = QStringList{QStringLiteral("cmd.exe"), QStringLiteral("/c"), executable} + program.arguments;

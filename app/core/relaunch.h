@@ -8,7 +8,7 @@
 namespace corvantis {
 
 struct RunningProgram {
-    QString executable;      // absolute path of the running executable
+    QString executable;      // the running executable, as an absolute path
     QStringList arguments;   // the arguments it was started with, without the program path
 };
 

@@ -8,7 +8,6 @@
 #include "service/api.h"
 #include "service/apirequest.h"
 #include "service/hostname.h"
-#include "strangerservice.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -615,9 +614,9 @@ private slots:
 
     void a_certificate_from_an_unknown_authority_is_refused()
     {
-        const QString token = service_->auth_token();
-        test::StrangerService stranger(ALICE.username, ALICE.password, token);
+        test::DevService stranger(test::DevService::default_accounts(), 60, test::DevService::Certificate::Stranger);
         QVERIFY2(stranger.start(), qPrintable(stranger.error()));
+        stranger.apply_to_environment();
 
         point_at(stranger.base_url(), service_->ca_file());
         QVERIFY(!login(ALICE.username, ALICE.password));
@@ -625,10 +624,11 @@ private slots:
         QVERIFY(get_computer(first_id_).connection_failed);
 
         // The same service is answered once its authority is trusted.
-        point_at(stranger.base_url(), test::StrangerService::stranger_ca_file());
+        point_at(stranger.base_url(), stranger.ca_file());
         const std::optional<QJsonObject> answer = login(ALICE.username, ALICE.password);
         QVERIFY(answer);
         issued_tokens_.append(answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString());
+        issued_tokens_.append(stranger.auth_token());
     }
 
     void calls_from_several_threads_at_once()

@@ -47,9 +47,10 @@ QList<DevServiceAccount> DevService::default_accounts()
         {QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), TEN_GIB}};
 }
 
-DevService::DevService(QList<DevServiceAccount> accounts, int maintenance_seconds)
+DevService::DevService(QList<DevServiceAccount> accounts, int maintenance_seconds, Certificate certificate)
     : accounts_(std::move(accounts))
     , maintenance_seconds_(maintenance_seconds)
+    , certificate_(certificate)
     , auth_token_(random_token())
 {
 }
@@ -77,8 +78,8 @@ bool DevService::start()
     process_.setStandardOutputFile(dir_.filePath(QStringLiteral("service.log")), QIODevice::Append);
     process_.start(program,
         {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--port-file"), port_file,
-            QStringLiteral("--cert"), QStringLiteral(CORVANTIS_TEST_TLS_DIR "/server.pem"), QStringLiteral("--key"),
-            QStringLiteral(CORVANTIS_TEST_TLS_DIR "/server.key"), QStringLiteral("--seed"),
+            QStringLiteral("--cert"), tls_file(QStringLiteral(".pem")), QStringLiteral("--key"),
+            tls_file(QStringLiteral(".key")), QStringLiteral("--seed"),
             dir_.filePath(QStringLiteral("seed.json")), QStringLiteral("--state-dir"), state_dir(),
             QStringLiteral("--auth-token"), auth_token_, QStringLiteral("--maintenance-seconds"),
             QString::number(maintenance_seconds_)});
@@ -128,7 +129,15 @@ QString DevService::base_url() const
 
 QString DevService::ca_file() const
 {
-    return QStringLiteral(CORVANTIS_TEST_TLS_DIR "/ca.pem");
+    return QStringLiteral(CORVANTIS_TEST_TLS_DIR) + (certificate_ == Certificate::Trusted ? QStringLiteral("/ca.pem")
+                                                                                          : QStringLiteral("/stranger-ca.pem"));
+}
+
+QString DevService::tls_file(const QString& extension) const
+{
+    return QStringLiteral(CORVANTIS_TEST_TLS_DIR) + (certificate_ == Certificate::Trusted ? QStringLiteral("/server")
+                                                                                          : QStringLiteral("/stranger-server"))
+        + extension;
 }
 
 QString DevService::state_dir() const

@@ -37,7 +37,12 @@ public:
     // lower-cased user name followed by "-password".
     static QList<DevServiceAccount> default_accounts();
 
-    explicit DevService(QList<DevServiceAccount> accounts = default_accounts(), int maintenance_seconds = 60);
+    // Which certificate the service presents: one of the authority the client is told to trust, or
+    // one of a stranger authority, to show that an unverifiable peer is refused.
+    enum class Certificate { Trusted, Stranger };
+
+    explicit DevService(QList<DevServiceAccount> accounts = default_accounts(), int maintenance_seconds = 60,
+                        Certificate certificate = Certificate::Trusted);
     ~DevService();
     DevService(const DevService&) = delete;
     DevService& operator=(const DevService&) = delete;
@@ -51,6 +56,7 @@ public:
     QString error() const { return error_; }
 
     QString base_url() const;  // "https://localhost:<port>"
+    // The authority that issued the service's certificate.
     QString ca_file() const;
     QString auth_token() const { return auth_token_; }
     QString state_dir() const;
@@ -78,10 +84,13 @@ private:
     };
     AdminAnswer admin_request(const QByteArray& method, const QString& path, const QJsonObject& body = {});
     bool write_seed_file() const;
+    // The service's certificate (".pem") or key (".key").
+    QString tls_file(const QString& extension) const;
     QString output_tail() const;
 
     QList<DevServiceAccount> accounts_;
     int maintenance_seconds_;
+    Certificate certificate_;
     QTemporaryDir dir_;
     QString auth_token_;
     QProcess process_;

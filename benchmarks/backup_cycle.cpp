@@ -1,0 +1,191 @@
+// How much the client itself costs while the engine backs up a large tree: the client's CPU
+// time as a fraction of the engine's, and how often the status files are rewritten.
+//
+//   backup_cycle [FILES]      (default 100000 files of 100 bytes, in folders of 1000)
+
+#include "account/clientinitialization.h"
+#include "backup/backupthread.h"
+#include "core/config.h"
+#include "core/coreinit.h"
+#include "core/paths.h"
+#include "devservicefixture.h"
+#include "service/api.h"
+#include "temphome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace corvantis;
+
+namespace {
+
+double cpu_seconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void make_tree(const QString& root, int files)
+{
+    const QByteArray content(100, 'x');
+    for (int i = 0; i < files; ++i) {
+        const QString folder = QStringLiteral("%1/d%2").arg(root).arg(i / 1000, 3, 10, QLatin1Char('0'));
+        if (i % 1000 == 0)
+            QDir().mkpath(folder);
+        QFile file(QStringLiteral("%1/f%2.txt").arg(folder).arg(i));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content + QByteArray::number(i));
+    }
+}
+
+// Watches the home folder for the two status texts that progress rewrites being replaced (each
+// write is a rename into place) and keeps the moments of each, in milliseconds since the watch began.
+class StatusWriteWatch {
+public:
+    explicit StatusWriteWatch(const QString& folder)
+        : descriptor_(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(descriptor_, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+        clock_.start();
+        reader_ = std::thread([this] { read_events(); });
+    }
+    ~StatusWriteWatch()
+    {
+        stop_ = true;
+        if (reader_.joinable())
+            reader_.join();
+        close(descriptor_);
+    }
+    struct Moments {
+        std::vector<qint64> selected_files;
+        std::vector<qint64> current_status;
+    };
+    Moments moments()
+    {
+        stop_ = true;
+        if (reader_.joinable())
+            reader_.join();
+        return moments_;
+    }
+
+private:
+    void read_events()
+    {
+        alignas(inotify_event) char buffer[8192];
+        while (!stop_) {
+            const ssize_t length = read(descriptor_, buffer, sizeof buffer);
+            if (length <= 0) {
+                usleep(2000);
+                continue;
+            }
+            for (char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const QByteArray name(event->len ? event->name : "");
+                if (name == "selectedfiles.txt")
+                    moments_.selected_files.push_back(clock_.elapsed());
+                else if (name == "currentstatus.txt")
+                    moments_.current_status.push_back(clock_.elapsed());
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+    int descriptor_;
+    QElapsedTimer clock_;
+    std::atomic<bool> stop_{false};
+    Moments moments_;
+    std::thread reader_;
+};
+
+int most_in_one_second(const std::vector<qint64>& moments)
+{
+    int most = 0;
+    size_t first = 0;
+    for (size_t last = 0; last < moments.size(); ++last) {
+        while (moments[last] - moments[first] >= 1000)
+            ++first;
+        most = std::max(most, static_cast<int>(last - first + 1));
+    }
+    return most;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+
+    test::DevService service;
+    if (!service.start()) {
+        std::fprintf(stderr, "the local service did not start: %s\n", qPrintable(service.error()));
+        return 1;
+    }
+    service.apply_to_environment();
+    test::TempHome home;
+    QTemporaryDir data;
+    if (!initialize_core().ok)
+        return 1;
+    const auto answer = login(QStringLiteral("alice"), QStringLiteral("alice-password"));
+    if (!answer)
+        return 1;
+    config().set(QStringLiteral("meta"), QStringLiteral("auth_token"),
+                 answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString());
+    const QString failure = initialize_client(QStringLiteral("alice"), QStringLiteral("alice-password"));
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "initialisation failed: %s\n", qPrintable(failure));
+        return 1;
+    }
+    std::printf("making %d files...\n", files);
+    make_tree(data.path(), files);
+    config().set(QStringLiteral("inclusions"), QStringLiteral("paths"), data.path());
+
+    const double client_before = cpu_seconds(RUSAGE_SELF);
+    const double engine_before = cpu_seconds(RUSAGE_CHILDREN);
+    QElapsedTimer wall;
+    wall.start();
+    StatusWriteWatch watch(HOME_PATH());
+
+    BackupThread thread(true);
+    QEventLoop loop;
+    QObject::connect(&thread, &BackupThread::backup_complete, &loop, &QEventLoop::quit);
+    thread.start();
+    loop.exec();
+    const qint64 seconds_ms = wall.elapsed();
+    const double client = cpu_seconds(RUSAGE_SELF) - client_before;
+    const double engine = cpu_seconds(RUSAGE_CHILDREN) - engine_before;
+    const StatusWriteWatch::Moments writes = watch.moments();
+    thread.cancel();
+    thread.wait();
+
+    const double minutes = static_cast<double>(seconds_ms) / 60000.0;
+    std::printf("files backed up:            %d\n", files);
+    std::printf("cycle wall time:            %.1f s\n", static_cast<double>(seconds_ms) / 1000.0);
+    std::printf("engine CPU (all children):  %.2f s\n", engine);
+    std::printf("client CPU (whole process): %.3f s\n", client);
+    std::printf("client / engine CPU:        %.2f %%  (goal: below 2 %%)\n", engine > 0 ? 100.0 * client / engine : 0.0);
+    const auto report = [minutes](const char* label, const std::vector<qint64>& moments) {
+        std::printf("%s %zu in %.2f min = %.1f per minute, at most %d in one second\n", label, moments.size(), minutes,
+                    minutes > 0 ? static_cast<double>(moments.size()) / minutes : 0.0, most_in_one_second(moments));
+    };
+    // Besides progress, the current status also receives the stage texts (preparing, cleaning, idle).
+    report("selected-files writes:     ", writes.selected_files);
+    report("current-status writes:     ", writes.current_status);
+    return 0;
+}
