@@ -143,7 +143,7 @@ QString initialize_client(const QString& username, const QString& password, cons
     // must leave a client that asks for sign-in again, not one that can never read its password.
     const KeyringResult stored = save_password_in_keyring(password);
     if (!stored.ok)
-        return QStringLiteral("Could not store the password in the credential store: ") + stored.error;
+        return stored.error;
     if (registered)
         write_first_configuration(username, *registered);
 
