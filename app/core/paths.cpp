@@ -14,14 +14,27 @@ QString in_home(const QString& name)
     return QDir(HOME_PATH()).filePath(name);
 }
 
+QString& running_executable()
+{
+    static QString path;
+    return path;
+}
+
 QString running_executable_dir()
 {
+    if (!running_executable().isEmpty())
+        return QFileInfo(running_executable()).absolutePath();
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    return QString();
 }
 
 }  // namespace
+
+void set_running_executable(const QString& path)
+{
+    running_executable() = path;
+}
 
 QString user_home()
 {
@@ -52,8 +65,9 @@ QString assets_dir()
     const QString overridden = qEnvironmentVariable("CORVANTIS_ASSETS_DIR");
     if (!overridden.isEmpty())
         return overridden;
-    const QString installed = QDir(running_executable_dir()).filePath(QStringLiteral("../share/corvantis/assets"));
-    if (QFileInfo(installed).isDir())
+    const QString program_dir = running_executable_dir();
+    const QString installed = QDir(program_dir).filePath(QStringLiteral("../share/corvantis/assets"));
+    if (!program_dir.isEmpty() && QFileInfo(installed).isDir())
         return QDir::cleanPath(installed);
     return QStringLiteral(CORVANTIS_BUILD_ASSETS_DIR);
 }

@@ -27,6 +27,9 @@ QString UPDATER_PLIST_DEST_PATH();
 
 // The read-only assets: CORVANTIS_ASSETS_DIR when set, else the installed data folder beside
 // the program, else the build tree's assets folder.
+// The program names its own executable first thing, since the assets are needed before the
+// application object (which would otherwise know it) exists.
+void set_running_executable(const QString& path);
 QString assets_dir();
 QString get_asset(const QString& relative_path);
 

@@ -7,6 +7,7 @@
 #include "core/coreinit.h"
 #include "core/heartbeat.h"
 #include "core/logger.h"
+#include "core/paths.h"
 #include "core/relaunch.h"
 #include "core/sentry.h"
 
@@ -34,6 +35,7 @@ bool client_initialized()
 
 int run_program(const QString& executable, const QStringList& arguments)
 {
+    set_running_executable(executable);
     const CoreInitResult core = initialize_core();
     if (!core.ok) {
         print(stderr, QStringLiteral("corvantis: ") + core.error + QLatin1Char('\n'));
