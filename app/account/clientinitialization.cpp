@@ -19,13 +19,6 @@
 namespace corvantis {
 namespace {
 
-bool computer_still_registered_elsewhere(const ComputerFetch& fetch)
-{
-    // Only a 404 says the service has lost the computer; a refusal or no answer at all must not
-    // register a second computer for the same machine.
-    return fetch.record.has_value() || fetch.status != 404;
-}
-
 void write_first_configuration(const QString& username, const QJsonObject& record)
 {
     config().update([&](IniDocument& document) {
@@ -123,7 +116,7 @@ QString initialize_client(const QString& username, const QString& password, cons
     bool register_computer = true;
     if (returning_user) {
         const qint64 computer_id = config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).toLongLong();
-        register_computer = !computer_still_registered_elsewhere(get_computer(computer_id));
+        register_computer = get_computer(computer_id).computer_lost();
     }
 
     std::optional<QJsonObject> registered;

@@ -54,11 +54,6 @@ QString type_name_of(const std::exception& error)
     return name;
 }
 
-QString bool_word(bool value)
-{
-    return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
 }  // namespace
 
 BackupThread::BackupThread(bool force_run, QObject* parent, std::chrono::milliseconds pass_pause)
@@ -248,7 +243,7 @@ BackupThread::Prepared BackupThread::pre_backup()
     if (fetch.connection_failed)
         throw ServiceConnectionError{fetch.connection_error};
     std::optional<QJsonObject> computer = fetch.record;
-    if (!computer && fetch.status == 404) {
+    if (fetch.computer_lost()) {
         const ComputerRegistration registration = create_computer(credentials.username, credentials.password);
         throw_if_cancelled();
         if (registration.record) {
@@ -388,7 +383,7 @@ void BackupThread::request_for_maintenance()
     logger.info(QStringLiteral("Maintenance requested"));
     const bool due = maintenance_due(config().get(QStringLiteral("maintenance"), QStringLiteral("interval_days")),
                                      config().get(QStringLiteral("maintenance"), QStringLiteral("date")), current_time().date());
-    logger.info(bool_word(due));
+    logger.info(due);
     if (!due)
         return;
     logger.info(QStringLiteral("Maintenance inside IF"));

@@ -50,16 +50,6 @@ void say(const QString& message)
     std::fflush(stdout);
 }
 
-std::optional<bool> boolean_word(const QString& text)
-{
-    const QString word = text.trimmed().toLower();
-    if (word == QLatin1String("1") || word == QLatin1String("yes") || word == QLatin1String("true") || word == QLatin1String("on"))
-        return true;
-    if (word == QLatin1String("0") || word == QLatin1String("no") || word == QLatin1String("false") || word == QLatin1String("off"))
-        return false;
-    return std::nullopt;
-}
-
 bool is_reserved_device_name(const QString& name)
 {
     static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\\..*)?$"),
@@ -88,18 +78,6 @@ std::optional<bool> Config::getboolean(const QString& section, const QString& ke
     return value ? boolean_word(*value) : std::nullopt;
 }
 
-bool Config::has_section(const QString& section) const
-{
-    QMutexLocker lock(&mutex_);
-    return document_.has_section(section);
-}
-
-bool Config::has_option(const QString& section, const QString& key) const
-{
-    QMutexLocker lock(&mutex_);
-    return document_.has_option(section, key);
-}
-
 void Config::set(const QString& section, const QString& key, const QString& value)
 {
     update([&](IniDocument& document) { document.set(section, key, value); });
@@ -125,12 +103,6 @@ void Config::update_unsaved(const std::function<void(IniDocument&)>& change)
     change(document_);
 }
 
-void Config::read(const std::function<void(const IniDocument&)>& reader) const
-{
-    QMutexLocker lock(&mutex_);
-    reader(document_);
-}
-
 void Config::load()
 {
     QMutexLocker lock(&mutex_);
@@ -152,12 +124,6 @@ void Config::reset(const IniDocument& document)
 {
     QMutexLocker lock(&mutex_);
     document_ = document;
-}
-
-IniDocument Config::snapshot() const
-{
-    QMutexLocker lock(&mutex_);
-    return document_;
 }
 
 Config& config()

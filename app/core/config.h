@@ -19,8 +19,6 @@ public:
     // "1", "yes", "true", "on" / "0", "no", "false", "off" in any case; nothing for a missing key
     // or another word.
     std::optional<bool> getboolean(const QString& section, const QString& key) const;
-    bool has_section(const QString& section) const;
-    bool has_option(const QString& section, const QString& key) const;
 
     // Changes one value and saves at once.
     void set(const QString& section, const QString& key, const QString& value);
@@ -30,8 +28,6 @@ public:
     void update_if_changed(const std::function<bool(IniDocument&)>& change);
     // Changes memory only; for the few steps whose file is written elsewhere (logout).
     void update_unsaved(const std::function<void(IniDocument&)>& change);
-    // Runs read-only work on a consistent view.
-    void read(const std::function<void(const IniDocument&)>& reader) const;
 
     // Merges config.ini into memory; a missing or unreadable file changes nothing.
     void load();
@@ -39,7 +35,6 @@ public:
 
     // Replaces the whole document in memory (start-up, tests).
     void reset(const IniDocument& document);
-    IniDocument snapshot() const;
 
 private:
     bool save_locked();

@@ -1,5 +1,6 @@
 #include "core/deployment.h"
 
+#include "core/inidocument.h"
 #include "core/paths.h"
 
 #include <QDir>
@@ -13,13 +14,6 @@ namespace {
 
 QMutex settings_mutex;
 std::optional<DeploymentSettings> cached;
-
-bool is_true_word(const QString& text)
-{
-    const QString word = text.trimmed().toLower();
-    return word == QLatin1String("1") || word == QLatin1String("yes") || word == QLatin1String("true")
-        || word == QLatin1String("on");
-}
 
 DeploymentSettings read_settings()
 {
@@ -37,7 +31,7 @@ DeploymentSettings read_settings()
     settings.base_auth_token = value("base_auth_token", "CORVANTIS_BASE_AUTH_TOKEN");
     settings.base_auth_token_dev = value("base_auth_token_dev", "CORVANTIS_BASE_AUTH_TOKEN_DEV");
     settings.report_address = value("report_address", "CORVANTIS_REPORT_ADDRESS");
-    settings.is_dev = is_true_word(value("is_dev", "CORVANTIS_IS_DEV"));
+    settings.is_dev = boolean_word(value("is_dev", "CORVANTIS_IS_DEV")).value_or(false);
     const QString ca_file = value("extra_ca_file", "CORVANTIS_CA_FILE");
     settings.extra_ca_file = ca_file.isEmpty() || QDir::isAbsolutePath(ca_file) ? ca_file : get_asset(ca_file);
     return settings;

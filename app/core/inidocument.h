@@ -10,6 +10,9 @@ namespace corvantis {
 
 // An ordered INI document: sections and keys keep the order in which they were first added,
 // key names are compared without regard to case (and stored in lower case), every value is text.
+// "1", "yes", "true", "on" / "0", "no", "false", "off" in any case; nothing for another word.
+std::optional<bool> boolean_word(const QString& text);
+
 class IniDocument {
 public:
     bool has_section(const QString& section) const;

@@ -173,11 +173,4 @@ void update_locale()
     s.language = language;
 }
 
-QString current_language()
-{
-    TranslatorState& s = state();
-    QMutexLocker lock(&s.mutex);
-    return s.language;
-}
-
 }  // namespace corvantis

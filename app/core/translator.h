@@ -20,7 +20,6 @@ QString translate(const QString& domain, const QString& text, std::initializer_l
 void init_translator();
 // Switches to the language now configured; later lookups on every thread use it.
 void update_locale();
-QString current_language();
 
 // The "%" substitution of catalogue values, exposed for its own tests.
 QString fill_placeholders(const QString& value, std::initializer_list<Placeholder> placeholders);

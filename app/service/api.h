@@ -49,6 +49,10 @@ struct [[nodiscard]] ComputerFetch {
     bool connection_failed = false;
     // Why the connection failed, for the caller's log; names no request data.
     QString connection_error;
+
+    // The service answered that it has no such computer: the one answer after which a computer is
+    // registered anew. A refusal or no answer at all must never register a second computer.
+    bool computer_lost() const { return !record && status == 404; }
 };
 ComputerFetch get_computer(qint64 computer_id);
 
