@@ -3,22 +3,15 @@
 //
 //   backup_cycle [FILES]      (default 100000 files of 100 bytes, in folders of 1000)
 
-#include "account/clientinitialization.h"
 #include "backup/backupthread.h"
-#include "core/config.h"
-#include "core/coreinit.h"
+#include "backupfixture.h"
 #include "core/paths.h"
-#include "devservicefixture.h"
-#include "service/api.h"
-#include "temphome.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -132,29 +125,13 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
-    test::DevService service;
-    if (!service.start()) {
-        std::fprintf(stderr, "the local service did not start: %s\n", qPrintable(service.error()));
-        return 1;
-    }
-    service.apply_to_environment();
-    test::TempHome home;
-    QTemporaryDir data;
-    if (!initialize_core().ok)
-        return 1;
-    const auto answer = login(QStringLiteral("alice"), QStringLiteral("alice-password"));
-    if (!answer)
-        return 1;
-    config().set(QStringLiteral("meta"), QStringLiteral("auth_token"),
-                 answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString());
-    const QString failure = initialize_client(QStringLiteral("alice"), QStringLiteral("alice-password"));
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "initialisation failed: %s\n", qPrintable(failure));
+    test::InitializedClient setup;
+    if (!setup.ready()) {
+        std::fprintf(stderr, "the client could not be set up: %s\n", qPrintable(setup.error()));
         return 1;
     }
     std::printf("making %d files...\n", files);
-    make_tree(data.path(), files);
-    config().set(QStringLiteral("inclusions"), QStringLiteral("paths"), data.path());
+    make_tree(setup.data_folder(), files);
 
     const double client_before = cpu_seconds(RUSAGE_SELF);
     const double engine_before = cpu_seconds(RUSAGE_CHILDREN);
@@ -175,7 +152,7 @@ int main(int argc, char** argv)
     thread.wait();
 
     const double minutes = static_cast<double>(seconds_ms) / 60000.0;
-    std::printf("files backed up:            %d\n", files);
+    std::printf("files backed up:            %d (and the fixture's 3)\n", files);
     std::printf("cycle wall time:            %.1f s\n", static_cast<double>(seconds_ms) / 1000.0);
     std::printf("engine CPU (all children):  %.2f s\n", engine);
     std::printf("client CPU (whole process): %.3f s\n", client);

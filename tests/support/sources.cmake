@@ -1,5 +1,6 @@
 target_sources(corvantis_testsupport PRIVATE
   temphome.cpp temphome.h
+  backupfixture.cpp backupfixture.h
   keyringtestmain.h
   recordingendpoint.cpp recordingendpoint.h
   keyringsession.cpp keyringsession.h
