@@ -4,12 +4,12 @@
 #include "core/config.h"
 #include "core/keyring.h"
 #include "core/logger.h"
-#include "core/sentry.h"
+#include "reports/sentry.h"
 #include "core/status.h"
 #include "core/translator.h"
-#include "core/util.h"
+#include "platform/platformidentity.h"
 #include "engine/apirestic.h"
-#include "platform/startupregistration.h"
+#include "registration/startupregistration.h"
 #include "service/api.h"
 #include "service/hostname.h"
 
@@ -22,18 +22,18 @@ namespace {
 void write_first_configuration(const QString& username, const QJsonObject& record)
 {
     config().update([&](IniDocument& document) {
-        document.set(QStringLiteral("meta"), QStringLiteral("initialized"), QStringLiteral("yes"));
-        document.set(QStringLiteral("meta"), QStringLiteral("username"), username);
-        document.set(QStringLiteral("meta"), QStringLiteral("computer_id"),
+        document.set(key::INITIALIZED, QStringLiteral("yes"));
+        document.set(key::USERNAME, username);
+        document.set(key::COMPUTER_ID,
                      QString::number(record.value(QStringLiteral("id")).toInteger()));
-        document.set(QStringLiteral("general"), QStringLiteral("computer_name"), get_computer_name());
-        document.set(QStringLiteral("general"), QStringLiteral("backup_schedule"), QStringLiteral("Automatic"));
+        document.set(key::COMPUTER_NAME, get_computer_name());
+        document.set(key::BACKUP_SCHEDULE, QStringLiteral("Automatic"));
         if (is_windows()) {
-            document.set(QStringLiteral("inclusions"), QStringLiteral("paths"), DEFAULT_WIN_INCLUSIONS().join(QLatin1Char(',')));
-            document.set(QStringLiteral("exclusions"), QStringLiteral("paths"), DEFAULT_WIN_EXCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::INCLUSIONS, DEFAULT_WIN_INCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::EXCLUSIONS, DEFAULT_WIN_EXCLUSIONS().join(QLatin1Char(',')));
         } else if (is_mac()) {
-            document.set(QStringLiteral("inclusions"), QStringLiteral("paths"), DEFAULT_MAC_INCLUSIONS().join(QLatin1Char(',')));
-            document.set(QStringLiteral("exclusions"), QStringLiteral("paths"), DEFAULT_MAC_EXCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::INCLUSIONS, DEFAULT_MAC_INCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::EXCLUSIONS, DEFAULT_MAC_EXCLUSIONS().join(QLatin1Char(',')));
         }
     });
 }
@@ -115,7 +115,7 @@ QString initialize_client(const QString& username, const QString& password, cons
 
     bool register_computer = true;
     if (returning_user) {
-        const qint64 computer_id = config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).toLongLong();
+        const qint64 computer_id = config().get(key::COMPUTER_ID).toLongLong();
         register_computer = get_computer(computer_id).computer_lost();
     }
 

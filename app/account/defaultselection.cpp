@@ -1,7 +1,7 @@
 #include "account/defaultselection.h"
 
 #include "core/paths.h"
-#include "core/util.h"
+#include "core/pathform.h"
 
 namespace corvantis {
 namespace {

@@ -1,4 +1,4 @@
-target_sources(corvantis_lib PRIVATE
+target_sources(corvantis_logic PRIVATE
   account/clientinitialization.cpp account/clientinitialization.h
   account/defaultselection.cpp account/defaultselection.h
   account/initializethread.cpp account/initializethread.h

@@ -1,7 +1,7 @@
 #include "backup/backupprogress.h"
 
 #include "backup/backuperrors.h"
-#include "core/util.h"
+#include "core/sizetext.h"
 
 #include <QJsonArray>
 

@@ -11,10 +11,10 @@
 #include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
-#include "core/sentry.h"
+#include "reports/sentry.h"
 #include "core/status.h"
 #include "core/translator.h"
-#include "core/util.h"
+#include "platform/platformidentity.h"
 #include "engine/apirestic.h"
 #include "service/api.h"
 
@@ -72,7 +72,7 @@ BackupThread::~BackupThread()
 
 bool BackupThread::backup_recurring() const
 {
-    return config().get(QStringLiteral("general"), QStringLiteral("backup_schedule")) == QLatin1String("Automatic");
+    return config().get(key::BACKUP_SCHEDULE) == QLatin1String("Automatic");
 }
 
 bool BackupThread::backup_running()
@@ -237,7 +237,7 @@ BackupThread::Prepared BackupThread::pre_backup()
     write_inclusion_exclusion_files();
     const Credentials credentials = get_credentials();
 
-    const qint64 computer_id = config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).toLongLong();
+    const qint64 computer_id = config().get(key::COMPUTER_ID).toLongLong();
     const ComputerFetch fetch = get_computer(computer_id);
     throw_if_cancelled();
     if (fetch.connection_failed)
@@ -250,7 +250,7 @@ BackupThread::Prepared BackupThread::pre_backup()
             create_restic_repo_or_die(*registration.record, credentials.password,
                                       [this](std::chrono::milliseconds duration) { return pause(duration); });
             throw_if_cancelled();
-            config().set(QStringLiteral("meta"), QStringLiteral("computer_id"),
+            config().set(key::COMPUTER_ID,
                          QString::number(registration.record->value(QStringLiteral("id")).toInteger()));
             computer = registration.record;
         }
@@ -381,15 +381,15 @@ void BackupThread::request_for_maintenance()
 {
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Maintenance requested"));
-    const bool due = maintenance_due(config().get(QStringLiteral("maintenance"), QStringLiteral("interval_days")),
-                                     config().get(QStringLiteral("maintenance"), QStringLiteral("date")), current_time().date());
+    const bool due = maintenance_due(config().get(key::MAINTENANCE_INTERVAL_DAYS),
+                                     config().get(key::MAINTENANCE_DATE), current_time().date());
     logger.info(due);
     if (!due)
         return;
     logger.info(QStringLiteral("Maintenance inside IF"));
     throw_if_cancelled();
     // Saved before asking, so that a failed request is not repeated before the next interval.
-    config().set(QStringLiteral("maintenance"), QStringLiteral("date"), current_time().date().toString(Qt::ISODate));
+    config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate));
     const bool started = run_maintenance();
     update_status(QString(), started ? maintenance_text() : idle_text());
 }
@@ -404,12 +404,12 @@ void BackupThread::update_computer_record(const QJsonObject& fields)
     throw_if_cancelled();
     const Credentials credentials = get_credentials();
     update_computer(credentials.username, credentials.password,
-                    config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).toLongLong(), fields);
+                    config().get(key::COMPUTER_ID).toLongLong(), fields);
 }
 
 BackupThread::Credentials BackupThread::get_credentials() const
 {
-    return {config().get(QStringLiteral("meta"), QStringLiteral("username")), get_password_from_keyring().value_or(QString())};
+    return {config().get(key::USERNAME), get_password_from_keyring().value_or(QString())};
 }
 
 void BackupThread::update_status(const QString& selected_for_backup, const QString& current_status, const QString& last_backed_up)

@@ -19,8 +19,8 @@ QString selection_file_content(const QString& joined_paths, const QString& line_
 void write_selection_files()
 {
     const QString line_end = config_line_end();
-    write_text_file(INCLUSIONS_FILE_PATH(), selection_file_content(config().get(QStringLiteral("inclusions"), QStringLiteral("paths")), line_end));
-    write_text_file(EXCLUSIONS_FILE_PATH(), selection_file_content(config().get(QStringLiteral("exclusions"), QStringLiteral("paths")), line_end));
+    write_text_file(INCLUSIONS_FILE_PATH(), selection_file_content(config().get(key::INCLUSIONS), line_end));
+    write_text_file(EXCLUSIONS_FILE_PATH(), selection_file_content(config().get(key::EXCLUSIONS), line_end));
 }
 
 }  // namespace corvantis

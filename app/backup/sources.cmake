@@ -1,4 +1,4 @@
-target_sources(corvantis_lib PRIVATE
+target_sources(corvantis_logic PRIVATE
   backup/backuperrors.h
   backup/backupprogress.cpp backup/backupprogress.h
   backup/backupthread.cpp backup/backupthread.h

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/paths.h"
-#include "core/util.h"
+#include "platform/platformidentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,35 +14,6 @@
 
 namespace corvantis {
 namespace {
-
-struct Default {
-    const char* section;
-    const char* key;
-    const char* fresh;
-    const char* migrated;  // nullptr: the migration never adds it
-};
-
-// Today's date stands in for the fresh maintenance date.
-constexpr const char* TODAY = "<today>";
-
-constexpr Default DEFAULTS[] = {
-    {"meta", "initialized", "no", nullptr},
-    {"meta", "username", "", nullptr},
-    {"meta", "computer_id", "", nullptr},
-    {"meta", "auth_token", "", nullptr},
-    {"general", "computer_name", "", nullptr},
-    {"general", "backup_schedule", "", nullptr},
-    {"general", "max_upload_kibs", "0", "0"},
-    {"general", "backup_connected_file_systems", "No", "No"},
-    {"general", "num_backup_threads", "3", "1"},
-    {"general", "use_cache", "True", "True"},
-    {"general", "cache_ttl_in_days", "30", "30"},
-    {"general", "language", "en", "en"},
-    {"inclusions", "paths", "", nullptr},
-    {"exclusions", "paths", "", nullptr},
-    {"maintenance", "interval_days", "7", "7"},
-    {"maintenance", "date", TODAY, "2025-01-01"},
-};
 
 void say(const QString& message)
 {
@@ -65,22 +36,22 @@ bool is_unsafe_character(QChar c)
 
 }  // namespace
 
-QString Config::get(const QString& section, const QString& key, const QString& fallback) const
+QString Config::get(const IniKey& key, const QString& fallback) const
 {
     QMutexLocker lock(&mutex_);
-    return document_.get(section, key).value_or(fallback);
+    return document_.get(key).value_or(fallback);
 }
 
-std::optional<bool> Config::getboolean(const QString& section, const QString& key) const
+std::optional<bool> Config::getboolean(const IniKey& key) const
 {
     QMutexLocker lock(&mutex_);
-    const auto value = document_.get(section, key);
+    const auto value = document_.get(key);
     return value ? boolean_word(*value) : std::nullopt;
 }
 
-void Config::set(const QString& section, const QString& key, const QString& value)
+void Config::set(const IniKey& key, const QString& value)
 {
-    update([&](IniDocument& document) { document.set(section, key, value); });
+    update([&](IniDocument& document) { document.set(key, value); });
 }
 
 void Config::update(const std::function<void(IniDocument&)>& change)
@@ -117,7 +88,7 @@ bool Config::save()
 
 bool Config::save_locked()
 {
-    return document_.write_file(CONFIG_PATH(), config_line_end());
+    return document_.write_file(CONFIG_PATH(), config_line_end()).ok;
 }
 
 void Config::reset(const IniDocument& document)
@@ -151,19 +122,19 @@ bool add_new_variables()
 {
     bool changed = false;
     config().update_if_changed([&changed](IniDocument& document) {
-        const auto add_missing = [&](const Default& entry) {
-            if (entry.migrated && !document.has_option(QLatin1String(entry.section), QLatin1String(entry.key))) {
-                document.set(QLatin1String(entry.section), QLatin1String(entry.key), QLatin1String(entry.migrated));
+        const auto add_missing = [&](const ConfigDefault& entry) {
+            if (entry.migrated && !document.has_option(entry.key)) {
+                document.set(entry.key, QLatin1String(entry.migrated));
                 changed = true;
             }
         };
-        for (const Default& entry : DEFAULTS) {
-            if (QLatin1String(entry.section) == QLatin1String("general"))
+        for (const ConfigDefault& entry : CONFIG_DEFAULTS) {
+            if (entry.key.section_name() == QLatin1String("general"))
                 add_missing(entry);
         }
-        document.add_section(QStringLiteral("maintenance"));
-        for (const Default& entry : DEFAULTS) {
-            if (QLatin1String(entry.section) == QLatin1String("maintenance"))
+        document.add_section(key::MAINTENANCE_DATE.section_name());
+        for (const ConfigDefault& entry : CONFIG_DEFAULTS) {
+            if (entry.key.section_name() == key::MAINTENANCE_DATE.section_name())
                 add_missing(entry);
         }
         return changed;
@@ -176,9 +147,9 @@ void initialize_config()
     if (!QFile::exists(CONFIG_PATH())) {
         IniDocument fresh;
         const QString today = current_time().date().toString(Qt::ISODate);
-        for (const Default& entry : DEFAULTS) {
-            const QString value = entry.fresh == TODAY ? today : QString::fromLatin1(entry.fresh);
-            fresh.set(QLatin1String(entry.section), QLatin1String(entry.key), value);
+        for (const ConfigDefault& entry : CONFIG_DEFAULTS) {
+            const QString value = entry.fresh == TODAY_MARKER ? today : QString::fromLatin1(entry.fresh);
+            fresh.set(entry.key, value);
         }
         config().reset(fresh);
         save_config();
@@ -217,10 +188,10 @@ ConfigResult copy_config_with_username()
 {
     IniDocument document;
     config().update_unsaved([&document](IniDocument& current) {
-        current.set(QStringLiteral("meta"), QStringLiteral("auth_token"), QString());
+        current.set(key::AUTH_TOKEN, QString());
         document = current;
     });
-    const QString username = document.get(QStringLiteral("meta"), QStringLiteral("username")).value_or(QString()).trimmed();
+    const QString username = document.get(key::USERNAME).value_or(QString()).trimmed();
     if (username.isEmpty())
         return {false, QStringLiteral("Username is not set in config.")};
     const QString copy_path = user_config_path(username);
@@ -247,11 +218,10 @@ bool restore_config_from_username(const QString& username)
     if (!is_user_config_path_exists(username))
         return false;
     const QString copy_path = user_config_path(username);
-    const QString token = config().get(QStringLiteral("meta"), QStringLiteral("auth_token"));
+    const QString token = config().get(key::AUTH_TOKEN);
     IniDocument restored;
     restored.merge_file(copy_path);
-    restored.add_section(QStringLiteral("meta"));
-    restored.set(QStringLiteral("meta"), QStringLiteral("auth_token"), token);
+    restored.set(key::AUTH_TOKEN, token);
     if (!restored.write_file(CONFIG_PATH(), config_line_end()))
         return false;
     QFile::remove(copy_path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/configkeys.h"
 #include "core/inidocument.h"
 
 #include <QRecursiveMutex>
@@ -15,13 +16,13 @@ namespace corvantis {
 // never undo a change that has not reached the file yet.
 class Config {
 public:
-    QString get(const QString& section, const QString& key, const QString& fallback = QString()) const;
+    QString get(const IniKey& key, const QString& fallback = QString()) const;
     // "1", "yes", "true", "on" / "0", "no", "false", "off" in any case; nothing for a missing key
     // or another word.
-    std::optional<bool> getboolean(const QString& section, const QString& key) const;
+    std::optional<bool> getboolean(const IniKey& key) const;
 
     // Changes one value and saves at once.
-    void set(const QString& section, const QString& key, const QString& value);
+    void set(const IniKey& key, const QString& value);
     // Applies several changes and saves them once.
     void update(const std::function<void(IniDocument&)>& change);
     // Applies changes and saves only when the change reports that it changed something.

@@ -1,7 +1,6 @@
 #include "core/inidocument.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace corvantis {
@@ -142,14 +141,9 @@ QString IniDocument::to_text(const QString& line_end) const
     return text;
 }
 
-bool IniDocument::write_file(const QString& path, const QString& line_end) const
+FileWriteResult IniDocument::write_file(const QString& path, const QString& line_end) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(to_text(line_end).toUtf8());
-    return file.commit();
+    return write_file_atomically(path, to_text(line_end).toUtf8(), PRIVATE_FILE);
 }
 
 }  // namespace corvantis

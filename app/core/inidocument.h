@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/atomicfile.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,6 +15,15 @@ namespace corvantis {
 // "1", "yes", "true", "on" / "0", "no", "false", "off" in any case; nothing for another word.
 std::optional<bool> boolean_word(const QString& text);
 
+// A section and option pair, spelled once as a named constant (see core/configkeys.h).
+struct IniKey {
+    const char* section;
+    const char* option;
+
+    QString section_name() const { return QLatin1String(section); }
+    QString option_name() const { return QLatin1String(option); }
+};
+
 class IniDocument {
 public:
     bool has_section(const QString& section) const;
@@ -25,6 +36,10 @@ public:
     // Adds the section when it is missing; a new key goes to the end of its section.
     void set(const QString& section, const QString& key, const QString& value);
 
+    bool has_option(const IniKey& key) const { return has_option(key.section_name(), key.option_name()); }
+    std::optional<QString> get(const IniKey& key) const { return get(key.section_name(), key.option_name()); }
+    void set(const IniKey& key, const QString& value) { set(key.section_name(), key.option_name(), value); }
+
     // Merges INI text: values found replace those in the document, nothing is removed.
     // "=" or ":" separates key and value; lines starting with "#" or ";" are comments.
     void merge_text(const QString& text);
@@ -34,7 +49,7 @@ public:
     // Section line, "key = value" lines, one empty line after each section.
     QString to_text(const QString& line_end) const;
     // Replaces the file atomically (write to a temporary file, then rename), mode 0600.
-    bool write_file(const QString& path, const QString& line_end) const;
+    FileWriteResult write_file(const QString& path, const QString& line_end) const;
 
 private:
     using Section = QPair<QString, QList<QPair<QString, QString>>>;

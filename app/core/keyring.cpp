@@ -1,6 +1,7 @@
 #include "core/keyring.h"
 
 #include "core/keyringthread.h"
+#include "core/secrets.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -22,11 +23,8 @@ KeyringResult save_password_in_keyring(const QString& password)
     });
     if (outcome.status == KeyringJobOutcome::Status::Done)
         return {true, QString()};
-    QString error = outcome.error;
     // The store's own words should never hold the secret, but an error text travels into logs.
-    if (!password.isEmpty())
-        error.replace(password, QStringLiteral("[Filtered]"));
-    return {false, QStringLiteral("The password could not be saved in the credential store: ") + error};
+    return {false, QStringLiteral("The password could not be saved in the credential store: ") + mask_secrets(outcome.error, {password})};
 }
 
 std::optional<QString> get_password_from_keyring(QString* error)

@@ -1,6 +1,6 @@
 #include "core/paths.h"
 
-#include "core/util.h"
+#include "platform/platformidentity.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,19 +1,15 @@
 #include "core/status.h"
 
+#include "core/atomicfile.h"
 #include "core/paths.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace corvantis {
 
 bool write_text_file(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return write_file_atomically(path, text.toUtf8()).ok;
 }
 
 QString read_text_file(const QString& path)

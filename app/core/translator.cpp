@@ -158,7 +158,7 @@ QString translate(const QString& domain, const QString& text, std::initializer_l
 void init_translator()
 {
     TranslatorState& s = state();
-    const QString language = config().get(QStringLiteral("general"), QStringLiteral("language"), FALLBACK_LANGUAGE);
+    const QString language = config().get(key::LANGUAGE, FALLBACK_LANGUAGE);
     QMutexLocker lock(&s.mutex);
     s.catalogue_folder = TRANSLATIONS_PATH();
     s.entries.clear();
@@ -167,7 +167,7 @@ void init_translator()
 
 void update_locale()
 {
-    const QString language = config().get(QStringLiteral("general"), QStringLiteral("language"), FALLBACK_LANGUAGE);
+    const QString language = config().get(key::LANGUAGE, FALLBACK_LANGUAGE);
     TranslatorState& s = state();
     QMutexLocker lock(&s.mutex);
     s.language = language;

@@ -10,15 +10,10 @@
 namespace corvantis {
 namespace {
 
-QString general_setting(const char* key)
-{
-    return config().get(QStringLiteral("general"), QLatin1String(key));
-}
-
 // Only an explicit "off" turns the cache off.
 bool use_cache()
 {
-    return config().getboolean(QStringLiteral("general"), QStringLiteral("use_cache")).value_or(true);
+    return config().getboolean(key::USE_CACHE).value_or(true);
 }
 
 // What a waiting run keeps; the rest goes to the client's own standard output and error.
@@ -51,8 +46,8 @@ FinishedRun init_repo(const QJsonObject& computer, const QString& password)
 std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QString& password, const QString& log_file)
 {
     const QStringList command = _get_restic_backup_command(
-        general_setting("max_upload_kibs"), general_setting("backup_connected_file_systems"), use_cache());
-    const QProcessEnvironment environment = _get_restic_env(computer, password, general_setting("num_backup_threads"));
+        config().get(key::MAX_UPLOAD_KIBS), config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), use_cache());
+    const QProcessEnvironment environment = _get_restic_env(computer, password, config().get(key::NUM_BACKUP_THREADS));
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Backup command:"));
     logger.info(describe_command(command));
@@ -94,7 +89,7 @@ std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QS
 
 FinishedRun run_prune(const QJsonObject& computer, const QString& password)
 {
-    const QProcessEnvironment environment = _get_restic_env(computer, password, general_setting("num_backup_threads"));
+    const QProcessEnvironment environment = _get_restic_env(computer, password, config().get(key::NUM_BACKUP_THREADS));
     return wait_for(_get_restic_prune_command(), environment, Captured::Output);
 }
 
@@ -124,7 +119,7 @@ FinishedRun run_forget_snapshots_policy(const QJsonObject& computer, const QStri
 
 FinishedRun run_cache_cleanup(const QJsonObject& computer, const QString& password)
 {
-    return wait_for(_get_restic_cache_clean_command(general_setting("cache_ttl_in_days")),
+    return wait_for(_get_restic_cache_clean_command(config().get(key::CACHE_TTL_IN_DAYS)),
                     _get_restic_env(computer, password), Captured::Nothing);
 }
 

@@ -1,6 +1,6 @@
 #include "engine/childprocess.h"
 
-#include "core/constants.h"
+#include "platform/processflags.h"
 
 namespace corvantis {
 

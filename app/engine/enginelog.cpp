@@ -1,5 +1,7 @@
 #include "engine/enginelog.h"
 
+#include "core/secrets.h"
+
 #include <algorithm>
 
 namespace corvantis {
@@ -19,13 +21,6 @@ QString quoted_if_needed(const QString& argument)
 
 }  // namespace
 
-const QStringList& secret_environment_variables()
-{
-    static const QStringList names = {QStringLiteral("RESTIC_PASSWORD"), QStringLiteral("RESTIC_REST_PASSWORD"),
-                                      QStringLiteral("AWS_ACCESS_KEY_ID"), QStringLiteral("AWS_SECRET_ACCESS_KEY")};
-    return names;
-}
-
 QString describe_command(const QStringList& command)
 {
     QStringList parts;
@@ -43,7 +38,7 @@ QString describe_environment(const QProcessEnvironment& environment)
     pairs.reserve(names.size());
     for (const QString& name : names) {
         const QString value
-            = secret_environment_variables().contains(name) ? QStringLiteral("***") : environment.value(name);
+            = is_secret_name(name) ? SECRET_MASK : environment.value(name);
         pairs << name + QLatin1Char('=') + quoted_if_needed(value);
     }
     return pairs.join(QLatin1Char(' '));

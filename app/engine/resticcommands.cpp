@@ -1,7 +1,7 @@
 #include "engine/resticcommands.h"
 
 #include "core/paths.h"
-#include "core/util.h"
+#include "platform/platformidentity.h"
 
 namespace corvantis {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/resticenv.h"
 
 #include "core/paths.h"
-#include "core/util.h"
+#include "platform/platformidentity.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

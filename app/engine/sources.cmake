@@ -1,6 +1,7 @@
-target_sources(corvantis_lib PRIVATE
+target_sources(corvantis_logic PRIVATE
   engine/apirestic.cpp engine/apirestic.h
   engine/childprocess.cpp engine/childprocess.h
+  engine/enginecache.cpp engine/enginecache.h
   engine/enginelog.cpp engine/enginelog.h
   engine/engineprocess.cpp engine/engineprocess.h
   engine/finishedrun.cpp engine/finishedrun.h

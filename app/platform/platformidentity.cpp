@@ -40,4 +40,15 @@ void reset_platform_identity()
     set_platform_identity(QString());
 }
 
+bool is_windows()
+{
+    const QString identity = platform_identity();
+    return identity == QLatin1String("win32") || identity == QLatin1String("win64");
+}
+
+bool is_mac()
+{
+    return platform_identity() == QLatin1String("darwin");
+}
+
 }  // namespace corvantis

@@ -10,4 +10,7 @@ QString platform_identity();
 void set_platform_identity(const QString& identity);
 void reset_platform_identity();
 
+bool is_windows();
+bool is_mac();
+
 }  // namespace corvantis

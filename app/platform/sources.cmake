@@ -1,10 +1,7 @@
-target_sources(corvantis_lib PRIVATE
+target_sources(corvantis_logic PRIVATE
   platform/commandrunner.cpp platform/commandrunner.h
+  platform/fulldiskaccess.cpp platform/fulldiskaccess.h
   platform/platformidentity.cpp platform/platformidentity.h
+  platform/processflags.h
   platform/systemcommandrunner.cpp platform/systemcommandrunner.h
-  platform/macregistration.cpp platform/macregistration.h
-  platform/registrationfiles.cpp platform/registrationfiles.h
-  platform/registrationresult.h
-  platform/startupregistration.cpp platform/startupregistration.h
-  platform/windowsregistration.cpp platform/windowsregistration.h
 )

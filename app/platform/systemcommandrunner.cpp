@@ -1,6 +1,6 @@
 #include "platform/systemcommandrunner.h"
 
-#include "core/constants.h"
+#include "platform/processflags.h"
 
 #include <QProcess>
 #include <QSettings>

@@ -131,7 +131,7 @@ bool run_maintenance()
     get_logger().info(QStringLiteral("Inside run_maintenance"));
     bool is_number = false;
     const qint64 computer_id
-        = config().get(QStringLiteral("meta"), QStringLiteral("computer_id")).trimmed().toLongLong(&is_number);
+        = config().get(key::COMPUTER_ID).trimmed().toLongLong(&is_number);
     // Without an id of its own this computer has no repository to maintain.
     if (!is_number) {
         get_logger().error(FETCH_FAILED);

@@ -65,7 +65,7 @@ void set_json_body(HttpRequest& request, const QJsonObject& body)
 
 QString access_token()
 {
-    return config().get(QStringLiteral("meta"), QStringLiteral("auth_token"));
+    return config().get(key::AUTH_TOKEN);
 }
 
 ParsedAnswer parse_answer(const QByteArray& body)

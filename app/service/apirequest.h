@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/httpclient.h"
+#include "net/httpclient.h"
 
 #include <QJsonObject>
 #include <QString>

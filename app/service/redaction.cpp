@@ -1,5 +1,7 @@
 #include "service/redaction.h"
 
+#include "core/secrets.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -7,23 +9,13 @@
 namespace corvantis {
 namespace {
 
-bool is_secret_name(const QString& name)
-{
-    return secret_member_names().contains(name, Qt::CaseInsensitive);
-}
-
 // "name": value pairs in text that is no whole JSON: a quoted value (also one cut off by the end
 // of the text) or a bare one up to the next delimiter.
 const QRegularExpression& named_value_pattern()
 {
-    static const QRegularExpression pattern = [] {
-        QStringList names;
-        for (const QString& name : secret_member_names())
-            names.append(QRegularExpression::escape(name));
-        return QRegularExpression(QString::fromLatin1(R"re(("(?:%1)"\s*:\s*)(?:"(?:[^"\\]|\\.?)*"?|[^,}\]\s]*))re")
-                                      .arg(names.join(QLatin1Char('|'))),
-            QRegularExpression::CaseInsensitiveOption);
-    }();
+    static const QRegularExpression pattern(
+        QString::fromLatin1(R"re(("%1"\s*:\s*)(?:"(?:[^"\\]|\\.?)*"?|[^,}\]\s]*))re").arg(secret_name_pattern()),
+        QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -34,26 +26,15 @@ QString as_json_string_content(const QString& text)
     return QString::fromUtf8(array.mid(2, array.size() - 4));
 }
 
-QString mask_known_secrets(QString text, const QStringList& known_secrets)
+QString mask_known_secrets(const QString& text, const QStringList& known_secrets)
 {
-    for (const QString& secret : known_secrets) {
-        if (secret.isEmpty())
-            continue;
-        text.replace(secret, REDACTED);
-        text.replace(as_json_string_content(secret), REDACTED);
-    }
-    return text;
+    QStringList as_written_and_as_json;
+    for (const QString& secret : known_secrets)
+        as_written_and_as_json << secret << as_json_string_content(secret);
+    return mask_secrets(text, as_written_and_as_json);
 }
 
 }  // namespace
-
-const QStringList& secret_member_names()
-{
-    static const QStringList names {QStringLiteral("password"), QStringLiteral("new_password"),
-        QStringLiteral("access_token"), QStringLiteral("auth_token"), QStringLiteral("token"),
-        QStringLiteral("restic_password"), QStringLiteral("s3_key"), QStringLiteral("s3_secret")};
-    return names;
-}
 
 QJsonValue redact_json(const QJsonValue& value)
 {
@@ -75,7 +56,7 @@ QJsonObject redact_json(const QJsonObject& object)
         // A secret is a single value; a list or object under a secret's name is the service's
         // explanation of it (a validation message), searched like any other.
         const bool masked = is_secret_name(member.key()) && !member.value().isArray() && !member.value().isObject();
-        redacted.insert(member.key(), masked ? QJsonValue(REDACTED) : redact_json(member.value()));
+        redacted.insert(member.key(), masked ? QJsonValue(SECRET_MASK) : redact_json(member.value()));
     }
     return redacted;
 }
@@ -91,7 +72,7 @@ QString redact_text(const QByteArray& text, const QStringList& known_secrets)
         redacted = QString::fromUtf8(
             QJsonDocument(redact_json(QJsonValue(document.array())).toArray()).toJson(QJsonDocument::Compact));
     else
-        redacted = QString::fromUtf8(text).replace(named_value_pattern(), QStringLiteral("\\1\"") + REDACTED + QLatin1Char('"'));
+        redacted = QString::fromUtf8(text).replace(named_value_pattern(), QStringLiteral("\\1\"") + SECRET_MASK + QLatin1Char('"'));
     return mask_known_secrets(redacted, known_secrets);
 }
 
@@ -102,7 +83,7 @@ QString redact_headers(const QList<QPair<QByteArray, QByteArray>>& headers)
         QString shown = QString::fromUtf8(value);
         if (name.compare("Authorization", Qt::CaseInsensitive) == 0) {
             const qsizetype blank = shown.indexOf(QLatin1Char(' '));
-            shown = (blank > 0 ? shown.left(blank + 1) : QString()) + REDACTED;
+            shown = (blank > 0 ? shown.left(blank + 1) : QString()) + SECRET_MASK;
         }
         lines.append(QString::fromUtf8(name) + QStringLiteral(": ") + shown);
     }

@@ -10,13 +10,7 @@
 
 namespace corvantis {
 
-// What stands in a log line where a secret was.
-inline const QString REDACTED = QStringLiteral("***");
-
-// Names of the members whose values never reach a log line: passwords, tokens, storage keys.
-const QStringList& secret_member_names();
-
-// The value with every secret member masked, at any depth of objects and arrays.
+// The value with every secret member (core/secrets.h) masked, at any depth of objects and arrays.
 QJsonValue redact_json(const QJsonValue& value);
 QJsonObject redact_json(const QJsonObject& object);
 

@@ -1,10 +1,9 @@
-target_sources(corvantis_lib PRIVATE
+target_sources(corvantis_logic PRIVATE
   service/api.h
   service/apiauth.cpp
   service/apicomputercreation.cpp
   service/apicomputers.cpp
   service/apirequest.cpp service/apirequest.h
   service/hostname.cpp service/hostname.h
-  service/httpclient.cpp service/httpclient.h
   service/redaction.cpp service/redaction.h
 )

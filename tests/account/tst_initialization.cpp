@@ -13,6 +13,8 @@
 #include "recordingcommandrunner.h"
 #include "service/api.h"
 #include "service/hostname.h"
+#include "scopedoverrides.h"
+#include "fakeengine.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -28,25 +30,6 @@ namespace {
 QString general_log()
 {
     return read_text_file(get_logger().target());
-}
-
-// An engine that fails its first `failures` runs (counted in a file beside it), then hands over
-// to the real engine: the repository creation's retries cannot be provoked otherwise.
-void install_flaky_engine(const QString& assets, int failures)
-{
-    QDir().mkpath(assets + QStringLiteral("/bin"));
-    const QString counter = assets + QStringLiteral("/bin/attempts");
-    const QString script = QStringLiteral(
-        "#!/bin/sh\n"
-        "count=$(/bin/cat '%1' 2>/dev/null || echo 0)\n"
-        "echo $((count + 1)) > '%1'\n"
-        "if [ \"$count\" -lt %2 ]; then echo \"flaky engine: attempt $count refused\" >&2; exit 1; fi\n"
-        "exec '%3' \"$@\"\n").arg(counter).arg(failures).arg(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"));
-    QFile file(assets + QStringLiteral("/bin/corvantis.exe"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
 }
 
 }  // namespace
@@ -68,7 +51,6 @@ private slots:
     void cleanup()
     {
         qputenv("CORVANTIS_ASSETS_DIR", CORVANTIS_TEST_ASSETS_DIR);
-        reset_platform_identity();
         service_.reset();
         home_.reset();
     }
@@ -77,21 +59,21 @@ private slots:
     {
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
 
-        const qint64 id = config().get("meta", "computer_id").toLongLong();
+        const qint64 id = config().get(key::COMPUTER_ID).toLongLong();
         const auto record = service_->raw_record(id);
         QVERIFY(record);
         QCOMPARE(record->value("name").toString(), machine_host_name());
         QVERIFY(QFile::exists(service_->storage_dir() + "/alice/" + machine_host_name() + "/config"));
         QCOMPARE(pauses_, 0);
 
-        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("yes"));
-        QCOMPARE(config().get("meta", "username"), QStringLiteral("alice"));
-        QCOMPARE(config().get("general", "computer_name"), machine_host_name());
-        QCOMPARE(config().get("general", "backup_schedule"), QStringLiteral("Automatic"));
-        QCOMPARE(config().get("inclusions", "paths"), QString());
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
+        QCOMPARE(config().get(key::USERNAME), QStringLiteral("alice"));
+        QCOMPARE(config().get(key::COMPUTER_NAME), machine_host_name());
+        QCOMPARE(config().get(key::BACKUP_SCHEDULE), QStringLiteral("Automatic"));
+        QCOMPARE(config().get(key::INCLUSIONS), QString());
         IniDocument on_disk;
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
-        QCOMPARE(on_disk.get("meta", "computer_id"), std::optional<QString>(QString::number(id)));
+        QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QString::number(id)));
 
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your first backup. This window can be safely closed."));
         QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
@@ -109,20 +91,21 @@ private slots:
     void the_default_selection_follows_the_system()
     {
         QFETCH(QString, platform);
-        set_platform_identity(platform);
+        const test::ScopedPlatformIdentity identity(platform);
         const bool windows = platform == QLatin1String("win32");
         const QStringList inclusions = windows ? DEFAULT_WIN_INCLUSIONS() : DEFAULT_MAC_INCLUSIONS();
         const QStringList exclusions = windows ? DEFAULT_WIN_EXCLUSIONS() : DEFAULT_MAC_EXCLUSIONS();
         test::RecordingCommandRunner runner;
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        QCOMPARE(config().get("inclusions", "paths"), inclusions.join(','));
-        QCOMPARE(config().get("exclusions", "paths"), exclusions.join(','));
+        QCOMPARE(config().get(key::INCLUSIONS), inclusions.join(','));
+        QCOMPARE(config().get(key::EXCLUSIONS), exclusions.join(','));
         QVERIFY2(!runner.commands().isEmpty(), "the start-ups are registered");
     }
 
     void default_lists_have_their_order_and_end_with_the_home_folder()
     {
-        set_platform_identity("darwin");
+        std::optional<test::ScopedPlatformIdentity> identity;
+        identity.emplace("darwin");
         const QStringList mac = DEFAULT_MAC_EXCLUSIONS();
         QCOMPARE(mac.size(), 53);
         QCOMPARE(mac.first(), QStringLiteral("/Applications"));
@@ -131,7 +114,7 @@ private slots:
         QCOMPARE(mac.last(), QDir::cleanPath(HOME_PATH()));
         QCOMPARE(DEFAULT_MAC_INCLUSIONS(), QStringList({"/"}));
 
-        set_platform_identity("win32");
+        identity.emplace("win32");
         qputenv("USERPROFILE", R"(C:\Users\ann)");
         const QStringList windows = DEFAULT_WIN_EXCLUSIONS();
         qunsetenv("USERPROFILE");
@@ -145,13 +128,13 @@ private slots:
     void a_returning_user_whose_computer_exists_keeps_it()
     {
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        const QString id = config().get("meta", "computer_id");
-        config().set("inclusions", "paths", "/home/alice/Documents");
+        const QString id = config().get(key::COMPUTER_ID);
+        config().set(key::INCLUSIONS, "/home/alice/Documents");
         log_out_and_sign_in_again("alice");
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        QCOMPARE(config().get("meta", "computer_id"), id);
-        QCOMPARE(config().get("inclusions", "paths"), QStringLiteral("/home/alice/Documents"));
+        QCOMPARE(config().get(key::COMPUTER_ID), id);
+        QCOMPARE(config().get(key::INCLUSIONS), QStringLiteral("/home/alice/Documents"));
         QVERIFY(!QFile::exists(user_config_path("alice")));
         QCOMPARE(get_computers()->size(), 1);
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
@@ -160,31 +143,31 @@ private slots:
     void a_returning_user_whose_computer_is_gone_registers_anew()
     {
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        const qint64 old_id = config().get("meta", "computer_id").toLongLong();
-        config().set("general", "backup_schedule", "Manual");
+        const qint64 old_id = config().get(key::COMPUTER_ID).toLongLong();
+        config().set(key::BACKUP_SCHEDULE, "Manual");
         log_out_and_sign_in_again("alice");
         QVERIFY(service_->drop_computer(old_id));
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        const qint64 new_id = config().get("meta", "computer_id").toLongLong();
+        const qint64 new_id = config().get(key::COMPUTER_ID).toLongLong();
         QVERIFY(new_id != old_id);
         QVERIFY(service_->raw_record(new_id));
-        QCOMPARE(config().get("general", "backup_schedule"), QStringLiteral("Automatic"));
-        QCOMPARE(config().get("general", "computer_name"), machine_host_name());
+        QCOMPARE(config().get(key::BACKUP_SCHEDULE), QStringLiteral("Automatic"));
+        QCOMPARE(config().get(key::COMPUTER_NAME), machine_host_name());
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
     }
 
     void a_returning_user_without_the_service_registers_nothing()
     {
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        const QString id = config().get("meta", "computer_id");
+        const QString id = config().get(key::COMPUTER_ID);
         log_out_and_sign_in_again("alice");
         service_->stop();
         const qsizetype log_before = general_log().size();
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        QCOMPARE(config().get("meta", "computer_id"), id);
-        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("yes"));
+        QCOMPARE(config().get(key::COMPUTER_ID), id);
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
         QVERIFY(!general_log().mid(log_before).contains("Inside initialize_client after computer created"));
     }
 
@@ -194,16 +177,14 @@ private slots:
         QVERIFY(service_->fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
         const QString message = initialize_client("alice", "alice-password", counting_pause());
         QVERIFY(!message.isEmpty());
-        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("no"));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
         QCOMPARE(get_current_status(), QString());
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(QStringLiteral("stored earlier")));
     }
 
     void repository_creation_retries_until_the_engine_succeeds()
     {
-        QTemporaryDir assets;
-        install_flaky_engine(assets.path(), 2);
-        qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
+        const test::FakeEngine engine(test::FakeEngine::failing_first(2));
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
         QCOMPARE(pauses_, 2);
@@ -212,14 +193,12 @@ private slots:
         QVERIFY(log.contains(" INFO 1 attempt is failed, going to sleep.\n"));
         QVERIFY(!log.contains(" INFO 2 attempt is failed"));
         QVERIFY(log.contains(" INFO repo is created? : 0 stdout: "));
-        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("yes"));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
     }
 
     void repository_creation_gives_up_after_fifty_attempts()
     {
-        QTemporaryDir assets;
-        install_flaky_engine(assets.path(), 1000);
-        qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
+        const test::FakeEngine engine(test::FakeEngine::failing_first(1000));
 
         const QString message = initialize_client("alice", "alice-password", counting_pause());
         QCOMPARE(pauses_, 50);
@@ -229,7 +208,7 @@ private slots:
         for (int attempt = 0; attempt < 50; ++attempt)
             QVERIFY(log.contains(QStringLiteral(" INFO %1 attempt is failed, going to sleep.\n").arg(attempt)));
         QVERIFY(!log.contains(" INFO 50 attempt"));
-        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("no"));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
     }
 
     void the_thread_reports_failure_before_it_ends()
@@ -258,7 +237,7 @@ private:
     {
         const auto answer = login(username, username.toLower() + "-password");
         QVERIFY(answer);
-        config().set("meta", "auth_token", answer->value("user").toObject().value("access_token").toString());
+        config().set(key::AUTH_TOKEN, answer->value("user").toObject().value("access_token").toString());
     }
 
     void log_out_and_sign_in_again(const QString& username)

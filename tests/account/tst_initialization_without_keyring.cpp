@@ -24,12 +24,12 @@ private slots:
         QVERIFY(initialize_core().ok);
         const auto answer = login("alice", "alice-password");
         QVERIFY(answer);
-        config().set("meta", "auth_token", answer->value("user").toObject().value("access_token").toString());
+        config().set(key::AUTH_TOKEN, answer->value("user").toObject().value("access_token").toString());
 
         const QString message = initialize_client("alice", "alice-password", [](std::chrono::milliseconds) { return true; });
         QVERIFY2(message.startsWith("The password could not be saved in the credential store"), qPrintable(message));
         QVERIFY(!message.contains("alice-password"));
-        QCOMPARE(config().get("meta", "initialized"), QStringLiteral("no"));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
         QCOMPARE(get_current_status(), QString());
     }
 };

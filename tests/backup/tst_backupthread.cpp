@@ -1,5 +1,6 @@
 #include "backup/backupthread.h"
 #include "backupfixture.h"
+#include "fakeengine.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("new");
         file.close();
-        config().set("inclusions", "paths", client_->data_folder() + "," + more.path());
+        config().set(key::INCLUSIONS, client_->data_folder() + "," + more.path());
         {
             ThreadUnderTest second(true);
             QVERIFY(second.completed.wait(CYCLE_TIMEOUT_MS));
@@ -120,7 +121,7 @@ private slots:
 
     void a_manual_schedule_skips_every_pass()
     {
-        config().set("general", "backup_schedule", "Manual");
+        config().set(key::BACKUP_SCHEDULE, "Manual");
         ThreadUnderTest run(false, 20ms);
         QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), " INFO Skipped backup (on 'Manual').\n") >= 3, 20000);
         QVERIFY(run.finish());
@@ -131,7 +132,7 @@ private slots:
 
     void backup_now_runs_once_on_a_manual_schedule()
     {
-        config().set("general", "backup_schedule", "Manual");
+        config().set(key::BACKUP_SCHEDULE, "Manual");
         ThreadUnderTest run(true, 20ms);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
         QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains("Skipped backup (on 'Manual')."), 20000);
@@ -160,7 +161,7 @@ private slots:
         QVERIFY(new_id != old_id);
         IniDocument on_disk;
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
-        QCOMPARE(on_disk.get("meta", "computer_id"), std::optional<QString>(QString::number(new_id)));
+        QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QString::number(new_id)));
         QCOMPARE(client_->service().raw_record(new_id)->value("last_backed_up_num_files").toInteger(), 3);
     }
 
@@ -196,14 +197,14 @@ private slots:
         QFETCH(int, days_ago);
         QFETCH(bool, due);
         const QString today = current_time().date().toString(Qt::ISODate);
-        config().set("maintenance", "date", current_time().date().addDays(-days_ago).toString(Qt::ISODate));
+        config().set(key::MAINTENANCE_DATE, current_time().date().addDays(-days_ago).toString(Qt::ISODate));
         ThreadUnderTest run(true);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
         QTRY_VERIFY(client_->general_log().contains(due ? " INFO True\n" : " INFO False\n"));
         if (due) {
             QTRY_COMPARE(get_current_status(), MAINTENANCE);
             QVERIFY(client_->general_log().contains(" INFO Maintenance inside IF\n"));
-            QCOMPARE(config().get("maintenance", "date"), today);
+            QCOMPARE(config().get(key::MAINTENANCE_DATE), today);
             QVERIFY(client_->service().raw_record(client_->computer_id())->value("maintenance").toBool());
         } else {
             QVERIFY(run.finish());
@@ -226,7 +227,7 @@ private slots:
     void stopping_a_running_backup_still_cleans_up()
     {
         client_->add_file("large.bin", 4 * 1024 * 1024);
-        config().set("general", "max_upload_kibs", "64");
+        config().set(key::MAX_UPLOAD_KIBS, "64");
         ThreadUnderTest run(true);
         QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running(), CYCLE_TIMEOUT_MS);
         run.thread.stop_backup();
@@ -261,7 +262,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(bool, finished);
         QFETCH(int, undecodable);
-        test::ScriptedEngine engine(lines);
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup(lines));
         ThreadUnderTest run(true);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
         QTRY_VERIFY(client_->general_log().contains(QStringLiteral("backup_finished=%1).").arg(finished ? "True" : "False")));
@@ -271,8 +272,8 @@ private slots:
 
     void a_status_line_names_the_current_file()
     {
-        test::ScriptedEngine engine({"SLEEP 1.5", R"({"message_type":"status","percent_done":0.5,"current_files":["/data/100%.txt"]})",
-                                     "SLEEP 30"});
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup({"SLEEP 1.5", R"({"message_type":"status","percent_done":0.5,"current_files":["/data/100%.txt"]})",
+                                     "SLEEP 30"}));
         ThreadUnderTest run(true);
         QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Processing 100%%.txt"), CYCLE_TIMEOUT_MS);
         QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
@@ -287,7 +288,7 @@ private slots:
     void malformed_progress_ends_only_the_cycle()
     {
         QFETCH(QString, line);
-        test::ScriptedEngine engine({line, "SLEEP 30"});
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup({line, "SLEEP 30"}));
         ThreadUnderTest run(false, 2s);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
         QTRY_VERIFY(!run.thread.backup_running());
@@ -312,7 +313,7 @@ private slots:
 
     void a_cancelled_thread_ends_its_engine_child()
     {
-        test::ScriptedEngine engine({R"({"message_type":"status","files_done":1,"bytes_done":1})", "SLEEP 60"});
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup({R"({"message_type":"status","files_done":1,"bytes_done":1})", "SLEEP 60"}));
         ThreadUnderTest run(true);
         QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
         const QString status_before = get_current_status();

@@ -2,6 +2,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
+#include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -93,12 +94,12 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         QVERIFY(QDir().mkpath(HOME_PATH()));
-        set_clock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30)); });
+        clock_.emplace(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
         config().reset(IniDocument());
     }
     void cleanup()
     {
-        reset_clock();
+        clock_.reset();
         home_.reset();
     }
 
@@ -144,16 +145,16 @@ private slots:
         write_file(CONFIG_PATH(), with_comment);
         initialize_config();
         QCOMPARE(read_file(CONFIG_PATH()), with_comment);
-        QCOMPARE(config().get("general", "backup_connected_file_systems"), QStringLiteral("No"));
-        QCOMPARE(config().get("meta", "username"), QStringLiteral("ann"));
+        QCOMPARE(config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), QStringLiteral("No"));
+        QCOMPARE(config().get(key::USERNAME), QStringLiteral("ann"));
     }
 
     void keys_are_read_without_regard_to_case()
     {
         write_file(CONFIG_PATH(), "[meta]\nInitialized = YES\n\n[general]\nLanguage = de\n\n");
         initialize_config();
-        QCOMPARE(config().getboolean("meta", "initialized"), std::optional<bool>(true));
-        QCOMPARE(config().get("general", "LANGUAGE"), QStringLiteral("de"));
+        QCOMPARE(config().getboolean(key::INITIALIZED), std::optional<bool>(true));
+        QCOMPARE(config().get(IniKey{"general", "LANGUAGE"}), QStringLiteral("de"));
     }
 
     void boolean_words_data()
@@ -170,18 +171,18 @@ private slots:
     {
         QFETCH(QString, word);
         QFETCH(int, expected);
-        config().update([&](IniDocument& d) { d.set("meta", "initialized", word); });
-        const auto value = config().getboolean("meta", "initialized");
+        config().update([&](IniDocument& d) { d.set(key::INITIALIZED, word); });
+        const auto value = config().getboolean(key::INITIALIZED);
         QCOMPARE(value.has_value() ? int(*value) : -1, expected);
-        QVERIFY(!config().getboolean("meta", "no_such_key").has_value());
+        QVERIFY(!config().getboolean(IniKey{"meta", "no_such_key"}).has_value());
     }
 
     void windows_files_read_back()
     {
         write_file(CONFIG_PATH(), QByteArray(INITIALISED_FILE).replace("\n", "\r\n"));
         initialize_config();
-        QCOMPARE(config().get("general", "computer_name"), QStringLiteral("Laptop"));
-        QCOMPARE(config().get("maintenance", "date"), QStringLiteral("2026-12-01"));
+        QCOMPARE(config().get(key::COMPUTER_NAME), QStringLiteral("Laptop"));
+        QCOMPARE(config().get(key::MAINTENANCE_DATE), QStringLiteral("2026-12-01"));
     }
 
     void logout_copies_the_configuration_without_the_token()
@@ -193,8 +194,8 @@ private slots:
         QVERIFY(!QFile::exists(CONFIG_PATH()));
         IniDocument copy;
         QVERIFY(copy.merge_file(QDir(HOME_PATH()).filePath("ann.ini")));
-        QCOMPARE(copy.get("meta", "auth_token"), std::optional<QString>(QString()));
-        QCOMPARE(copy.get("general", "computer_name"), std::optional<QString>(QStringLiteral("Laptop")));
+        QCOMPARE(copy.get(key::AUTH_TOKEN), std::optional<QString>(QString()));
+        QCOMPARE(copy.get(key::COMPUTER_NAME), std::optional<QString>(QStringLiteral("Laptop")));
     }
 
     void logout_without_a_user_name_writes_nothing()
@@ -215,21 +216,21 @@ private slots:
 
         config().reset(IniDocument());
         initialize_config();
-        config().set("meta", "auth_token", "fresh-token");
+        config().set(key::AUTH_TOKEN, "fresh-token");
         QVERIFY(restore_config_from_username("ann"));
         QVERIFY(!QFile::exists(QDir(HOME_PATH()).filePath("ann.ini")));
-        QCOMPARE(config().get("meta", "auth_token"), QStringLiteral("fresh-token"));
-        QCOMPARE(config().get("meta", "computer_id"), QStringLiteral("42"));
-        QCOMPARE(config().get("inclusions", "paths"), QStringLiteral("/home/ann"));
+        QCOMPARE(config().get(key::AUTH_TOKEN), QStringLiteral("fresh-token"));
+        QCOMPARE(config().get(key::COMPUTER_ID), QStringLiteral("42"));
+        QCOMPARE(config().get(key::INCLUSIONS), QStringLiteral("/home/ann"));
         IniDocument on_disk;
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
-        QCOMPARE(on_disk.get("meta", "auth_token"), std::optional<QString>(QStringLiteral("fresh-token")));
+        QCOMPARE(on_disk.get(key::AUTH_TOKEN), std::optional<QString>(QStringLiteral("fresh-token")));
     }
 
     void a_copy_without_meta_gets_one_holding_the_token()
     {
         initialize_config();
-        config().set("meta", "auth_token", "t");
+        config().set(key::AUTH_TOKEN, "t");
         write_file(QDir(HOME_PATH()).filePath("bob.ini"), "[general]\nlanguage = pl\n\n");
         QVERIFY(restore_config_from_username("bob"));
         IniDocument on_disk;
@@ -262,7 +263,7 @@ private slots:
     {
         QFETCH(QString, username);
         initialize_config();
-        config().set("meta", "username", username);
+        config().set(key::USERNAME, username);
         QVERIFY(copy_config_with_username().ok);
         const QString copy = user_config_path(username);
         QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(HOME_PATH()).absoluteFilePath());
@@ -270,7 +271,7 @@ private slots:
         const QStringList entries = QDir(HOME_PATH()).entryList(QDir::Files | QDir::NoDotAndDotDot);
         QCOMPARE(entries, QStringList({user_config_file_name(username)}));
         QVERIFY(restore_config_from_username(username));
-        QCOMPARE(config().get("meta", "username"), username.trimmed());
+        QCOMPARE(config().get(key::USERNAME), username.trimmed());
     }
 
     void plain_and_encoded_names_never_collide()
@@ -305,19 +306,20 @@ private slots:
         });
         reloader->start();
         for (int i = 0; i < 300; ++i) {
-            config().set("meta", "computer_id", QString::number(i));
-            QCOMPARE(config().get("meta", "computer_id"), QString::number(i));
+            config().set(key::COMPUTER_ID, QString::number(i));
+            QCOMPARE(config().get(key::COMPUTER_ID), QString::number(i));
         }
         stop = true;
         reloader->wait();
         delete reloader;
         IniDocument on_disk;
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
-        QCOMPARE(on_disk.get("meta", "computer_id"), std::optional<QString>(QStringLiteral("299")));
+        QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QStringLiteral("299")));
     }
 
 private:
     std::unique_ptr<test::TempHome> home_;
+    std::optional<test::ScopedClock> clock_;
 };
 
 QTEST_MAIN(TestConfig)

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/heartbeat.h"
 #include "core/paths.h"
+#include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -34,11 +35,11 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         QVERIFY(QDir().mkpath(HOME_PATH()));
-        set_clock([] { return NOW; });
+        clock_.emplace(NOW);
     }
     void cleanup()
     {
-        reset_clock();
+        clock_.reset();
         home_.reset();
     }
 
@@ -78,16 +79,16 @@ private slots:
         bool parsed = false;
         QCOMPARE(file.readAll().toDouble(&parsed), NOW.toMSecsSinceEpoch() / 1000.0);
         QVERIFY(parsed);
-        set_clock([] { return NOW.addSecs(2); });
+        clock_->set(NOW.addSecs(2));
         QVERIFY(!is_alive());
     }
 
     void a_future_heartbeat_blocks_until_the_clock_passes_it()
     {
         write_heartbeat(seconds_before_now(-10));
-        set_clock([] { return NOW.addMSecs(11900); });
+        clock_->set(NOW.addMSecs(11900));
         QVERIFY(is_alive());
-        set_clock([] { return NOW.addSecs(12); });
+        clock_->set(NOW.addSecs(12));
         QVERIFY(!is_alive());
     }
 
@@ -97,7 +98,7 @@ private slots:
         QFile file(HEARTBEAT_PATH());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("1765790000.25"));
-        set_clock([] { return QDateTime::fromMSecsSinceEpoch(1765790000000); });
+        clock_->set(QDateTime::fromMSecsSinceEpoch(1765790000000));
         heartbeat();
         file.seek(0);
         QCOMPARE(file.readAll(), QByteArray("1765790000.0"));
@@ -105,6 +106,7 @@ private slots:
 
 private:
     std::unique_ptr<test::TempHome> home_;
+    std::optional<test::ScopedClock> clock_;
 };
 
 QTEST_GUILESS_MAIN(TestHeartbeat)

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -38,13 +39,12 @@ private slots:
     }
     void cleanup()
     {
-        reset_clock();
         home_.reset();
     }
 
     void lines_have_time_level_and_message()
     {
-        set_clock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)); });
+        const test::ScopedClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
         get_logger().info(QStringLiteral("Application started."));
         get_logger().error(QStringLiteral("Computer fetch failed."));
         get_logger().info(false);
@@ -59,7 +59,7 @@ private slots:
     void the_first_call_after_midnight_moves_to_the_new_file()
     {
         QDateTime now(QDate(2026, 12, 31), QTime(23, 59, 59, 900));
-        set_clock([&now] { return now; });
+        const test::ScopedClock clock([&now] { return now; });
         Logger& holder = get_logger();
         holder.info(QStringLiteral("before midnight"));
         now = QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 100));

@@ -48,7 +48,7 @@ private slots:
     void init()
     {
         config().reset(IniDocument());
-        config().update_unsaved([](IniDocument& d) { d.set("general", "language", "de"); });
+        config().update_unsaved([](IniDocument& d) { d.set(key::LANGUAGE, "de"); });
         init_translator();
     }
 
@@ -111,7 +111,7 @@ private slots:
 
     void a_language_without_catalogues_shows_english()
     {
-        config().update_unsaved([](IniDocument& d) { d.set("general", "language", "xx"); });
+        config().update_unsaved([](IniDocument& d) { d.set(key::LANGUAGE, "xx"); });
         update_locale();
         QCOMPARE(translate("MainWindow", "Backup Now"), QStringLiteral("Backup Now"));
     }
@@ -119,14 +119,14 @@ private slots:
     void switching_the_language_reaches_every_thread()
     {
         QString seen;
-        config().update_unsaved([](IniDocument& d) { d.set("general", "language", "en"); });
+        config().update_unsaved([](IniDocument& d) { d.set(key::LANGUAGE, "en"); });
         update_locale();
         QThread* worker = QThread::create([&seen] { seen = translate("MainWindow", "Backup Now"); });
         worker->start();
         worker->wait();
         delete worker;
         QCOMPARE(seen, QStringLiteral("Backup Now"));
-        config().update_unsaved([](IniDocument& d) { d.set("general", "language", "de"); });
+        config().update_unsaved([](IniDocument& d) { d.set(key::LANGUAGE, "de"); });
         update_locale();
         worker = QThread::create([&seen] { seen = translate("MainWindow", "Backup Now"); });
         worker->start();

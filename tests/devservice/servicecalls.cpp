@@ -1,6 +1,6 @@
 #include "servicecalls.h"
 
-#include "service/httpclient.h"
+#include "net/httpclient.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
 #include "devservicefixture.h"
-#include "service/httpclient.h"
+#include "net/httpclient.h"
 #include "servicecalls.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "servicecomputers.h"
 
-#include "service/httpclient.h"
+#include "net/httpclient.h"
 
 #include <QJsonDocument>
 

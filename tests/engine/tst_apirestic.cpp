@@ -4,6 +4,7 @@
 #include "platform/platformidentity.h"
 #include "servicecomputers.h"
 #include "standardoutputcapture.h"
+#include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -133,6 +134,7 @@ class TestApiRestic : public QObject {
 
     std::unique_ptr<test::ServiceComputers> service_;
     std::unique_ptr<test::TempHome> home_;
+    const test::ScopedPlatformIdentity identity_{QStringLiteral("linux")};
     QTemporaryDir data_;
     int repositories_ = 0;
 
@@ -174,7 +176,6 @@ private slots:
         service_ = std::make_unique<test::ServiceComputers>();
         QVERIFY2(service_->error().isEmpty(), qPrintable(service_->error()));
         QDir().mkpath(LOGS_PATH());
-        set_platform_identity(QStringLiteral("linux"));
         config().reset(IniDocument());
         set_general("max_upload_kibs", "0");
         set_general("use_cache", "True");
@@ -193,7 +194,6 @@ private slots:
     {
         service_.reset();
         home_.reset();
-        reset_platform_identity();
     }
 
     void init_repo_creates_the_repository_once()

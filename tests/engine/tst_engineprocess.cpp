@@ -3,6 +3,8 @@
 #include "engine/apirestic.h"
 #include "engine/subprocess.h"
 #include "platform/platformidentity.h"
+#include "fakeengine.h"
+#include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -28,32 +30,6 @@ QJsonObject rest_record()
             {"restic_password", PASSWORD},
             {"storage", QJsonArray{QJsonObject{{"type", "backup"}, {"upload_url", "http://127.0.0.1:9"}}}}};
 }
-
-// An assets folder whose engine is the reporting fake, or a missing or non-executable engine.
-class FakeAssets {
-public:
-    enum class Engine { Reporting, Missing, NotExecutable };
-    explicit FakeAssets(Engine engine)
-    {
-        QDir().mkpath(dir_.filePath("bin"));
-        const QString target = dir_.filePath("bin/corvantis.exe");
-        if (engine == Engine::Reporting)
-            QFile::copy(QStringLiteral(CORVANTIS_TEST_SOURCE_DIR "/tests/fixtures/fake-engine/report-engine.sh"),
-                        target);
-        if (engine == Engine::NotExecutable) {
-            QFile file(target);
-            file.open(QIODevice::WriteOnly);
-            file.write("#!/bin/sh\necho never\n");
-            file.close();
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        qputenv("CORVANTIS_ASSETS_DIR", dir_.path().toLocal8Bit());
-    }
-    ~FakeAssets() { qunsetenv("CORVANTIS_ASSETS_DIR"); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 struct Report {
     QMap<QString, QString> environment;
@@ -95,25 +71,22 @@ void set_general(const QString& key, const QString& value)
 
 class TestEngineProcess : public QObject {
     Q_OBJECT
+    const test::ScopedPlatformIdentity identity_{QStringLiteral("linux")};
+
 private slots:
-    void init()
-    {
-        set_platform_identity(QStringLiteral("linux"));
-        config().reset(IniDocument());
-    }
-    void cleanup() { reset_platform_identity(); }
+    void init() { config().reset(IniDocument()); }
 
     void missing_or_non_executable_engine_is_a_clear_failure_data()
     {
-        QTest::addColumn<int>("engine");
-        QTest::newRow("missing") << int(FakeAssets::Engine::Missing);
-        QTest::newRow("not executable") << int(FakeAssets::Engine::NotExecutable);
+        QTest::addColumn<int>("broken");
+        QTest::newRow("missing") << int(test::FakeEngine::Broken::Missing);
+        QTest::newRow("not executable") << int(test::FakeEngine::Broken::NotExecutable);
     }
     void missing_or_non_executable_engine_is_a_clear_failure()
     {
-        QFETCH(int, engine);
+        QFETCH(int, broken);
         test::TempHome home;
-        FakeAssets assets(static_cast<FakeAssets::Engine>(engine));
+        const test::FakeEngine engine(static_cast<test::FakeEngine::Broken>(broken));
 
         const FinishedRun run = init_repo(rest_record(), PASSWORD);
         QVERIFY(!run.started);
@@ -137,7 +110,7 @@ private slots:
     void backup_child_gets_its_arguments_and_nothing_else_of_the_environment()
     {
         test::TempHome home;
-        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const test::FakeEngine engine(test::FakeEngine::reporting());
         qputenv("SECRET_OF_THE_CLIENT", "must-not-leak");
         set_general("max_upload_kibs", "250");
         set_general("use_cache", "False");
@@ -170,7 +143,7 @@ private slots:
     void standard_error_is_appended_to_the_log_file()
     {
         test::TempHome home;
-        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const test::FakeEngine engine(test::FakeEngine::reporting());
         const QString log_file = home.path() + "/restore-log.txt";
         {
             QFile log(log_file);
@@ -190,7 +163,7 @@ private slots:
     void lines_come_without_line_end_and_the_last_one_may_lack_it()
     {
         test::TempHome home;
-        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const test::FakeEngine engine(test::FakeEngine::reporting());
         const auto child = run_restore(rest_record(), PASSWORD, "4f1e", "/target dir", {"/a b"}, QString());
         QStringList lines;
         while (const std::optional<QString> line = child->read_text_line())
@@ -207,7 +180,7 @@ private slots:
     void operations_without_a_thread_count_set_none()
     {
         test::TempHome home;
-        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const test::FakeEngine engine(test::FakeEngine::reporting());
         set_general("num_backup_threads", "3");
         const FinishedRun snapshots = list_snapshots(rest_record(), PASSWORD);
         QVERIFY(snapshots.succeeded());
@@ -220,7 +193,7 @@ private slots:
     void run_mode_captures_only_what_it_is_asked_to()
     {
         test::TempHome home;
-        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const test::FakeEngine engine(test::FakeEngine::reporting());
         const QStringList command = {RESTIC_PATH(), "arg with blank", "quote\"d"};
         SubprocessOptions both;
         both.capture_output = true;
@@ -243,7 +216,7 @@ private slots:
     void terminate_after_the_exit_and_from_other_threads_is_harmless()
     {
         test::TempHome home;
-        FakeAssets assets(FakeAssets::Engine::Reporting);
+        const test::FakeEngine engine(test::FakeEngine::reporting());
         const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), {}, QString());
         std::thread other([&] {
             for (int i = 0; i < 200; ++i)

@@ -1,8 +1,11 @@
 #include "core/paths.h"
+#include "engine/enginecache.h"
 #include "engine/resticcommands.h"
 #include "platform/platformidentity.h"
+#include "scopedoverrides.h"
 #include "temphome.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace corvantis;
@@ -53,7 +56,6 @@ QStringList build(const QString& operation, bool use_cache, const QString& conne
 class TestResticCommands : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { reset_platform_identity(); }
 
     void every_vector_per_platform_and_cache_data()
     {
@@ -111,7 +113,7 @@ private slots:
         QFETCH(QString, executable);
         QFETCH(QStringList, arguments);
         test::TempHome home;
-        set_platform_identity(platform);
+        const test::ScopedPlatformIdentity identity(platform);
         arguments.replaceInStrings(QStringLiteral("<inclusions>"), INCLUSIONS_FILE_PATH());
         arguments.replaceInStrings(QStringLiteral("<exclusions>"), EXCLUSIONS_FILE_PATH());
         QCOMPARE(build(operation, use_cache), QStringList{get_asset(executable)} + arguments);
@@ -142,7 +144,7 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(QString, connected);
         QFETCH(bool, expected);
-        set_platform_identity(platform);
+        const test::ScopedPlatformIdentity identity(platform);
         const QStringList command = build(QStringLiteral("backup"), true, connected);
         QCOMPARE(command.contains(QStringLiteral("--one-file-system")), expected);
         QCOMPARE(command.last() == QLatin1String("--one-file-system"), expected);
@@ -177,6 +179,16 @@ private slots:
     {
         QCOMPARE(_get_restic_cache_clean_command(QStringLiteral("7")),
                  (QStringList{RESTIC_PATH(), "cache", "--max-age", "7", "--cleanup"}));
+    }
+
+    void restic_cache_ready_needs_an_entry()
+    {
+        test::TempHome home;
+        QVERIFY(!restic_cache_ready());
+        QVERIFY(QDir().mkpath(CACHE_PATH()));
+        QVERIFY(!restic_cache_ready());
+        QVERIFY(QDir().mkpath(CACHE_PATH() + QStringLiteral("/0123abcd")));
+        QVERIFY(restic_cache_ready());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "engine/enginelog.h"
 #include "engine/resticenv.h"
 #include "platform/platformidentity.h"
+#include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -64,7 +65,6 @@ QString read_general_log()
 class TestResticEnv : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { reset_platform_identity(); }
 
     void environment_per_storage_and_threads_data()
     {
@@ -104,7 +104,7 @@ private slots:
         QFETCH(std::optional<QString>, threads);
         QFETCH(Environment, expected);
         test::TempHome home;
-        set_platform_identity(QStringLiteral("linux"));
+        const test::ScopedPlatformIdentity identity(QStringLiteral("linux"));
         expected["RESTIC_CACHE_DIR"] = CACHE_PATH();
         QCOMPARE(as_map(_get_restic_env(computer, QStringLiteral("not the repository password"), threads)), expected);
     }
@@ -135,7 +135,7 @@ private slots:
         qputenv("LANG", "de_DE.UTF-8");
         qputenv("PATH", "/usr/bin:/bin");
         qunsetenv("USERPROFILE");
-        set_platform_identity(platform);
+        const test::ScopedPlatformIdentity identity(platform);
 
         Environment expected = {{"RESTIC_PASSWORD", PASSWORD},
                                 {"RESTIC_CACHE_DIR", CACHE_PATH()},
@@ -159,8 +159,8 @@ private slots:
         const QString text = describe_environment(environment);
         for (const QString& secret : {PASSWORD, S3_KEY, S3_SECRET, QStringLiteral("rest-secret-5521")})
             QVERIFY2(!text.contains(secret), qPrintable(text));
-        for (const QString& name : secret_environment_variables())
-            QVERIFY2(text.contains(name + "=***"), qPrintable(text));
+        for (const char* name : {"RESTIC_PASSWORD", "RESTIC_REST_PASSWORD", "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY"})
+            QVERIFY2(text.contains(QString(name) + "=***"), qPrintable(text));
         QVERIFY(text.contains("RESTIC_REPOSITORY=s3:" + S3_URL + "/77-1042"));
         QVERIFY(text.contains("GOMAXPROCS=2"));
     }

@@ -140,7 +140,7 @@ class TestApiCalls : public QObject {
     // What the log gained since the test function began.
     QStringList new_log_messages() const { return logged_messages(log_path()).mid(logged_before_); }
 
-    void use_token(const QString& token) { config().set(QStringLiteral("meta"), QStringLiteral("auth_token"), token); }
+    void use_token(const QString& token) { config().set(key::AUTH_TOKEN, token); }
 
     QString login_token(const DevServiceAccount& account)
     {
@@ -257,7 +257,7 @@ private slots:
         first_id_ = create_for(ALICE, QStringLiteral("Desk-One")).value(QStringLiteral("id")).toInteger();
         second_id_ = create_for(ALICE, QStringLiteral("Desk-Two")).value(QStringLiteral("id")).toInteger();
         QVERIFY(first_id_ > 0 && second_id_ > 0);
-        config().set(QStringLiteral("meta"), QStringLiteral("computer_id"), QString::number(first_id_));
+        config().set(key::COMPUTER_ID, QString::number(first_id_));
 
         // A history to inherit: the first computer's repository, made by the real engine.
         const ComputerFetch first = get_computer(first_id_);
@@ -499,9 +499,9 @@ private slots:
 
     void maintenance_without_a_computer_id_gives_false()
     {
-        config().set(QStringLiteral("meta"), QStringLiteral("computer_id"), QString());
+        config().set(key::COMPUTER_ID, QString());
         const bool started = run_maintenance();
-        config().set(QStringLiteral("meta"), QStringLiteral("computer_id"), QString::number(first_id_));
+        config().set(key::COMPUTER_ID, QString::number(first_id_));
         QVERIFY(!started);
     }
 

@@ -66,8 +66,8 @@ private slots:
         qputenv("CORVANTIS_BASE_AUTH_TOKEN", BUILT_IN_TOKEN.toUtf8());
         qputenv("CORVANTIS_IS_DEV", "false");
         qputenv("CORVANTIS_CA_FILE", "");
-        config().set(QStringLiteral("meta"), QStringLiteral("auth_token"), ACCESS_TOKEN);
-        config().set(QStringLiteral("meta"), QStringLiteral("computer_id"), QStringLiteral("42"));
+        config().set(key::AUTH_TOKEN, ACCESS_TOKEN);
+        config().set(key::COMPUTER_ID, QStringLiteral("42"));
     }
     void cleanupTestCase() { home_.reset(); }
 

@@ -35,18 +35,4 @@ private:
     QString error_;
 };
 
-// An engine stand-in for what the real one will not do on demand: "backup" prints the lines of
-// the file backup-output beside it (a line "SLEEP n" pauses n seconds), "snapshots" prints an
-// empty list, everything else succeeds silently. It records its process id in engine-pid.
-class ScriptedEngine {
-public:
-    explicit ScriptedEngine(const QStringList& backup_lines);
-    ~ScriptedEngine();
-    qint64 last_pid() const;
-
-private:
-    QTemporaryDir assets_;
-    QByteArray previous_assets_;
-};
-
 }  // namespace corvantis::test

@@ -2,7 +2,7 @@
 
 #include "keyringsession.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTest>
 
 // A QtTest main for suites that use the credential store: outside a private keyring session the
@@ -16,7 +16,7 @@
                 command.append(QString::fromLocal8Bit(argv[i]));                    \
             return corvantis::test::run_in_private_keyring(command);                \
         }                                                                           \
-        QApplication application(argc, argv);                                      \
+        QCoreApplication application(argc, argv);                                     \
         TestClass suite;                                                            \
         return QTest::qExec(&suite, argc, argv);                                    \
     }

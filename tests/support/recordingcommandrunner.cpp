@@ -4,16 +4,6 @@
 
 namespace corvantis::test {
 
-RecordingCommandRunner::RecordingCommandRunner()
-{
-    set_command_runner(this);
-}
-
-RecordingCommandRunner::~RecordingCommandRunner()
-{
-    set_command_runner(nullptr);
-}
-
 CommandResult RecordingCommandRunner::run(const QStringList& command)
 {
     CommandResult result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/commandrunner.h"
+#include "scopedoverrides.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,8 +27,7 @@ public:
         bool operator==(const RegistryWrite&) const = default;
     };
 
-    RecordingCommandRunner();
-    ~RecordingCommandRunner() override;
+    RecordingCommandRunner() = default;
     RecordingCommandRunner(const RecordingCommandRunner&) = delete;
     RecordingCommandRunner& operator=(const RecordingCommandRunner&) = delete;
 
@@ -59,6 +59,8 @@ private:
     QList<QPair<QStringList, QByteArray>> answers_;
     bool refuse_registry_ = false;
     std::function<void(const QStringList&)> observer_;
+    // Last, so that the runner is withdrawn before anything it uses goes away.
+    ScopedCommandRunner installed_{*this};
 };
 
 }  // namespace corvantis::test

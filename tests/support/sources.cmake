@@ -1,10 +1,12 @@
 target_sources(corvantis_testsupport PRIVATE
   temphome.cpp temphome.h
   backupfixture.cpp backupfixture.h
+  fakeengine.cpp fakeengine.h
   keyringtestmain.h
   recordingendpoint.cpp recordingendpoint.h
   keyringsession.cpp keyringsession.h
   standardoutputcapture.cpp standardoutputcapture.h
   recordingcommandrunner.cpp recordingcommandrunner.h
+  scopedoverrides.cpp scopedoverrides.h
   devservicefixture.cpp devservicefixture.h
 )

@@ -1,0 +1,8 @@
+target_sources(corvantis_logic PRIVATE
+  program/commandline.cpp program/commandline.h
+  program/relaunch.cpp program/relaunch.h
+)
+target_sources(corvantis_widgets PRIVATE
+  program/application.cpp program/application.h
+  program/startup.cpp program/startup.h
+)

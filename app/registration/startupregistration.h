@@ -1,0 +1,18 @@
+#pragma once
+
+#include "registration/registrationresult.h"
+
+namespace corvantis {
+
+// Registers the keep-alive start (at logon and every hour) and the hourly updater with the
+// operating system, replacing an earlier registration; Windows and macOS only, elsewhere nothing
+// happens. Outside commands go through the command runner; their exit statuses are not examined.
+RegistrationResult load_scripts();
+RegistrationResult load_keep_alive_script();
+RegistrationResult load_updater_script();
+
+// Removes both registrations (on Windows the logon Run value stays). Never fails: problems with
+// the copies are told on standard output.
+void unload_scripts();
+
+}  // namespace corvantis

@@ -1,0 +1,3 @@
+target_sources(corvantis_widgets PRIVATE
+  ui/pixmap.cpp ui/pixmap.h
+)
