@@ -156,7 +156,8 @@ int main(int argc, char** argv)
     std::printf("cycle wall time:            %.1f s\n", static_cast<double>(seconds_ms) / 1000.0);
     std::printf("engine CPU (all children):  %.2f s\n", engine);
     std::printf("client CPU (whole process): %.3f s\n", client);
-    std::printf("client / engine CPU:        %.2f %%  (goal: below 2 %%)\n", engine > 0 ? 100.0 * client / engine : 0.0);
+    std::printf("client / engine CPU:        %.2f %%  (goal: below 2 %%)\n",
+                engine > 0 ? 100.0 * client / engine : 0.0);
     const auto report = [minutes](const char* label, const std::vector<qint64>& moments) {
         std::printf("%s %zu in %.2f min = %.1f per minute, at most %d in one second\n", label, moments.size(), minutes,
                     minutes > 0 ? static_cast<double>(moments.size()) / minutes : 0.0, most_in_one_second(moments));

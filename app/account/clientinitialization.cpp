@@ -4,12 +4,12 @@
 #include "core/config.h"
 #include "core/keyring.h"
 #include "core/logger.h"
-#include "reports/sentry.h"
 #include "core/status.h"
 #include "core/translator.h"
-#include "platform/platformidentity.h"
 #include "engine/apirestic.h"
+#include "platform/platformidentity.h"
 #include "registration/startupregistration.h"
+#include "reports/sentry.h"
 #include "service/api.h"
 #include "service/hostname.h"
 
@@ -24,8 +24,7 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
     config().update([&](IniDocument& document) {
         document.set(key::INITIALIZED, QStringLiteral("yes"));
         document.set(key::USERNAME, username);
-        document.set(key::COMPUTER_ID,
-                     QString::number(record.value(QStringLiteral("id")).toInteger()));
+        document.set(key::COMPUTER_ID, QString::number(record.value(QStringLiteral("id")).toInteger()));
         document.set(key::COMPUTER_NAME, get_computer_name());
         document.set(key::BACKUP_SCHEDULE, QStringLiteral("Automatic"));
         if (is_windows()) {
@@ -40,9 +39,11 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
 
 void write_first_status_texts(bool returning_user)
 {
-    save_last_backed_up(returning_user
-        ? translate(QStringLiteral("MainWindow"), QStringLiteral("Creating your backup. This window can be safely closed."))
-        : translate(QStringLiteral("MainWindow"), QStringLiteral("Creating your first backup. This window can be safely closed.")));
+    save_last_backed_up(
+        returning_user ? translate(QStringLiteral("MainWindow"),
+                                   QStringLiteral("Creating your backup. This window can be safely closed."))
+                       : translate(QStringLiteral("MainWindow"),
+                                   QStringLiteral("Creating your first backup. This window can be safely closed.")));
     save_selected_files(translate(QStringLiteral("MainWindow"), QStringLiteral("0 files / 0 B")));
     save_current_status(translate(QStringLiteral("MainWindow"), QStringLiteral("Idle")));
 }
@@ -64,7 +65,8 @@ QString get_computer_name()
 
 QString operating_system_description()
 {
-    return QStringList{QSysInfo::productType(), QSysInfo::productVersion(), QSysInfo::kernelVersion()}.join(QLatin1Char('-'));
+    return QStringList{QSysInfo::productType(), QSysInfo::productVersion(), QSysInfo::kernelVersion()}.join(
+        QLatin1Char('-'));
 }
 
 ComputerRegistration create_computer(const QString& username, const QString& password)
@@ -82,7 +84,8 @@ ComputerRegistration create_computer_or_die(const QString& username, const QStri
     return create_computer(username, password);
 }
 
-RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const QString& password, const RetryPause& pause)
+RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const QString& password,
+                                             const RetryPause& pause)
 {
     get_logger().info(QStringLiteral("Inside create_restic_repo_or_die"));
     FinishedRun run;
@@ -96,13 +99,14 @@ RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const 
     }
     const QString standard_output = QString::fromUtf8(run.standard_output);
     const QString standard_error = QString::fromUtf8(run.standard_error);
-    get_logger().info(QStringLiteral("repo is created? : ") + QString::number(run.exit_code) + QStringLiteral(" stdout: ")
-                      + standard_output + QStringLiteral("; stderr: ") + standard_error + QStringLiteral(" ret = ")
-                      + run.summary());
+    get_logger().info(QStringLiteral("repo is created? : ") + QString::number(run.exit_code)
+                      + QStringLiteral(" stdout: ") + standard_output + QStringLiteral("; stderr: ") + standard_error
+                      + QStringLiteral(" ret = ") + run.summary());
     if (run.succeeded())
         return {true, QString()};
-    const QString message = QStringLiteral("Repository is not created: ") + computer.value(QStringLiteral("uuid")).toString()
-        + QStringLiteral("; stdout: ") + standard_output + QStringLiteral("; stderr: ") + standard_error;
+    const QString message = QStringLiteral("Repository is not created: ")
+        + computer.value(QStringLiteral("uuid")).toString() + QStringLiteral("; stdout: ") + standard_output
+        + QStringLiteral("; stderr: ") + standard_error;
     sentry::capture_message(message, QStringLiteral("error"));
     return {false, message};
 }

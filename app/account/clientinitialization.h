@@ -39,7 +39,6 @@ RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const 
 
 // Turns a signed-in account into a working client on this computer. Empty text on success,
 // otherwise the message for the user.
-QString initialize_client(const QString& username, const QString& password,
-                          const RetryPause& pause = blocking_pause());
+QString initialize_client(const QString& username, const QString& password, const RetryPause& pause = blocking_pause());
 
 }  // namespace corvantis

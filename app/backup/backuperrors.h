@@ -7,10 +7,10 @@
 namespace corvantis {
 
 // The service holds no usable record for this computer.
-struct ApiError {};
+struct ApiError { };
 
 // The account's storage quota is used up.
-struct NotEnoughSpaseAtStorage {};
+struct NotEnoughSpaseAtStorage { };
 
 // The service could not be reached while fetching this computer's record.
 struct ServiceConnectionError {
@@ -18,7 +18,7 @@ struct ServiceConnectionError {
 };
 
 // The window has replaced this thread: it must do nothing more and end.
-struct CycleCancelled {};
+struct CycleCancelled { };
 
 // Anything the cycle did not expect: an answer or an engine output of the wrong shape. The type
 // name and message are what the log and the error report show.

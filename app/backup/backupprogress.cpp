@@ -42,8 +42,10 @@ BackupProgress read_backup_progress(const QJsonObject& line, std::optional<qint6
     if (line.contains(QStringLiteral("current_files"))) {
         const QJsonArray files = line.value(QStringLiteral("current_files")).toArray();
         if (files.isEmpty())
-            throw CycleError(QStringLiteral("MalformedProgress"), QStringLiteral("the engine's \"current_files\" is empty"));
-        progress.current_status = QStringLiteral("Processing ") + current_file_label(files.first().toString(), windows_paths);
+            throw CycleError(QStringLiteral("MalformedProgress"),
+                             QStringLiteral("the engine's \"current_files\" is empty"));
+        progress.current_status
+            = QStringLiteral("Processing ") + current_file_label(files.first().toString(), windows_paths);
     }
     if (line.value(QStringLiteral("message_type")).toString() == QLatin1String("summary")) {
         progress.files_done = whole_number(line, QStringLiteral("total_files_processed"));

@@ -11,11 +11,11 @@
 #include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
-#include "reports/sentry.h"
 #include "core/status.h"
 #include "core/translator.h"
-#include "platform/platformidentity.h"
 #include "engine/apirestic.h"
+#include "platform/platformidentity.h"
+#include "reports/sentry.h"
 #include "service/api.h"
 
 #include <QDir>
@@ -260,8 +260,10 @@ BackupThread::Prepared BackupThread::pre_backup()
 
     const std::optional<QJsonObject> usage = get_space_usage();
     throw_if_cancelled();
-    if (!usage || !usage->value(QStringLiteral("available")).isDouble() || !usage->value(QStringLiteral("used")).isDouble())
-        throw CycleError(QStringLiteral("SpaceUsageUnavailable"), QStringLiteral("the storage quota could not be read"));
+    if (!usage || !usage->value(QStringLiteral("available")).isDouble()
+        || !usage->value(QStringLiteral("used")).isDouble())
+        throw CycleError(QStringLiteral("SpaceUsageUnavailable"),
+                         QStringLiteral("the storage quota could not be read"));
     if (usage->value(QStringLiteral("available")).toDouble() - usage->value(QStringLiteral("used")).toDouble() <= 0)
         throw NotEnoughSpaseAtStorage();
     return {credentials.password, *computer};
@@ -274,11 +276,13 @@ void BackupThread::write_inclusion_exclusion_files()
     get_logger().info(QStringLiteral("Inclusion and exclusion files written."));
 }
 
-BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonObject& computer, const QString& password)
+BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonObject& computer,
+                                                                    const QString& password)
 {
     get_logger().info(QStringLiteral("Inside execute_restic_backup_command: dry_run = False"));
-    const QString log_file = QDir(LOGS_PATH()).filePath(
-        QStringLiteral("backup-") + current_time().date().toString(Qt::ISODate) + QStringLiteral(".txt"));
+    const QString log_file = QDir(LOGS_PATH())
+                                 .filePath(QStringLiteral("backup-") + current_time().date().toString(Qt::ISODate)
+                                           + QStringLiteral(".txt"));
     EngineProcess* child = nullptr;
     {
         QMutexLocker lock(&mutex_);
@@ -337,8 +341,9 @@ void BackupThread::tag_snapshots(const QJsonObject& computer, const QString& pas
     QJsonParseError parse_error;
     const QJsonDocument document = QJsonDocument::fromJson(listing.standard_output, &parse_error);
     if (!document.isArray())
-        throw CycleError(QStringLiteral("MalformedSnapshotList"),
-                         QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
+        throw CycleError(
+            QStringLiteral("MalformedSnapshotList"),
+            QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
     for (const SnapshotTag& missing : missing_snapshot_tags(document.array())) {
         throw_if_cancelled();
         add_tag(computer, password, missing.tag, missing.snapshot_id);
@@ -355,7 +360,8 @@ void BackupThread::post_backup(const RunResult& result)
     }
     const bool counted = result.files_done.value_or(0) != 0 && result.bytes_done.value_or(0) != 0;
     if (counted && !terminated && result.finished) {
-        const QString time_text = QLocale(QLocale::English).toString(current_time(), QStringLiteral("hh:mm AP 'on' MMM dd yyyy"));
+        const QString time_text
+            = QLocale(QLocale::English).toString(current_time(), QStringLiteral("hh:mm AP 'on' MMM dd yyyy"));
         update_status(QString(), QString(), time_text);
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
@@ -364,16 +370,19 @@ void BackupThread::post_backup(const RunResult& result)
         QMutexLocker lock(&mutex_);
         process_.reset();
     }
-    get_logger().info(translate(QStringLiteral("MainWindow"),
-                                QStringLiteral("Backup process finished (backup_terminated=%{backup_terminated}, backup_finished=%{backup_finished})."),
-                                {{QStringLiteral("backup_terminated"), terminated}, {QStringLiteral("backup_finished"), result.finished}}));
+    get_logger().info(translate(
+        QStringLiteral("MainWindow"),
+        QStringLiteral(
+            "Backup process finished (backup_terminated=%{backup_terminated}, backup_finished=%{backup_finished})."),
+        {{QStringLiteral("backup_terminated"), terminated}, {QStringLiteral("backup_finished"), result.finished}}));
 }
 
 void BackupThread::update_last_backed_up_online(qint64 files_done, qint64 bytes_done)
 {
-    update_computer_record({{QStringLiteral("last_backed_up_num_files"), files_done},
-                            {QStringLiteral("last_backed_up_size"), bytes_done},
-                            {QStringLiteral("last_backed_up_at"), current_time().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    update_computer_record(
+        {{QStringLiteral("last_backed_up_num_files"), files_done},
+         {QStringLiteral("last_backed_up_size"), bytes_done},
+         {QStringLiteral("last_backed_up_at"), current_time().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
     get_logger().info(QStringLiteral("Updated online computer record."));
 }
 
@@ -381,8 +390,8 @@ void BackupThread::request_for_maintenance()
 {
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Maintenance requested"));
-    const bool due = maintenance_due(config().get(key::MAINTENANCE_INTERVAL_DAYS),
-                                     config().get(key::MAINTENANCE_DATE), current_time().date());
+    const bool due = maintenance_due(config().get(key::MAINTENANCE_INTERVAL_DAYS), config().get(key::MAINTENANCE_DATE),
+                                     current_time().date());
     logger.info(due);
     if (!due)
         return;
@@ -403,8 +412,7 @@ void BackupThread::update_computer_record(const QJsonObject& fields)
 {
     throw_if_cancelled();
     const Credentials credentials = get_credentials();
-    update_computer(credentials.username, credentials.password,
-                    config().get(key::COMPUTER_ID).toLongLong(), fields);
+    update_computer(credentials.username, credentials.password, config().get(key::COMPUTER_ID).toLongLong(), fields);
 }
 
 BackupThread::Credentials BackupThread::get_credentials() const
@@ -412,7 +420,8 @@ BackupThread::Credentials BackupThread::get_credentials() const
     return {config().get(key::USERNAME), get_password_from_keyring().value_or(QString())};
 }
 
-void BackupThread::update_status(const QString& selected_for_backup, const QString& current_status, const QString& last_backed_up)
+void BackupThread::update_status(const QString& selected_for_backup, const QString& current_status,
+                                 const QString& last_backed_up)
 {
     throw_if_cancelled();
     if (!selected_for_backup.isEmpty())
@@ -420,7 +429,8 @@ void BackupThread::update_status(const QString& selected_for_backup, const QStri
     if (!current_status.isEmpty())
         save_current_status(current_status);
     if (!last_backed_up.isEmpty())
-        save_last_backed_up(translate(QStringLiteral("MainWindow"), QStringLiteral("You are backed up as of %{last_backed_up}"),
+        save_last_backed_up(translate(QStringLiteral("MainWindow"),
+                                      QStringLiteral("You are backed up as of %{last_backed_up}"),
                                       {{QStringLiteral("last_backed_up"), last_backed_up}}));
 }
 

@@ -8,7 +8,9 @@ FileWriteResult write_file_atomically(const QString& path, const QByteArray& con
                                       QFileDevice::Permissions permissions)
 {
     QSaveFile file(path);
-    const auto failure = [&] { return FileWriteResult{false, QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString())}; };
+    const auto failure = [&] {
+        return FileWriteResult{false, QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString())};
+    };
     if (!file.open(QIODevice::WriteOnly))
         return failure();
     if (!file.setPermissions(permissions) || file.write(content) != content.size()) {

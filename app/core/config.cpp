@@ -171,7 +171,8 @@ QString user_config_file_name(const QString& username)
     for (const QChar c : name) {
         if (is_unsafe_character(c) || c == QLatin1Char('.')) {
             for (const char byte : QString(c).toUtf8())
-                encoded += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+                encoded
+                    += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
         } else {
             encoded += c;
         }

@@ -26,7 +26,7 @@ inline constexpr IniKey MAINTENANCE_DATE{"maintenance", "date"};
 
 struct ConfigDefault {
     IniKey key;
-    const char* fresh;     // in a new file; TODAY_MARKER stands for the day the file is made
+    const char* fresh;  // in a new file; TODAY_MARKER stands for the day the file is made
     const char* migrated;  // added to an older file that lacks it; nullptr: never added
 };
 

@@ -53,16 +53,49 @@ void reload_deployment()
     cached = read_settings();
 }
 
-bool IS_DEV() { return deployment().is_dev; }
-QString BASE_URL() { return deployment().base_url; }
-QString BASE_AUTH_URL() { return IS_DEV() ? deployment().base_auth_url_dev : deployment().base_auth_url; }
-QString BASE_AUTH_TOKEN() { return IS_DEV() ? deployment().base_auth_token_dev : deployment().base_auth_token; }
-QString BASE_API_URL() { return BASE_AUTH_URL() + QStringLiteral("/api/v1"); }
-QString PRIVACY_URL() { return BASE_URL() + QStringLiteral("/security-reliable-protection.php"); }
-QString SUPPORT_URL() { return BASE_URL() + QStringLiteral("/support"); }
-QString TERMS_URL() { return BASE_URL() + QStringLiteral("/legal/index_cv.html#terms"); }
-QString GUIDE_URL() { return BASE_URL() + QStringLiteral("/support/how-to-grant-full-disk-access-on-mac"); }
-QString LOGIN_URL() { return BASE_URL() + QStringLiteral("/login.php"); }
-QString STORAGE_LOGIN_URL() { return BASE_AUTH_URL() + QStringLiteral("/login"); }
+bool IS_DEV()
+{
+    return deployment().is_dev;
+}
+QString BASE_URL()
+{
+    return deployment().base_url;
+}
+QString BASE_AUTH_URL()
+{
+    return IS_DEV() ? deployment().base_auth_url_dev : deployment().base_auth_url;
+}
+QString BASE_AUTH_TOKEN()
+{
+    return IS_DEV() ? deployment().base_auth_token_dev : deployment().base_auth_token;
+}
+QString BASE_API_URL()
+{
+    return BASE_AUTH_URL() + QStringLiteral("/api/v1");
+}
+QString PRIVACY_URL()
+{
+    return BASE_URL() + QStringLiteral("/security-reliable-protection.php");
+}
+QString SUPPORT_URL()
+{
+    return BASE_URL() + QStringLiteral("/support");
+}
+QString TERMS_URL()
+{
+    return BASE_URL() + QStringLiteral("/legal/index_cv.html#terms");
+}
+QString GUIDE_URL()
+{
+    return BASE_URL() + QStringLiteral("/support/how-to-grant-full-disk-access-on-mac");
+}
+QString LOGIN_URL()
+{
+    return BASE_URL() + QStringLiteral("/login.php");
+}
+QString STORAGE_LOGIN_URL()
+{
+    return BASE_AUTH_URL() + QStringLiteral("/login");
+}
 
 }  // namespace corvantis

@@ -8,9 +8,11 @@ namespace corvantis {
 std::optional<bool> boolean_word(const QString& text)
 {
     const QString word = text.trimmed().toLower();
-    if (word == QLatin1String("1") || word == QLatin1String("yes") || word == QLatin1String("true") || word == QLatin1String("on"))
+    if (word == QLatin1String("1") || word == QLatin1String("yes") || word == QLatin1String("true")
+        || word == QLatin1String("on"))
         return true;
-    if (word == QLatin1String("0") || word == QLatin1String("no") || word == QLatin1String("false") || word == QLatin1String("off"))
+    if (word == QLatin1String("0") || word == QLatin1String("no") || word == QLatin1String("false")
+        || word == QLatin1String("off"))
         return false;
     return std::nullopt;
 }

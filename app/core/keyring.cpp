@@ -24,7 +24,9 @@ KeyringResult save_password_in_keyring(const QString& password)
     if (outcome.status == KeyringJobOutcome::Status::Done)
         return {true, QString()};
     // The store's own words should never hold the secret, but an error text travels into logs.
-    return {false, QStringLiteral("The password could not be saved in the credential store: ") + mask_secrets(outcome.error, {password})};
+    return {false,
+            QStringLiteral("The password could not be saved in the credential store: ")
+                + mask_secrets(outcome.error, {password})};
 }
 
 std::optional<QString> get_password_from_keyring(QString* error)

@@ -17,7 +17,10 @@ public:
 
     // Booleans read "True"/"False" and numbers are written in decimal, as the log has always shown them.
     template <typename Value, typename = std::enable_if_t<std::is_arithmetic_v<Value>>>
-    void info(Value value) { info(text_of(value)); }
+    void info(Value value)
+    {
+        info(text_of(value));
+    }
 
     // Points the logger at the named file, replacing the one it had.
     void retarget(const QString& path);

@@ -42,23 +42,74 @@ QString user_home()
     return home.isEmpty() ? QDir::homePath() : home;
 }
 
-QString HOME_PATH() { return QDir(user_home()).filePath(QStringLiteral(".corvantis")); }
-QString CONFIG_PATH() { return in_home(QStringLiteral("config.ini")); }
-QString VERSION_FILE_PATH() { return in_home(QStringLiteral("version.txt")); }
-QString HEARTBEAT_PATH() { return in_home(QStringLiteral("heartbeat.txt")); }
-QString LAST_BACKED_UP_PATH() { return in_home(QStringLiteral("lastbackedup.txt")); }
-QString SELECTED_FILES_PATH() { return in_home(QStringLiteral("selectedfiles.txt")); }
-QString CURRENT_STATUS_PATH() { return in_home(QStringLiteral("currentstatus.txt")); }
-QString INCLUSIONS_FILE_PATH() { return in_home(QStringLiteral("inclusions.txt")); }
-QString EXCLUSIONS_FILE_PATH() { return in_home(QStringLiteral("exclusions.txt")); }
-QString MAC_UPDATER_DEST_PATH() { return in_home(QStringLiteral("corvantis-updater.sh")); }
-QString WIN_UPDATER_DEST_PATH() { return in_home(QStringLiteral("corvantis-updater.exe")); }
-QString LOGS_PATH() { return in_home(QStringLiteral("logs")); }
-QString CACHE_PATH() { return in_home(QStringLiteral("cache")); }
-QString TMP_PATH() { return in_home(QStringLiteral("tmp")); }
-QString LAUNCH_AGENTS_PATH() { return QDir(user_home()).filePath(QStringLiteral("Library/LaunchAgents")); }
-QString KEEP_ALIVE_PLIST_DEST_PATH() { return QDir(LAUNCH_AGENTS_PATH()).filePath(QStringLiteral("com.corvantis.plist")); }
-QString UPDATER_PLIST_DEST_PATH() { return QDir(LAUNCH_AGENTS_PATH()).filePath(QStringLiteral("com.corvantis.updater.plist")); }
+QString HOME_PATH()
+{
+    return QDir(user_home()).filePath(QStringLiteral(".corvantis"));
+}
+QString CONFIG_PATH()
+{
+    return in_home(QStringLiteral("config.ini"));
+}
+QString VERSION_FILE_PATH()
+{
+    return in_home(QStringLiteral("version.txt"));
+}
+QString HEARTBEAT_PATH()
+{
+    return in_home(QStringLiteral("heartbeat.txt"));
+}
+QString LAST_BACKED_UP_PATH()
+{
+    return in_home(QStringLiteral("lastbackedup.txt"));
+}
+QString SELECTED_FILES_PATH()
+{
+    return in_home(QStringLiteral("selectedfiles.txt"));
+}
+QString CURRENT_STATUS_PATH()
+{
+    return in_home(QStringLiteral("currentstatus.txt"));
+}
+QString INCLUSIONS_FILE_PATH()
+{
+    return in_home(QStringLiteral("inclusions.txt"));
+}
+QString EXCLUSIONS_FILE_PATH()
+{
+    return in_home(QStringLiteral("exclusions.txt"));
+}
+QString MAC_UPDATER_DEST_PATH()
+{
+    return in_home(QStringLiteral("corvantis-updater.sh"));
+}
+QString WIN_UPDATER_DEST_PATH()
+{
+    return in_home(QStringLiteral("corvantis-updater.exe"));
+}
+QString LOGS_PATH()
+{
+    return in_home(QStringLiteral("logs"));
+}
+QString CACHE_PATH()
+{
+    return in_home(QStringLiteral("cache"));
+}
+QString TMP_PATH()
+{
+    return in_home(QStringLiteral("tmp"));
+}
+QString LAUNCH_AGENTS_PATH()
+{
+    return QDir(user_home()).filePath(QStringLiteral("Library/LaunchAgents"));
+}
+QString KEEP_ALIVE_PLIST_DEST_PATH()
+{
+    return QDir(LAUNCH_AGENTS_PATH()).filePath(QStringLiteral("com.corvantis.plist"));
+}
+QString UPDATER_PLIST_DEST_PATH()
+{
+    return QDir(LAUNCH_AGENTS_PATH()).filePath(QStringLiteral("com.corvantis.updater.plist"));
+}
 
 QString assets_dir()
 {
@@ -77,21 +128,66 @@ QString get_asset(const QString& relative_path)
     return QDir(assets_dir()).filePath(relative_path);
 }
 
-QString LOGO_PATH() { return get_asset(QStringLiteral("img/logo.png")); }
-QString LOGO_PADDED_WHITE() { return get_asset(QStringLiteral("img/logo_padded.png")); }
-QString LOGO_PADDED_BLACK() { return get_asset(QStringLiteral("img/logo_padded_black.png")); }
-QString CHECK_PATH() { return get_asset(QStringLiteral("img/check.png")); }
-QString COMPUTER_PATH() { return get_asset(QStringLiteral("img/computer.png")); }
-QString ARROW_PATH() { return get_asset(QStringLiteral("img/arrow.png")); }
-QString CLOUD_PATH() { return get_asset(QStringLiteral("img/cloud.png")); }
-QString FOLDER_PATH() { return get_asset(QStringLiteral("img/folder.png")); }
-QString FULL_DISK_SCREENSHOT_PATH() { return get_asset(QStringLiteral("img/full_disk_screenshot.png")); }
-QString TRANSLATIONS_PATH() { return get_asset(QStringLiteral("translations")); }
-QString KEEP_ALIVE_PLIST_PATH() { return get_asset(QStringLiteral("misc/com.corvantis.plist")); }
-QString UPDATER_PLIST_PATH() { return get_asset(QStringLiteral("misc/com.corvantis.updater.plist")); }
-QString MAC_UPDATER_PATH() { return get_asset(QStringLiteral("misc/corvantis-updater.sh")); }
-QString WIN_UPDATER_PATH() { return get_asset(QStringLiteral("misc/corvantis-updater.exe")); }
-QString RESTIC_PATH() { return get_asset(QStringLiteral("bin/corvantis.exe")); }
+QString LOGO_PATH()
+{
+    return get_asset(QStringLiteral("img/logo.png"));
+}
+QString LOGO_PADDED_WHITE()
+{
+    return get_asset(QStringLiteral("img/logo_padded.png"));
+}
+QString LOGO_PADDED_BLACK()
+{
+    return get_asset(QStringLiteral("img/logo_padded_black.png"));
+}
+QString CHECK_PATH()
+{
+    return get_asset(QStringLiteral("img/check.png"));
+}
+QString COMPUTER_PATH()
+{
+    return get_asset(QStringLiteral("img/computer.png"));
+}
+QString ARROW_PATH()
+{
+    return get_asset(QStringLiteral("img/arrow.png"));
+}
+QString CLOUD_PATH()
+{
+    return get_asset(QStringLiteral("img/cloud.png"));
+}
+QString FOLDER_PATH()
+{
+    return get_asset(QStringLiteral("img/folder.png"));
+}
+QString FULL_DISK_SCREENSHOT_PATH()
+{
+    return get_asset(QStringLiteral("img/full_disk_screenshot.png"));
+}
+QString TRANSLATIONS_PATH()
+{
+    return get_asset(QStringLiteral("translations"));
+}
+QString KEEP_ALIVE_PLIST_PATH()
+{
+    return get_asset(QStringLiteral("misc/com.corvantis.plist"));
+}
+QString UPDATER_PLIST_PATH()
+{
+    return get_asset(QStringLiteral("misc/com.corvantis.updater.plist"));
+}
+QString MAC_UPDATER_PATH()
+{
+    return get_asset(QStringLiteral("misc/corvantis-updater.sh"));
+}
+QString WIN_UPDATER_PATH()
+{
+    return get_asset(QStringLiteral("misc/corvantis-updater.exe"));
+}
+QString RESTIC_PATH()
+{
+    return get_asset(QStringLiteral("bin/corvantis.exe"));
+}
 
 QString RESTIC_RESTORE_PATH()
 {

@@ -20,11 +20,29 @@ QString read_text_file(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-void save_last_backed_up(const QString& text) { write_text_file(LAST_BACKED_UP_PATH(), text); }
-void save_selected_files(const QString& text) { write_text_file(SELECTED_FILES_PATH(), text); }
-void save_current_status(const QString& text) { write_text_file(CURRENT_STATUS_PATH(), text); }
-QString get_last_backed_up() { return read_text_file(LAST_BACKED_UP_PATH()); }
-QString get_selected_files() { return read_text_file(SELECTED_FILES_PATH()); }
-QString get_current_status() { return read_text_file(CURRENT_STATUS_PATH()); }
+void save_last_backed_up(const QString& text)
+{
+    write_text_file(LAST_BACKED_UP_PATH(), text);
+}
+void save_selected_files(const QString& text)
+{
+    write_text_file(SELECTED_FILES_PATH(), text);
+}
+void save_current_status(const QString& text)
+{
+    write_text_file(CURRENT_STATUS_PATH(), text);
+}
+QString get_last_backed_up()
+{
+    return read_text_file(LAST_BACKED_UP_PATH());
+}
+QString get_selected_files()
+{
+    return read_text_file(SELECTED_FILES_PATH());
+}
+QString get_current_status()
+{
+    return read_text_file(CURRENT_STATUS_PATH());
+}
 
 }  // namespace corvantis

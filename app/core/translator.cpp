@@ -136,7 +136,8 @@ QString fill_placeholders(const QString& value, std::initializer_list<Placeholde
             continue;
         }
         const qsizetype form_end = braced ? name_end + 1 : name_end;
-        const QVariant* filled = find_placeholder(placeholders, QStringView(value).mid(name_start, name_end - name_start));
+        const QVariant* filled
+            = find_placeholder(placeholders, QStringView(value).mid(name_start, name_end - name_start));
         result += filled ? text_of(*filled) : value.mid(i, form_end - i);
         i = form_end;
     }

@@ -37,8 +37,7 @@ QString describe_environment(const QProcessEnvironment& environment)
     QStringList pairs;
     pairs.reserve(names.size());
     for (const QString& name : names) {
-        const QString value
-            = is_secret_name(name) ? SECRET_MASK : environment.value(name);
+        const QString value = is_secret_name(name) ? SECRET_MASK : environment.value(name);
         pairs << name + QLatin1Char('=') + quoted_if_needed(value);
     }
     return pairs.join(QLatin1Char(' '));

@@ -16,18 +16,18 @@ QString usage_line(const QString& program)
 
 QString help_text(const QString& program)
 {
-    return usage_line(program) + QStringLiteral(
-        "\n"
-        "Corvantis keeps this computer backed up to your cloud storage.\n"
-        "\n"
-        "options:\n"
-        "  -h, --help           show this help message and exit\n"
-        "  --open-minimized     start in the system tray without showing the window\n"
-        "  --no-reload-scripts  do not reload the start-up registrations\n");
+    return usage_line(program)
+        + QStringLiteral("\n"
+                         "Corvantis keeps this computer backed up to your cloud storage.\n"
+                         "\n"
+                         "options:\n"
+                         "  -h, --help           show this help message and exit\n"
+                         "  --open-minimized     start in the system tray without showing the window\n"
+                         "  --no-reload-scripts  do not reload the start-up registrations\n");
 }
 
 struct Resolution {
-    QString option;     // the full option name, when the argument stands for exactly one
+    QString option;  // the full option name, when the argument stands for exactly one
     bool ambiguous = false;
     QStringList candidates;
 };

@@ -34,7 +34,8 @@ void relaunch(const RunningProgram& program, const std::function<void(int millis
         const QString executable = program.executable;
         logger.info(executable);
         pause(stale_after_ms);
-        const QStringList command = QStringList{QStringLiteral("cmd.exe"), QStringLiteral("/c"), executable} + program.arguments;
+        const QStringList command
+            = QStringList{QStringLiteral("cmd.exe"), QStringLiteral("/c"), executable} + program.arguments;
         const bool started = command_runner().start_detached(command);
         logger.info(QStringLiteral("Started process: ") + command.join(QLatin1Char(' '))
                     + (started ? QString() : QStringLiteral(" (could not start)")));

@@ -8,8 +8,8 @@
 namespace corvantis {
 
 struct RunningProgram {
-    QString executable;      // the running executable, as an absolute path
-    QStringList arguments;   // the arguments it was started with, without the program path
+    QString executable;  // the running executable, as an absolute path
+    QStringList arguments;  // the arguments it was started with, without the program path
 };
 
 // Starts a successor once this instance's heartbeat has gone stale: on macOS the application

@@ -1,13 +1,13 @@
 #include "program/startup.h"
 
-#include "program/application.h"
-#include "program/commandline.h"
 #include "core/config.h"
 #include "core/constants.h"
 #include "core/coreinit.h"
 #include "core/heartbeat.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "program/application.h"
+#include "program/commandline.h"
 #include "program/relaunch.h"
 #include "reports/sentry.h"
 
@@ -73,7 +73,8 @@ int run_program(const QString& executable, const QStringList& arguments)
     logger.info(QStringLiteral("Before application.exec"));
     const int result = application.exec();
     if (result == APPLICATION_RESTART_CODE) {
-        relaunch({executable, arguments}, [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
+        relaunch({executable, arguments},
+                 [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
         get_logger().info(QStringLiteral("exit code:"));
         get_logger().info(result);
     }

@@ -21,14 +21,18 @@ const QList<TextRule>& text_rules()
          QStringLiteral("\\1") + SECRET_MASK + QLatin1Char('@')},
         // A whole Authorization value, whatever its scheme, so that "Basic <credentials>" cannot
         // survive as the word after a filtered scheme name.
-        {QRegularExpression(QStringLiteral(R"(\b((?:proxy-)?authorization["']?\s*[:=]\s*["']?)(?:(?:bearer|basic|digest|token)\s+)?[^\s"',;]+)"),
-                            QRegularExpression::CaseInsensitiveOption),
+        {QRegularExpression(
+             QStringLiteral(
+                 R"(\b((?:proxy-)?authorization["']?\s*[:=]\s*["']?)(?:(?:bearer|basic|digest|token)\s+)?[^\s"',;]+)"),
+             QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("\\1") + SECRET_MASK},
-        {QRegularExpression(QStringLiteral(R"(\b(bearer\s+)[A-Za-z0-9\-._~+/|=]+)"), QRegularExpression::CaseInsensitiveOption),
+        {QRegularExpression(QStringLiteral(R"(\b(bearer\s+)[A-Za-z0-9\-._~+/|=]+)"),
+                            QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("\\1") + SECRET_MASK},
         // key=value, key: value and "key": "value" for any key that names a credential.
-        {QRegularExpression(QStringLiteral(R"(\b(%1["']?\s*[:=]\s*)(?:"[^"]*"|'[^']*'|[^\s,;&"'}\]]+))").arg(secret_name_pattern()),
-                            QRegularExpression::CaseInsensitiveOption),
+        {QRegularExpression(
+             QStringLiteral(R"(\b(%1["']?\s*[:=]\s*)(?:"[^"]*"|'[^']*'|[^\s,;&"'}\]]+))").arg(secret_name_pattern()),
+             QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("\\1") + SECRET_MASK},
     };
     return rules;

@@ -31,7 +31,7 @@ struct ComputerCreation {
 // Registers this computer under the account. The password becomes the repository's password.
 // When the name is taken, tries once more with ten random letters and digits appended.
 ComputerCreation create_new_computer(const QString& username, const QString& password, const QString& name,
-    const QString& operating_system);
+                                     const QString& operating_system);
 
 // Sends fields as the whole body; username and password are not sent. True when the service
 // accepted the change.
@@ -69,8 +69,7 @@ bool run_maintenance();
 
 // Gives the computer to_computer_id the backup history of from_computer_id. Authorised with the
 // account's user name and password, not the access token.
-bool inherit_computer(const QString& username, const QString& password, qint64 from_computer_id,
-    qint64 to_computer_id);
+bool inherit_computer(const QString& username, const QString& password, qint64 from_computer_id, qint64 to_computer_id);
 
 // The account's password change, in two steps authorised with the user name and a password.
 // Begin (change_complete false; password is the current one): nothing when the credentials are
@@ -78,6 +77,6 @@ bool inherit_computer(const QString& username, const QString& password, qint64 f
 // this account is already under way; true when the change has begun. Complete (change_complete
 // true; password is the new one, new_password unused): true when the service confirmed it.
 std::optional<bool> change_password(const QString& username, const QString& password, const QString& new_password,
-    bool change_complete = false);
+                                    bool change_complete = false);
 
 }  // namespace corvantis

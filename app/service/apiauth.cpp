@@ -25,8 +25,9 @@ std::optional<QJsonObject> login(const QString& username, const QString& passwor
     HttpRequest request = api_request("POST", QStringLiteral("/auth/login"));
     add_bearer(request, BASE_AUTH_TOKEN());
     set_json_body(request,
-        {{QStringLiteral("username"), username}, {QStringLiteral("password"), password},
-            {QStringLiteral("token_name"), QStringLiteral("restic_") + machine_host_name()}});
+                  {{QStringLiteral("username"), username},
+                   {QStringLiteral("password"), password},
+                   {QStringLiteral("token_name"), QStringLiteral("restic_") + machine_host_name()}});
 
     const HttpResponse response = send_request(request);
     if (!response.answered) {
@@ -44,12 +45,13 @@ std::optional<QJsonObject> login(const QString& username, const QString& passwor
 }
 
 std::optional<bool> change_password(const QString& username, const QString& password, const QString& new_password,
-    bool change_complete)
+                                    bool change_complete)
 {
     Logger& log = get_logger();
     HttpRequest request = api_request("POST", QStringLiteral("/auth/change-password"));
     add_header(request, "Accept", "application/json");
-    set_json_body(request, {{QStringLiteral("new_password"), new_password}, {QStringLiteral("complete"), change_complete}});
+    set_json_body(request,
+                  {{QStringLiteral("new_password"), new_password}, {QStringLiteral("complete"), change_complete}});
     request.basic_user = username;
     request.basic_password = password;
 

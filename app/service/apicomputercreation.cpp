@@ -30,11 +30,14 @@ QString random_name_suffix()
 // The storage account is the user name in lower case, whatever case the user typed it in; the
 // display name keeps its case.
 QJsonObject creation_body(const QString& account, const QString& password, const QString& name,
-    const QString& operating_system)
+                          const QString& operating_system)
 {
-    return {{QStringLiteral("name"), name}, {QStringLiteral("uuid"), account + QLatin1Char('/') + name},
-        {QStringLiteral("operating_system"), operating_system}, {QStringLiteral("client_version"), VERSION},
-        {QStringLiteral("restic_username"), account}, {QStringLiteral("restic_password"), password}};
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("uuid"), account + QLatin1Char('/') + name},
+            {QStringLiteral("operating_system"), operating_system},
+            {QStringLiteral("client_version"), VERSION},
+            {QStringLiteral("restic_username"), account},
+            {QStringLiteral("restic_password"), password}};
 }
 
 ComputerCreation connection_failure()
@@ -57,7 +60,7 @@ ComputerCreation created_record(const HttpResponse& response)
 }  // namespace
 
 ComputerCreation create_new_computer(const QString& username, const QString& password, const QString& name,
-    const QString& operating_system)
+                                     const QString& operating_system)
 {
     Logger& log = get_logger();
     log.info(QStringLiteral("Inside create new computer"));
@@ -65,7 +68,7 @@ ComputerCreation create_new_computer(const QString& username, const QString& pas
 
     const QString account = username.toLower();
     const QString token = access_token();
-    const QStringList secrets {password, token};
+    const QStringList secrets{password, token};
     HttpRequest request = api_request("POST", QStringLiteral("/backups/create"));
     add_bearer(request, token);
     set_json_body(request, creation_body(account, password, name, operating_system));

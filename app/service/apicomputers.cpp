@@ -104,7 +104,8 @@ ComputerFetch get_computer(qint64 computer_id)
 std::optional<QList<QJsonObject>> get_computers()
 {
     get_logger().info(QStringLiteral("Inside get_computers"));
-    const std::optional<QJsonObject> answer = fetch_answer(authorised_request("GET", QStringLiteral("/backups/get_my")));
+    const std::optional<QJsonObject> answer
+        = fetch_answer(authorised_request("GET", QStringLiteral("/backups/get_my")));
     if (!answer)
         return std::nullopt;
     std::optional<QList<QJsonObject>> records = records_of(answer->value(QStringLiteral("backups")));
@@ -116,7 +117,8 @@ std::optional<QList<QJsonObject>> get_computers()
 std::optional<QJsonObject> get_space_usage()
 {
     get_logger().info(QStringLiteral("Inside get_space_usage"));
-    const std::optional<QJsonObject> answer = fetch_answer(authorised_request("GET", QStringLiteral("/user/space-usage")));
+    const std::optional<QJsonObject> answer
+        = fetch_answer(authorised_request("GET", QStringLiteral("/user/space-usage")));
     if (!answer)
         return std::nullopt;
     if (!answer->value(QStringLiteral("available")).isDouble() || !answer->value(QStringLiteral("used")).isDouble()) {
@@ -130,14 +132,14 @@ bool run_maintenance()
 {
     get_logger().info(QStringLiteral("Inside run_maintenance"));
     bool is_number = false;
-    const qint64 computer_id
-        = config().get(key::COMPUTER_ID).trimmed().toLongLong(&is_number);
+    const qint64 computer_id = config().get(key::COMPUTER_ID).trimmed().toLongLong(&is_number);
     // Without an id of its own this computer has no repository to maintain.
     if (!is_number) {
         get_logger().error(FETCH_FAILED);
         return false;
     }
-    HttpRequest request = authorised_request("POST", computer_path(QStringLiteral("/backups/maintenance/"), computer_id));
+    HttpRequest request
+        = authorised_request("POST", computer_path(QStringLiteral("/backups/maintenance/"), computer_id));
     suppress_header(request, "Content-Type");
     const std::optional<QJsonObject> answer = fetch_answer(request);
     if (!answer)
@@ -150,13 +152,12 @@ bool run_maintenance()
     return record.toObject().value(QStringLiteral("maintenance")).toBool(false);
 }
 
-bool inherit_computer(const QString& username, const QString& password, qint64 from_computer_id,
-    qint64 to_computer_id)
+bool inherit_computer(const QString& username, const QString& password, qint64 from_computer_id, qint64 to_computer_id)
 {
     Logger& log = get_logger();
     HttpRequest request = api_request("POST",
-        QStringLiteral("/inherit/") + QString::number(from_computer_id) + QLatin1Char('/')
-            + QString::number(to_computer_id));
+                                      QStringLiteral("/inherit/") + QString::number(from_computer_id) + QLatin1Char('/')
+                                          + QString::number(to_computer_id));
     request.basic_user = username;
     request.basic_password = password;
     suppress_header(request, "Accept");

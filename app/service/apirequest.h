@@ -12,9 +12,9 @@ namespace corvantis {
 // How long a service call may wait: for the connection, for a stalled transfer, for the whole
 // exchange. An expiry counts as a connection failure.
 struct RequestTimeouts {
-    int connect_ms = HttpRequest {}.connect_timeout_ms;
-    int stall_ms = HttpRequest {}.stall_timeout_ms;
-    int total_ms = HttpRequest {}.total_timeout_ms;
+    int connect_ms = HttpRequest{}.connect_timeout_ms;
+    int stall_ms = HttpRequest{}.stall_timeout_ms;
+    int total_ms = HttpRequest{}.total_timeout_ms;
 };
 
 // Lets a test wait less for a service that does not answer; the default argument brings back the

@@ -21,7 +21,7 @@ const QRegularExpression& named_value_pattern()
 
 QString as_json_string_content(const QString& text)
 {
-    const QByteArray array = QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     // ["..."] without the brackets and quotes
     return QString::fromUtf8(array.mid(2, array.size() - 4));
 }
@@ -72,7 +72,8 @@ QString redact_text(const QByteArray& text, const QStringList& known_secrets)
         redacted = QString::fromUtf8(
             QJsonDocument(redact_json(QJsonValue(document.array())).toArray()).toJson(QJsonDocument::Compact));
     else
-        redacted = QString::fromUtf8(text).replace(named_value_pattern(), QStringLiteral("\\1\"") + SECRET_MASK + QLatin1Char('"'));
+        redacted = QString::fromUtf8(text).replace(named_value_pattern(),
+                                                   QStringLiteral("\\1\"") + SECRET_MASK + QLatin1Char('"'));
     return mask_known_secrets(redacted, known_secrets);
 }
 

@@ -8,13 +8,13 @@
 #include "core/paths.h"
 #include "core/status.h"
 #include "devservicefixture.h"
+#include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "platform/platformidentity.h"
 #include "recordingcommandrunner.h"
+#include "scopedoverrides.h"
 #include "service/api.h"
 #include "service/hostname.h"
-#include "scopedoverrides.h"
-#include "fakeengine.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -202,7 +202,8 @@ private slots:
 
         const QString message = initialize_client("alice", "alice-password", counting_pause());
         QCOMPARE(pauses_, 50);
-        QVERIFY2(message.startsWith("Repository is not created: alice/" + machine_host_name() + "; stdout: ; stderr: flaky engine: attempt 49 refused"),
+        QVERIFY2(message.startsWith("Repository is not created: alice/" + machine_host_name()
+                                    + "; stdout: ; stderr: flaky engine: attempt 49 refused"),
                  qPrintable(message));
         const QString log = general_log();
         for (int attempt = 0; attempt < 50; ++attempt)

@@ -26,7 +26,8 @@ private slots:
         QVERIFY(answer);
         config().set(key::AUTH_TOKEN, answer->value("user").toObject().value("access_token").toString());
 
-        const QString message = initialize_client("alice", "alice-password", [](std::chrono::milliseconds) { return true; });
+        const QString message
+            = initialize_client("alice", "alice-password", [](std::chrono::milliseconds) { return true; });
         QVERIFY2(message.startsWith("The password could not be saved in the credential store"), qPrintable(message));
         QVERIFY(!message.contains("alice-password"));
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));

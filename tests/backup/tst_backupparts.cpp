@@ -36,16 +36,17 @@ private slots:
         QTest::newRow("same paths, then one more")
             << snapshots(R"([{"id":"a","paths":["/a"]},{"id":"b","paths":["/a"]},{"id":"c","paths":["/a","/b"]}])")
             << QList<SnapshotTag>{{"a", "initial"}, {"c", "paths_change"}};
-        QTest::newRow("no paths first")
-            << snapshots(R"([{"id":"a","paths":[]},{"id":"b","paths":["/a"]}])") << QList<SnapshotTag>{{"b", "initial"}};
+        QTest::newRow("no paths first") << snapshots(R"([{"id":"a","paths":[]},{"id":"b","paths":["/a"]}])")
+                                        << QList<SnapshotTag>{{"b", "initial"}};
         QTest::newRow("a path seen before, then a new one")
             << snapshots(R"([{"id":"a","paths":["/a","/b"]},{"id":"b","paths":["/b"]},{"id":"c","paths":["/c"]}])")
             << QList<SnapshotTag>{{"a", "initial"}, {"c", "paths_change"}};
-        QTest::newRow("tags already there")
-            << snapshots(R"([{"id":"a","paths":["/a"],"tags":["initial"]},{"id":"b","paths":["/b"],"tags":["paths_change"]}])")
-            << QList<SnapshotTag>{};
+        QTest::newRow("tags already there") << snapshots(
+            R"([{"id":"a","paths":["/a"],"tags":["initial"]},{"id":"b","paths":["/b"],"tags":["paths_change"]}])")
+                                            << QList<SnapshotTag>{};
         QTest::newRow("carrying only the other tag")
-            << snapshots(R"([{"id":"a","paths":["/a"],"tags":["paths_change"]}])") << QList<SnapshotTag>{{"a", "initial"}};
+            << snapshots(R"([{"id":"a","paths":["/a"],"tags":["paths_change"]}])")
+            << QList<SnapshotTag>{{"a", "initial"}};
         QTest::newRow("without a paths member")
             << snapshots(R"([{"id":"a"},{"id":"b","paths":["/a"]}])") << QList<SnapshotTag>{{"b", "initial"}};
         QTest::newRow("paths compare as exact texts")
@@ -67,18 +68,25 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("finished");
-        QTest::newRow("status line")
-            << QByteArray(R"({"message_type":"status","percent_done":0.5,"files_done":1234,"bytes_done":1536,"current_files":["/home/a/x.txt","/home/a/y"]})")
-            << false << "1,234 files / 1.50 KB" << "Processing x.txt" << false;
-        QTest::newRow("percent in the name") << QByteArray(R"({"message_type":"status","current_files":["/d/100%.txt"]})")
-                                             << false << "" << "Processing 100%%.txt" << false;
-        QTest::newRow("windows separators") << QByteArray(R"({"message_type":"status","current_files":["C:\\Users\\ann\\a.doc"]})")
-                                            << true << "" << "Processing a.doc" << false;
-        QTest::newRow("backslash elsewhere is part of the name") << QByteArray(R"({"current_files":["/d/a\\b"]})")
-                                                                 << false << "" << "Processing a\\b" << false;
-        QTest::newRow("no counts") << QByteArray(R"({"message_type":"status","percent_done":0.1})") << false << "" << "" << false;
-        QTest::newRow("summary") << QByteArray(R"({"message_type":"summary","total_files_processed":7,"total_bytes_processed":2048,"data_added":1})")
-                                 << false << "7 files / 2.00 KB" << "" << true;
+        QTest::newRow("status line") << QByteArray(
+            R"({"message_type":"status","percent_done":0.5,"files_done":1234,"bytes_done":1536,"current_files":["/home/a/x.txt","/home/a/y"]})")
+                                     << false << "1,234 files / 1.50 KB"
+                                     << "Processing x.txt" << false;
+        QTest::newRow("percent in the name")
+            << QByteArray(R"({"message_type":"status","current_files":["/d/100%.txt"]})") << false << ""
+            << "Processing 100%%.txt" << false;
+        QTest::newRow("windows separators")
+            << QByteArray(R"({"message_type":"status","current_files":["C:\\Users\\ann\\a.doc"]})") << true << ""
+            << "Processing a.doc" << false;
+        QTest::newRow("backslash elsewhere is part of the name")
+            << QByteArray(R"({"current_files":["/d/a\\b"]})") << false << ""
+            << "Processing a\\b" << false;
+        QTest::newRow("no counts") << QByteArray(R"({"message_type":"status","percent_done":0.1})") << false << ""
+                                   << "" << false;
+        QTest::newRow("summary") << QByteArray(
+            R"({"message_type":"summary","total_files_processed":7,"total_bytes_processed":2048,"data_added":1})")
+                                 << false << "7 files / 2.00 KB"
+                                 << "" << true;
     }
     void progress_lines()
     {
@@ -119,11 +127,21 @@ private slots:
         QTest::addColumn<QString>("joined");
         QTest::addColumn<QString>("line_end");
         QTest::addColumn<QString>("content");
-        QTest::newRow("empty") << "" << "\n" << "\n";
-        QTest::newRow("two paths") << "/a,/b" << "\n" << "/a\n/b\n";
-        QTest::newRow("blank after comma stays") << "/a, /b" << "\n" << "/a\n /b\n";
-        QTest::newRow("windows line ends") << "C:/,*.tmp" << "\r\n" << "C:/\r\n*.tmp\r\n";
-        QTest::newRow("empty pieces kept") << "/a,,/b" << "\n" << "/a\n\n/b\n";
+        QTest::newRow("empty") << ""
+                               << "\n"
+                               << "\n";
+        QTest::newRow("two paths") << "/a,/b"
+                                   << "\n"
+                                   << "/a\n/b\n";
+        QTest::newRow("blank after comma stays") << "/a, /b"
+                                                 << "\n"
+                                                 << "/a\n /b\n";
+        QTest::newRow("windows line ends") << "C:/,*.tmp"
+                                           << "\r\n"
+                                           << "C:/\r\n*.tmp\r\n";
+        QTest::newRow("empty pieces kept") << "/a,,/b"
+                                           << "\n"
+                                           << "/a\n\n/b\n";
     }
     void selection_files_keep_every_piece()
     {
@@ -138,11 +156,16 @@ private slots:
         QTest::addColumn<QString>("interval");
         QTest::addColumn<QString>("date");
         QTest::addColumn<bool>("due");
-        QTest::newRow("seven days ago") << "7" << "2026-12-08" << true;
-        QTest::newRow("six days ago") << "7" << "2026-12-09" << false;
-        QTest::newRow("long ago") << "7" << "2025-01-01" << true;
-        QTest::newRow("in the future") << "7" << "2027-01-01" << false;
-        QTest::newRow("zero interval today") << "0" << "2026-12-15" << true;
+        QTest::newRow("seven days ago") << "7"
+                                        << "2026-12-08" << true;
+        QTest::newRow("six days ago") << "7"
+                                      << "2026-12-09" << false;
+        QTest::newRow("long ago") << "7"
+                                  << "2025-01-01" << true;
+        QTest::newRow("in the future") << "7"
+                                       << "2027-01-01" << false;
+        QTest::newRow("zero interval today") << "0"
+                                             << "2026-12-15" << true;
     }
     void maintenance_due()
     {

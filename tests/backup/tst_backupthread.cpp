@@ -1,10 +1,10 @@
 #include "backup/backupthread.h"
 #include "backupfixture.h"
-#include "fakeengine.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
+#include "fakeengine.h"
 #include "keyringtestmain.h"
 
 #include <QDir>
@@ -89,7 +89,8 @@ private slots:
         QVERIFY(!record->value("last_backed_up_at").toString().isEmpty());
         QTRY_VERIFY(client_->general_log().contains(" INFO Maintenance requested\n"));
         QCOMPARE(get_current_status(), IDLE);
-        QVERIFY(client_->general_log().contains(" INFO Backup process finished (backup_terminated=False, backup_finished=True).\n"));
+        QVERIFY(client_->general_log().contains(
+            " INFO Backup process finished (backup_terminated=False, backup_finished=True).\n"));
 
         const QJsonArray snapshots = client_->snapshots();
         QCOMPARE(snapshots.size(), 1);
@@ -123,7 +124,8 @@ private slots:
     {
         config().set(key::BACKUP_SCHEDULE, "Manual");
         ThreadUnderTest run(false, 20ms);
-        QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), " INFO Skipped backup (on 'Manual').\n") >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), " INFO Skipped backup (on 'Manual').\n") >= 3,
+                                 20000);
         QVERIFY(run.finish());
         QVERIFY(!client_->general_log().contains("Inside execute_restic_backup_command"));
         QCOMPARE(get_current_status(), IDLE);
@@ -237,7 +239,8 @@ private slots:
         QCOMPARE(get_last_backed_up(), FIRST_TEXT);
         QCOMPARE(get_current_status(), IDLE);
         // The window hears of the end before the thread has logged it and let go of the child.
-        QTRY_VERIFY(client_->general_log().contains(" INFO Backup process finished (backup_terminated=True, backup_finished=False).\n"));
+        QTRY_VERIFY(client_->general_log().contains(
+            " INFO Backup process finished (backup_terminated=True, backup_finished=False).\n"));
         QVERIFY(client_->general_log().contains("forget --keep-tag initial --keep-tag paths_change --keep-last 10"));
         QVERIFY(!run.thread.backup_running());
         run.thread.stop_backup();
@@ -254,7 +257,8 @@ private slots:
                            R"({"message_type":"status","percent_done":1})"}
             << false << 0;
         QTest::newRow("a warning that is not JSON")
-            << QStringList{"warning: file vanished", R"({"message_type":"summary","total_files_processed":3,"total_bytes_processed":9000})"}
+            << QStringList{"warning: file vanished",
+                           R"({"message_type":"summary","total_files_processed":3,"total_bytes_processed":9000})"}
             << true << 1;
     }
     void engine_output_edge_cases()
@@ -265,15 +269,17 @@ private slots:
         const test::FakeEngine engine(test::FakeEngine::scripted_backup(lines));
         ThreadUnderTest run(true);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
-        QTRY_VERIFY(client_->general_log().contains(QStringLiteral("backup_finished=%1).").arg(finished ? "True" : "False")));
+        QTRY_VERIFY(
+            client_->general_log().contains(QStringLiteral("backup_finished=%1).").arg(finished ? "True" : "False")));
         QCOMPARE(occurrences(client_->general_log(), " ERROR Unable to decode json line.\n"), undecodable);
         QCOMPARE(get_last_backed_up() == FIRST_TEXT, !finished);
     }
 
     void a_status_line_names_the_current_file()
     {
-        const test::FakeEngine engine(test::FakeEngine::scripted_backup({"SLEEP 1.5", R"({"message_type":"status","percent_done":0.5,"current_files":["/data/100%.txt"]})",
-                                     "SLEEP 30"}));
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup(
+            {"SLEEP 1.5", R"({"message_type":"status","percent_done":0.5,"current_files":["/data/100%.txt"]})",
+             "SLEEP 30"}));
         ThreadUnderTest run(true);
         QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Processing 100%%.txt"), CYCLE_TIMEOUT_MS);
         QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
@@ -282,7 +288,8 @@ private slots:
     void malformed_progress_ends_only_the_cycle_data()
     {
         QTest::addColumn<QString>("line");
-        QTest::newRow("counts that are not numbers") << R"({"message_type":"status","files_done":"x","bytes_done":"y"})";
+        QTest::newRow("counts that are not numbers")
+            << R"({"message_type":"status","files_done":"x","bytes_done":"y"})";
         QTest::newRow("an empty file list") << R"({"message_type":"status","current_files":[]})";
     }
     void malformed_progress_ends_only_the_cycle()
@@ -313,7 +320,8 @@ private slots:
 
     void a_cancelled_thread_ends_its_engine_child()
     {
-        const test::FakeEngine engine(test::FakeEngine::scripted_backup({R"({"message_type":"status","files_done":1,"bytes_done":1})", "SLEEP 60"}));
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup(
+            {R"({"message_type":"status","files_done":1,"bytes_done":1})", "SLEEP 60"}));
         ThreadUnderTest run(true);
         QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
         const QString status_before = get_current_status();

@@ -15,8 +15,8 @@ private slots:
     {
         const QDir source(QStringLiteral(CORVANTIS_TEST_SOURCE_DIR));
         // translate( [QStringLiteral(]"Domain"[)] , [QStringLiteral(]"text"
-        const QRegularExpression call(QStringLiteral(
-            "translate\\(\\s*(?:QStringLiteral\\()?\"(\\w+)\"\\)?\\s*,\\s*(?:QStringLiteral\\()?\"((?:[^\"\\\\]|\\\\.)*)\""));
+        const QRegularExpression call(QStringLiteral("translate\\(\\s*(?:QStringLiteral\\()?\"(\\w+)\"\\)?\\s*,\\s*(?:"
+                                                     "QStringLiteral\\()?\"((?:[^\"\\\\]|\\\\.)*)\""));
         QHash<QString, QJsonObject> catalogues;
         int checked = 0;
         QDirIterator files(source.filePath(QStringLiteral("app")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
@@ -30,12 +30,14 @@ private slots:
                 const QString domain = match.captured(1);
                 const QString english = match.captured(2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
                 if (!catalogues.contains(domain)) {
-                    QFile catalogue(source.filePath(QStringLiteral("assets/translations/") + domain + QStringLiteral(".en.json")));
+                    QFile catalogue(
+                        source.filePath(QStringLiteral("assets/translations/") + domain + QStringLiteral(".en.json")));
                     QVERIFY2(catalogue.open(QIODevice::ReadOnly), qPrintable(catalogue.fileName()));
                     catalogues.insert(domain, QJsonDocument::fromJson(catalogue.readAll()).object());
                 }
-                QVERIFY2(catalogues[domain].contains(english),
-                         qPrintable(QStringLiteral("%1: no English entry for %2.%3").arg(file.fileName(), domain, english)));
+                QVERIFY2(
+                    catalogues[domain].contains(english),
+                    qPrintable(QStringLiteral("%1: no English entry for %2.%3").arg(file.fileName(), domain, english)));
                 ++checked;
             }
         }

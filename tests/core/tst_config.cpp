@@ -29,61 +29,59 @@ void write_file(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-const QByteArray FRESH_FILE =
-    "[meta]\n"
-    "initialized = no\n"
-    "username = \n"
-    "computer_id = \n"
-    "auth_token = \n"
-    "\n"
-    "[general]\n"
-    "computer_name = \n"
-    "backup_schedule = \n"
-    "max_upload_kibs = 0\n"
-    "backup_connected_file_systems = No\n"
-    "num_backup_threads = 3\n"
-    "use_cache = True\n"
-    "cache_ttl_in_days = 30\n"
-    "language = en\n"
-    "\n"
-    "[inclusions]\n"
-    "paths = \n"
-    "\n"
-    "[exclusions]\n"
-    "paths = \n"
-    "\n"
-    "[maintenance]\n"
-    "interval_days = 7\n"
-    "date = 2026-12-15\n"
-    "\n";
+const QByteArray FRESH_FILE = "[meta]\n"
+                              "initialized = no\n"
+                              "username = \n"
+                              "computer_id = \n"
+                              "auth_token = \n"
+                              "\n"
+                              "[general]\n"
+                              "computer_name = \n"
+                              "backup_schedule = \n"
+                              "max_upload_kibs = 0\n"
+                              "backup_connected_file_systems = No\n"
+                              "num_backup_threads = 3\n"
+                              "use_cache = True\n"
+                              "cache_ttl_in_days = 30\n"
+                              "language = en\n"
+                              "\n"
+                              "[inclusions]\n"
+                              "paths = \n"
+                              "\n"
+                              "[exclusions]\n"
+                              "paths = \n"
+                              "\n"
+                              "[maintenance]\n"
+                              "interval_days = 7\n"
+                              "date = 2026-12-15\n"
+                              "\n";
 
-const QByteArray INITIALISED_FILE =
-    "[meta]\n"
-    "initialized = yes\n"
-    "username =   ann  \n"
-    "computer_id = 42\n"
-    "auth_token = token-of-ann\n"
-    "\n"
-    "[general]\n"
-    "computer_name = Laptop\n"
-    "backup_schedule = Automatic\n"
-    "max_upload_kibs = 0\n"
-    "backup_connected_file_systems = No\n"
-    "num_backup_threads = 3\n"
-    "use_cache = True\n"
-    "cache_ttl_in_days = 30\n"
-    "language = de\n"
-    "\n"
-    "[inclusions]\n"
-    "paths = /home/ann\n"
-    "\n"
-    "[exclusions]\n"
-    "paths = *.tmp\n"
-    "\n"
-    "[maintenance]\n"
-    "interval_days = 7\n"
-    "date = 2026-12-01\n"
-    "\n";
+const QByteArray INITIALISED_FILE = "[meta]\n"
+                                    "initialized = yes\n"
+                                    "username =   ann  \n"
+                                    "computer_id = 42\n"
+                                    "auth_token = token-of-ann\n"
+                                    "\n"
+                                    "[general]\n"
+                                    "computer_name = Laptop\n"
+                                    "backup_schedule = Automatic\n"
+                                    "max_upload_kibs = 0\n"
+                                    "backup_connected_file_systems = No\n"
+                                    "num_backup_threads = 3\n"
+                                    "use_cache = True\n"
+                                    "cache_ttl_in_days = 30\n"
+                                    "language = de\n"
+                                    "\n"
+                                    "[inclusions]\n"
+                                    "paths = /home/ann\n"
+                                    "\n"
+                                    "[exclusions]\n"
+                                    "paths = *.tmp\n"
+                                    "\n"
+                                    "[maintenance]\n"
+                                    "interval_days = 7\n"
+                                    "date = 2026-12-01\n"
+                                    "\n";
 
 }  // namespace
 
@@ -107,7 +105,8 @@ private slots:
     {
         initialize_config();
         QCOMPARE(read_file(CONFIG_PATH()), FRESH_FILE);
-        QCOMPARE(QFile::permissions(CONFIG_PATH()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(CONFIG_PATH()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     void migration_adds_what_an_older_file_lacks_data()
@@ -120,14 +119,17 @@ private slots:
                           "backup_connected_file_systems = No\nnum_backup_threads = 1\nuse_cache = True\n"
                           "cache_ttl_in_days = 30\n\n[maintenance]\ninterval_days = 7\ndate = 2025-01-01\n\n");
         QTest::newRow("only the date missing")
-            << QByteArray("[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
-                          "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\n\n[maintenance]\ninterval_days = 3\n\n")
-            << QByteArray("[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
-                          "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\n\n[maintenance]\ninterval_days = 3\n"
-                          "date = 2025-01-01\n\n");
+            << QByteArray(
+                   "[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
+                   "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\n\n[maintenance]\ninterval_days = 3\n\n")
+            << QByteArray(
+                   "[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
+                   "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\n\n[maintenance]\ninterval_days = 3\n"
+                   "date = 2025-01-01\n\n");
         QTest::newRow("capitalised keys count as present")
             << QByteArray("[general]\nMax_Upload_Kibs = 7\nBACKUP_CONNECTED_FILE_SYSTEMS: Yes\nnum_backup_threads=4\n"
-                          "use_cache = on\ncache_ttl_in_days = 1\nlanguage = it\n\n[maintenance]\ninterval_days = 7\ndate = 2026-01-02\n\n")
+                          "use_cache = on\ncache_ttl_in_days = 1\nlanguage = it\n\n[maintenance]\ninterval_days = "
+                          "7\ndate = 2026-01-02\n\n")
             << QByteArray();
     }
     void migration_adds_what_an_older_file_lacks()
@@ -277,7 +279,8 @@ private slots:
     void plain_and_encoded_names_never_collide()
     {
         QCOMPARE(user_config_file_name(QStringLiteral("  ann  ")), QStringLiteral("ann.ini"));
-        QCOMPARE(user_config_file_name(QStringLiteral("ann.smith@example.com")), QStringLiteral("ann.smith@example.com.ini"));
+        QCOMPARE(user_config_file_name(QStringLiteral("ann.smith@example.com")),
+                 QStringLiteral("ann.smith@example.com.ini"));
         QVERIFY(user_config_file_name(QStringLiteral("a/b")) != user_config_file_name(QStringLiteral("a%2Fb")));
         QVERIFY(user_config_file_name(QStringLiteral("a%2Fb")).startsWith(QLatin1Char('%')));
     }

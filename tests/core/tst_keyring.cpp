@@ -110,7 +110,8 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("plain") << "first-password" << "second-password";
+        QTest::newRow("plain") << "first-password"
+                               << "second-password";
         QTest::newRow("blanks, symbols and letters beyond ASCII")
             << QString::fromUtf8("pa ss=wörd;&|\"'") << QString::fromUtf8("ключ 密码 \\ %{name}");
         QTest::newRow("long") << QString(300, QLatin1Char('x')) << QString(301, QLatin1Char('y'));
@@ -261,7 +262,8 @@ int main(int argc, char** argv)
         return test::run_in_private_keyring(command);
     }
     if (argc >= 3 && qstrcmp(argv[1], PROBE_OPTION) == 0)
-        return run_probe(argc, argv, QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+        return run_probe(argc, argv, QString::fromLocal8Bit(argv[2]),
+                         argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     QCoreApplication application(argc, argv);
     TestKeyring suite;
     return QTest::qExec(&suite, argc, argv);

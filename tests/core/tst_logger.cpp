@@ -37,10 +37,7 @@ private slots:
         home_ = std::make_unique<test::TempHome>();
         QVERIFY(QDir().mkpath(LOGS_PATH()));
     }
-    void cleanup()
-    {
-        home_.reset();
-    }
+    void cleanup() { home_.reset(); }
 
     void lines_have_time_level_and_message()
     {
@@ -52,8 +49,7 @@ private slots:
         QCOMPARE(lines_of(log_file_for("2026-03-04")),
                  QStringList({"2026-03-04 05:06:07,089 INFO Application started.",
                               "2026-03-04 05:06:07,089 ERROR Computer fetch failed.",
-                              "2026-03-04 05:06:07,089 INFO False",
-                              "2026-03-04 05:06:07,089 INFO 12341234"}));
+                              "2026-03-04 05:06:07,089 INFO False", "2026-03-04 05:06:07,089 INFO 12341234"}));
     }
 
     void the_first_call_after_midnight_moves_to_the_new_file()
@@ -80,7 +76,8 @@ private slots:
         for (int t = 0; t < threads; ++t) {
             workers.append(QThread::create([t] {
                 for (int i = 0; i < per_thread; ++i)
-                    get_logger().info(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(60, QLatin1Char('x')));
+                    get_logger().info(QStringLiteral("thread %1 line %2 ").arg(t).arg(i)
+                                      + QString(60, QLatin1Char('x')));
             }));
             workers.last()->start();
         }
@@ -90,7 +87,8 @@ private slots:
         }
         const QStringList lines = lines_of(get_logger().target());
         QCOMPARE(lines.size(), threads * per_thread);
-        const QRegularExpression shape(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} INFO thread \d line \d+ x{60}$)"));
+        const QRegularExpression shape(
+            QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} INFO thread \d line \d+ x{60}$)"));
         for (const QString& line : lines)
             QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
     }

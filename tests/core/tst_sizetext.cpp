@@ -30,7 +30,10 @@ private slots:
         QCOMPARE(pretty_bytes(number), expected);
     }
 
-    void pretty_bytes_takes_a_suffix() { QCOMPARE(pretty_bytes(2048, QStringLiteral("B/s")), QStringLiteral("2.00 KB/s")); }
+    void pretty_bytes_takes_a_suffix()
+    {
+        QCOMPARE(pretty_bytes(2048, QStringLiteral("B/s")), QStringLiteral("2.00 KB/s"));
+    }
 
     void format_selected_files_groups_thousands_data()
     {

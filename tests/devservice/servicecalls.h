@@ -22,14 +22,14 @@ struct Credentials {
 };
 
 ServiceAnswer call_with_bearer(const DevService& service, const QByteArray& method, const QString& path,
-    const QString& token, const QJsonObject& body = {});
+                               const QString& token, const QJsonObject& body = {});
 ServiceAnswer call_with_basic(const DevService& service, const QByteArray& method, const QString& path,
-    const Credentials& credentials, const QJsonObject& body = {});
+                              const Credentials& credentials, const QJsonObject& body = {});
 
 // The access token of a successful login, or an empty text.
 QString login(const DevService& service, const QString& username, const QString& password);
 // A computer record made through the create call with the account's own storage credentials.
 QJsonObject create_computer(const DevService& service, const QString& token, const DevServiceAccount& account,
-    const QString& name);
+                            const QString& name);
 
 }  // namespace corvantis::test

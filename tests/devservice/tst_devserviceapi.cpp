@@ -80,14 +80,20 @@ void DevServiceApiTest::login_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("account");
 
-    QTest::newRow("ok") << true << "alice" << "alice-password" << 200 << "alice";
-    QTest::newRow("user name in other case") << true << "ALICE" << "alice-password" << 200 << "alice";
-    QTest::newRow("capitals typed in lower case") << true << "bob.builder" << "bob.builder-password" << 200
-                                                  << "Bob.Builder";
-    QTest::newRow("wrong built-in token") << false << "alice" << "alice-password" << 401 << "";
-    QTest::newRow("wrong password") << true << "alice" << "bob.builder-password" << 401 << "";
-    QTest::newRow("unknown user") << true << "carol" << "alice-password" << 401 << "";
-    QTest::newRow("empty password") << true << "alice" << "" << 401 << "";
+    QTest::newRow("ok") << true << "alice"
+                        << "alice-password" << 200 << "alice";
+    QTest::newRow("user name in other case") << true << "ALICE"
+                                             << "alice-password" << 200 << "alice";
+    QTest::newRow("capitals typed in lower case") << true << "bob.builder"
+                                                  << "bob.builder-password" << 200 << "Bob.Builder";
+    QTest::newRow("wrong built-in token") << false << "alice"
+                                          << "alice-password" << 401 << "";
+    QTest::newRow("wrong password") << true << "alice"
+                                    << "bob.builder-password" << 401 << "";
+    QTest::newRow("unknown user") << true << "carol"
+                                  << "alice-password" << 401 << "";
+    QTest::newRow("empty password") << true << "alice"
+                                    << "" << 401 << "";
 }
 
 void DevServiceApiTest::login()
@@ -100,8 +106,9 @@ void DevServiceApiTest::login()
 
     const QString token = right_token ? service_.auth_token() : service_.auth_token() + QLatin1Char('x');
     const ServiceAnswer answer = call_with_bearer(service_, "POST", QStringLiteral("/auth/login"), token,
-        {{QStringLiteral("username"), username}, {QStringLiteral("password"), password},
-            {QStringLiteral("token_name"), QStringLiteral("restic_testhost")}});
+                                                  {{QStringLiteral("username"), username},
+                                                   {QStringLiteral("password"), password},
+                                                   {QStringLiteral("token_name"), QStringLiteral("restic_testhost")}});
     QCOMPARE(answer.status, status);
     if (status != 200)
         return;
@@ -118,9 +125,9 @@ void DevServiceApiTest::calls_need_a_valid_access_token_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("token");
 
-    const QList<QPair<QByteArray, QString>> calls {{"GET", "/backups/get_my"}, {"GET", "/backups/1"},
-        {"GET", "/user/space-usage"}, {"POST", "/backups/create"}, {"PUT", "/backups/update/1"},
-        {"POST", "/backups/maintenance/1"}};
+    const QList<QPair<QByteArray, QString>> calls{{"GET", "/backups/get_my"},   {"GET", "/backups/1"},
+                                                  {"GET", "/user/space-usage"}, {"POST", "/backups/create"},
+                                                  {"PUT", "/backups/update/1"}, {"POST", "/backups/maintenance/1"}};
     for (const auto& [method, path] : calls) {
         QTest::addRow("%s %s, no token", method.constData(), qPrintable(path)) << method << path << "";
         QTest::addRow("%s %s, wrong token", method.constData(), qPrintable(path)) << method << path << "not-a-token";
@@ -139,13 +146,14 @@ void DevServiceApiTest::calls_need_a_valid_access_token()
 
 void DevServiceApiTest::create_gives_the_record_and_refuses_a_taken_uuid()
 {
-    const QJsonObject body {{QStringLiteral("name"), QStringLiteral("Desk-PC")},
-        {QStringLiteral("uuid"), QStringLiteral("bob.builder/Desk-PC")},
-        {QStringLiteral("operating_system"), QStringLiteral("Linux")},
-        {QStringLiteral("client_version"), QStringLiteral("1.5.1")},
-        {QStringLiteral("restic_username"), QStringLiteral("bob.builder")},
-        {QStringLiteral("restic_password"), bob().password}};
-    const ServiceAnswer created = call_with_bearer(service_, "POST", QStringLiteral("/backups/create"), bob_token_, body);
+    const QJsonObject body{{QStringLiteral("name"), QStringLiteral("Desk-PC")},
+                           {QStringLiteral("uuid"), QStringLiteral("bob.builder/Desk-PC")},
+                           {QStringLiteral("operating_system"), QStringLiteral("Linux")},
+                           {QStringLiteral("client_version"), QStringLiteral("1.5.1")},
+                           {QStringLiteral("restic_username"), QStringLiteral("bob.builder")},
+                           {QStringLiteral("restic_password"), bob().password}};
+    const ServiceAnswer created
+        = call_with_bearer(service_, "POST", QStringLiteral("/backups/create"), bob_token_, body);
     QCOMPARE(created.status, 201L);
     const QJsonObject record = created.json().value(QStringLiteral("backup")).toObject();
     QVERIFY(record.value(QStringLiteral("id")).toInteger() > 0);
@@ -163,8 +171,14 @@ void DevServiceApiTest::create_gives_the_record_and_refuses_a_taken_uuid()
     const ServiceAnswer clash = call_with_bearer(service_, "POST", QStringLiteral("/backups/create"), bob_token_, body);
     QCOMPARE(clash.status, 400L);
     QVERIFY(clash.body.contains("The uuid has already been taken."));
-    QCOMPARE(clash.json().value(QStringLiteral("errors")).toObject().value(QStringLiteral("uuid")).toArray().at(0).toString(),
-        QStringLiteral("The uuid has already been taken."));
+    QCOMPARE(clash.json()
+                 .value(QStringLiteral("errors"))
+                 .toObject()
+                 .value(QStringLiteral("uuid"))
+                 .toArray()
+                 .at(0)
+                 .toString(),
+             QStringLiteral("The uuid has already been taken."));
 }
 
 void DevServiceApiTest::create_refuses_storage_names_of_other_accounts_data()
@@ -173,10 +187,18 @@ void DevServiceApiTest::create_refuses_storage_names_of_other_accounts_data()
     QTest::addColumn<QString>("restic_username");
     QTest::addColumn<QString>("field");
 
-    QTest::newRow("another account's folder") << "alice/Desk" << "bob.builder" << "uuid";
-    QTest::newRow("user name with its capitals") << "Bob.Builder/Desk" << "bob.builder" << "uuid";
-    QTest::newRow("leaves the folder") << "bob.builder/../alice/Desk" << "bob.builder" << "uuid";
-    QTest::newRow("storage user of its own case") << "bob.builder/Desk" << "Bob.Builder" << "restic_username";
+    QTest::newRow("another account's folder") << "alice/Desk"
+                                              << "bob.builder"
+                                              << "uuid";
+    QTest::newRow("user name with its capitals") << "Bob.Builder/Desk"
+                                                 << "bob.builder"
+                                                 << "uuid";
+    QTest::newRow("leaves the folder") << "bob.builder/../alice/Desk"
+                                       << "bob.builder"
+                                       << "uuid";
+    QTest::newRow("storage user of its own case") << "bob.builder/Desk"
+                                                  << "Bob.Builder"
+                                                  << "restic_username";
 }
 
 void DevServiceApiTest::create_refuses_storage_names_of_other_accounts()
@@ -185,8 +207,10 @@ void DevServiceApiTest::create_refuses_storage_names_of_other_accounts()
     QFETCH(QString, restic_username);
     QFETCH(QString, field);
     const ServiceAnswer answer = call_with_bearer(service_, "POST", QStringLiteral("/backups/create"), bob_token_,
-        {{QStringLiteral("name"), QStringLiteral("Desk")}, {QStringLiteral("uuid"), uuid},
-            {QStringLiteral("restic_username"), restic_username}, {QStringLiteral("restic_password"), bob().password}});
+                                                  {{QStringLiteral("name"), QStringLiteral("Desk")},
+                                                   {QStringLiteral("uuid"), uuid},
+                                                   {QStringLiteral("restic_username"), restic_username},
+                                                   {QStringLiteral("restic_password"), bob().password}});
     QCOMPARE(answer.status, 400L);
     QVERIFY(answer.json().value(QStringLiteral("errors")).toObject().contains(field));
 }
@@ -198,10 +222,11 @@ void DevServiceApiTest::records_of_other_accounts_are_not_found()
     const QString path = path_of(record);
     QCOMPARE(call_with_bearer(service_, "GET", path, alice_token_).status, 200L);
     QCOMPARE(call_with_bearer(service_, "GET", path, bob_token_).status, 404L);
-    QCOMPARE(call_with_bearer(service_, "PUT", QStringLiteral("/backups/update/%1").arg(record.value(QStringLiteral("id")).toInteger()),
-                 bob_token_, {{QStringLiteral("name"), QStringLiteral("Taken")}})
+    QCOMPARE(call_with_bearer(service_, "PUT",
+                              QStringLiteral("/backups/update/%1").arg(record.value(QStringLiteral("id")).toInteger()),
+                              bob_token_, {{QStringLiteral("name"), QStringLiteral("Taken")}})
                  .status,
-        404L);
+             404L);
     QCOMPARE(call_with_bearer(service_, "GET", QStringLiteral("/backups/999999"), alice_token_).status, 404L);
 
     const QJsonArray bobs = call_with_bearer(service_, "GET", QStringLiteral("/backups/get_my"), bob_token_)
@@ -216,15 +241,18 @@ void DevServiceApiTest::update_changes_the_given_fields_only()
 {
     const QJsonObject record = create_computer(service_, alice_token_, alice(), QStringLiteral("Laptop"));
     const qint64 id = record.value(QStringLiteral("id")).toInteger();
-    const ServiceAnswer updated = call_with_bearer(service_, "PUT", QStringLiteral("/backups/update/%1").arg(id),
-        alice_token_,
-        {{QStringLiteral("last_backed_up_at"), QStringLiteral("2024-05-06 07:08:09")},
-            {QStringLiteral("last_backed_up_num_files"), 12}, {QStringLiteral("last_backed_up_size"), 3456},
-            {QStringLiteral("restic_password"), QStringLiteral("sneaked-in")}});
+    const ServiceAnswer updated
+        = call_with_bearer(service_, "PUT", QStringLiteral("/backups/update/%1").arg(id), alice_token_,
+                           {{QStringLiteral("last_backed_up_at"), QStringLiteral("2024-05-06 07:08:09")},
+                            {QStringLiteral("last_backed_up_num_files"), 12},
+                            {QStringLiteral("last_backed_up_size"), 3456},
+                            {QStringLiteral("restic_password"), QStringLiteral("sneaked-in")}});
     QCOMPARE(updated.status, 200L);
 
-    const QJsonObject stored
-        = call_with_bearer(service_, "GET", path_of(record), alice_token_).json().value(QStringLiteral("backup")).toObject();
+    const QJsonObject stored = call_with_bearer(service_, "GET", path_of(record), alice_token_)
+                                   .json()
+                                   .value(QStringLiteral("backup"))
+                                   .toObject();
     QCOMPARE(stored.value(QStringLiteral("last_backed_up_at")).toString(), QStringLiteral("2024-05-06 07:08:09"));
     QCOMPARE(stored.value(QStringLiteral("last_backed_up_num_files")).toInteger(), 12);
     QCOMPARE(stored.value(QStringLiteral("last_backed_up_size")).toInteger(), 3456);
@@ -232,14 +260,15 @@ void DevServiceApiTest::update_changes_the_given_fields_only()
     QCOMPARE(stored.value(QStringLiteral("restic_password")).toString(), alice().password);
 
     QCOMPARE(call_with_bearer(service_, "PUT", QStringLiteral("/backups/update/%1").arg(id), alice_token_,
-                 {{QStringLiteral("last_backed_up_size"), QStringLiteral("lots")}})
+                              {{QStringLiteral("last_backed_up_size"), QStringLiteral("lots")}})
                  .status,
-        400L);
+             400L);
 }
 
 void DevServiceApiTest::space_usage_counts_the_account_folder_and_quota()
 {
-    QVERIFY(write_file(service_.storage_dir() + QStringLiteral("/bob.builder/Desk-PC/data/00/pack"), QByteArray(1000, 'x')));
+    QVERIFY(write_file(service_.storage_dir() + QStringLiteral("/bob.builder/Desk-PC/data/00/pack"),
+                       QByteArray(1000, 'x')));
     QVERIFY(write_file(service_.storage_dir() + QStringLiteral("/alice/Laptop/data/00/pack"), QByteArray(500, 'x')));
     QVERIFY(service_.set_quota(QStringLiteral("BOB.BUILDER"), 1500));
 
@@ -257,11 +286,19 @@ void DevServiceApiTest::maintenance_call_sets_the_flag_and_admin_clears_it()
     QCOMPARE(started.status, 200L);
     QVERIFY(started.json().value(QStringLiteral("backup")).toObject().value(QStringLiteral("maintenance")).toBool());
     QVERIFY(call_with_bearer(service_, "GET", path_of(record), alice_token_)
-                .json().value(QStringLiteral("backup")).toObject().value(QStringLiteral("maintenance")).toBool());
+                .json()
+                .value(QStringLiteral("backup"))
+                .toObject()
+                .value(QStringLiteral("maintenance"))
+                .toBool());
 
     QVERIFY(service_.set_maintenance(id, false));
     QVERIFY(!call_with_bearer(service_, "GET", path_of(record), alice_token_)
-                 .json().value(QStringLiteral("backup")).toObject().value(QStringLiteral("maintenance")).toBool(true));
+                 .json()
+                 .value(QStringLiteral("backup"))
+                 .toObject()
+                 .value(QStringLiteral("maintenance"))
+                 .toBool(true));
     QVERIFY(service_.set_maintenance(id, true));
     const std::optional<QJsonObject> raw = service_.raw_record(id);
     QVERIFY(raw);
@@ -277,10 +314,15 @@ void DevServiceApiTest::maintenance_flag_lapses()
     const QJsonObject record = create_computer(service, token, account, QStringLiteral("Briefly"));
     const auto under_maintenance = [&] {
         return call_with_bearer(service, "GET", path_of(record), token)
-            .json().value(QStringLiteral("backup")).toObject().value(QStringLiteral("maintenance")).toBool();
+            .json()
+            .value(QStringLiteral("backup"))
+            .toObject()
+            .value(QStringLiteral("maintenance"))
+            .toBool();
     };
-    const ServiceAnswer started = call_with_bearer(service, "POST",
-        QStringLiteral("/backups/maintenance/%1").arg(record.value(QStringLiteral("id")).toInteger()), token);
+    const ServiceAnswer started = call_with_bearer(
+        service, "POST", QStringLiteral("/backups/maintenance/%1").arg(record.value(QStringLiteral("id")).toInteger()),
+        token);
     QCOMPARE(started.status, 200L);
     QVERIFY(started.json().value(QStringLiteral("backup")).toObject().value(QStringLiteral("maintenance")).toBool());
     QTRY_VERIFY_WITH_TIMEOUT(!under_maintenance(), 10000);
@@ -343,13 +385,15 @@ void DevServiceApiTest::inherit_copies_history_and_totals()
     QVERIFY(write_file(service_.storage_dir() + QStringLiteral("/alice/Old-PC/snapshots/old"), "old history"));
     QVERIFY(write_file(service_.storage_dir() + QStringLiteral("/alice/New-PC/snapshots/new"), "new history"));
     QCOMPARE(call_with_bearer(service_, "PUT", QStringLiteral("/backups/update/%1").arg(from_id), alice_token_,
-                 {{QStringLiteral("last_backed_up_at"), QStringLiteral("2024-01-02 03:04:05")},
-                     {QStringLiteral("last_backed_up_num_files"), 7}, {QStringLiteral("last_backed_up_size"), 700}})
+                              {{QStringLiteral("last_backed_up_at"), QStringLiteral("2024-01-02 03:04:05")},
+                               {QStringLiteral("last_backed_up_num_files"), 7},
+                               {QStringLiteral("last_backed_up_size"), 700}})
                  .status,
-        200L);
+             200L);
 
-    const ServiceAnswer inherited = call_with_basic(service_, "POST",
-        QStringLiteral("/inherit/%1/%2").arg(from_id).arg(to_id), {QStringLiteral("ALICE"), alice().password});
+    const ServiceAnswer inherited
+        = call_with_basic(service_, "POST", QStringLiteral("/inherit/%1/%2").arg(from_id).arg(to_id),
+                          {QStringLiteral("ALICE"), alice().password});
     QCOMPARE(inherited.status, 200L);
     const QJsonObject record = inherited.json().value(QStringLiteral("backup")).toObject();
     QCOMPARE(record.value(QStringLiteral("id")).toInteger(), to_id);
@@ -368,9 +412,12 @@ void DevServiceApiTest::inherit_refuses_data()
     QTest::addColumn<bool>("foreign_from");
     QTest::addColumn<long>("status");
 
-    QTest::newRow("wrong password") << "alice" << "wrong" << false << 401L;
-    QTest::newRow("other account's credentials") << "Bob.Builder" << "bob.builder-password" << false << 404L;
-    QTest::newRow("from another account") << "alice" << "alice-password" << true << 404L;
+    QTest::newRow("wrong password") << "alice"
+                                    << "wrong" << false << 401L;
+    QTest::newRow("other account's credentials") << "Bob.Builder"
+                                                 << "bob.builder-password" << false << 404L;
+    QTest::newRow("from another account") << "alice"
+                                          << "alice-password" << true << 404L;
 }
 
 void DevServiceApiTest::inherit_refuses()
@@ -381,13 +428,16 @@ void DevServiceApiTest::inherit_refuses()
     QFETCH(long, status);
 
     const QString suffix = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-    const QJsonObject from = foreign_from ? create_computer(service_, bob_token_, bob(), QStringLiteral("From-") + suffix)
-                                          : create_computer(service_, alice_token_, alice(), QStringLiteral("From-") + suffix);
+    const QJsonObject from = foreign_from
+        ? create_computer(service_, bob_token_, bob(), QStringLiteral("From-") + suffix)
+        : create_computer(service_, alice_token_, alice(), QStringLiteral("From-") + suffix);
     const QJsonObject to = create_computer(service_, alice_token_, alice(), QStringLiteral("To-") + suffix);
     QVERIFY(!from.isEmpty() && !to.isEmpty());
     const ServiceAnswer answer = call_with_basic(service_, "POST",
-        QStringLiteral("/inherit/%1/%2").arg(from.value(QStringLiteral("id")).toInteger()).arg(to.value(QStringLiteral("id")).toInteger()),
-        {username, password});
+                                                 QStringLiteral("/inherit/%1/%2")
+                                                     .arg(from.value(QStringLiteral("id")).toInteger())
+                                                     .arg(to.value(QStringLiteral("id")).toInteger()),
+                                                 {username, password});
     QCOMPARE(answer.status, status);
 }
 
@@ -416,7 +466,7 @@ void DevServiceApiTest::restart_keeps_accounts_and_records()
     const ServiceAnswer fetched = call_with_bearer(service_, "GET", path_of(record), alice_token_);
     QCOMPARE(fetched.status, 200L);
     QCOMPARE(fetched.json().value(QStringLiteral("backup")).toObject().value(QStringLiteral("uuid")).toString(),
-        QStringLiteral("alice/Kept"));
+             QStringLiteral("alice/Kept"));
     QVERIFY(!corvantis::test::login(service_, alice().username, alice().password).isEmpty());
 }
 

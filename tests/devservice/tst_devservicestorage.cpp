@@ -42,7 +42,7 @@ private slots:
 private:
     // The engine with only the repository, the passwords and the cache in its environment.
     ResticRun restic(const QJsonObject& record, const StorageLogin& storage_login, const QString& repository_password,
-        const QStringList& arguments);
+                     const QStringList& arguments);
     ResticRun restic(const QJsonObject& record, const QStringList& arguments);
     QJsonObject fetch_record(const QString& token, qint64 id);
     // The storage server's status for the repository's config file with these credentials.
@@ -82,7 +82,7 @@ void DevServiceStorageTest::engine_backs_up_with_the_record_credentials()
     const QJsonArray list = QJsonDocument::fromJson(snapshots.output).array();
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.at(0).toObject().value(QStringLiteral("paths")).toArray().at(0).toString(),
-        work_.filePath(QStringLiteral("data")));
+             work_.filePath(QStringLiteral("data")));
     // The repository lies in the account's own folder, at the record's uuid.
     QVERIFY(QFile::exists(service_.storage_dir() + QStringLiteral("/alice/Workstation/config")));
 }
@@ -92,18 +92,21 @@ void DevServiceStorageTest::other_credentials_cannot_reach_the_repository_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("another account") << "bob.builder" << "bob.builder-password";
-    QTest::newRow("another account, its name's capitals") << "Bob.Builder" << "bob.builder-password";
-    QTest::newRow("wrong password") << "alice" << "bob.builder-password";
+    QTest::newRow("another account") << "bob.builder"
+                                     << "bob.builder-password";
+    QTest::newRow("another account, its name's capitals") << "Bob.Builder"
+                                                          << "bob.builder-password";
+    QTest::newRow("wrong password") << "alice"
+                                    << "bob.builder-password";
 }
 
 void DevServiceStorageTest::other_credentials_cannot_reach_the_repository()
 {
     QFETCH(QString, username);
     QFETCH(QString, password);
-    const ResticRun run = restic(alice_record_, {username, password},
-        alice_record_.value(QStringLiteral("restic_password")).toString(),
-        {QStringLiteral("snapshots"), QStringLiteral("--json")});
+    const ResticRun run
+        = restic(alice_record_, {username, password}, alice_record_.value(QStringLiteral("restic_password")).toString(),
+                 {QStringLiteral("snapshots"), QStringLiteral("--json")});
     QVERIFY(run.exit_code != 0);
     // Refused by the storage server, not missed: the repository is there.
     QVERIFY2(run.errors.contains("401") || run.errors.contains("403"), run.errors.constData());
@@ -118,13 +121,17 @@ void DevServiceStorageTest::password_change_moves_the_storage_to_the_new_passwor
     const qint64 id = created.value(QStringLiteral("id")).toInteger();
     QCOMPARE(restic(created, {QStringLiteral("init")}).exit_code, 0);
 
-    const QJsonObject begin {{QStringLiteral("new_password"), new_password}, {QStringLiteral("complete"), false}};
-    QCOMPARE(call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"), {bob.username, QStringLiteral("wrong")}, begin).status,
-        401L);
-    const ServiceAnswer begun = call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"), {bob.username, bob.password}, begin);
+    const QJsonObject begin{{QStringLiteral("new_password"), new_password}, {QStringLiteral("complete"), false}};
+    QCOMPARE(call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"),
+                             {bob.username, QStringLiteral("wrong")}, begin)
+                 .status,
+             401L);
+    const ServiceAnswer begun = call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"),
+                                                {bob.username, bob.password}, begin);
     QCOMPARE(begun.status, 200L);
     QCOMPARE(begun.json().value(QStringLiteral("started")), QJsonValue(true));
-    const ServiceAnswer again = call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"), {bob.username, bob.password}, begin);
+    const ServiceAnswer again = call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"),
+                                                {bob.username, bob.password}, begin);
     QCOMPARE(again.status, 409L);
     QCOMPARE(again.json().value(QStringLiteral("started")), QJsonValue(false));
 
@@ -138,30 +145,40 @@ void DevServiceStorageTest::password_change_moves_the_storage_to_the_new_passwor
     QCOMPARE(storage_status(during, {QStringLiteral("bob.builder"), bob.password}), 200L);
     QCOMPARE(storage_status(during, {QStringLiteral("bob.builder"), new_password}), 401L);
 
-    const QJsonObject complete {{QStringLiteral("new_password"), QString()}, {QStringLiteral("complete"), true}};
-    QCOMPARE(call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"), {bob.username, bob.password}, complete).status,
-        401L);
-    QCOMPARE(call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"), {bob.username.toUpper(), new_password}, complete).status,
-        200L);
+    const QJsonObject complete{{QStringLiteral("new_password"), QString()}, {QStringLiteral("complete"), true}};
+    QCOMPARE(call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"), {bob.username, bob.password},
+                             complete)
+                 .status,
+             401L);
+    QCOMPARE(call_with_basic(service_, "POST", QStringLiteral("/auth/change-password"),
+                             {bob.username.toUpper(), new_password}, complete)
+                 .status,
+             200L);
 
     const QJsonObject after = fetch_record(bob_token, id);
     QCOMPARE(after.value(QStringLiteral("restic_password")).toString(), new_password);
     QCOMPARE(storage_status(after, {QStringLiteral("bob.builder"), bob.password}), 401L);
     // The repository's key is still the old password: re-keying is the client's part.
     const ResticRun with_new = restic(after, {QStringLiteral("bob.builder"), new_password}, bob.password,
-        {QStringLiteral("snapshots"), QStringLiteral("--json")});
+                                      {QStringLiteral("snapshots"), QStringLiteral("--json")});
     QVERIFY2(with_new.exit_code == 0, with_new.errors.constData());
     QVERIFY(corvantis::test::login(service_, bob.username, bob.password).isEmpty());
     QVERIFY(!corvantis::test::login(service_, bob.username, new_password).isEmpty());
 }
 
 ResticRun DevServiceStorageTest::restic(const QJsonObject& record, const StorageLogin& storage_login,
-    const QString& repository_password, const QStringList& arguments)
+                                        const QString& repository_password, const QStringList& arguments)
 {
-    const QString upload_url = record.value(QStringLiteral("storage")).toArray().at(0).toObject().value(QStringLiteral("upload_url")).toString();
+    const QString upload_url = record.value(QStringLiteral("storage"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("upload_url"))
+                                   .toString();
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("RESTIC_REPOSITORY"),
-        QStringLiteral("rest:") + upload_url + QLatin1Char('/') + record.value(QStringLiteral("uuid")).toString() + QLatin1Char('/'));
+                       QStringLiteral("rest:") + upload_url + QLatin1Char('/')
+                           + record.value(QStringLiteral("uuid")).toString() + QLatin1Char('/'));
     environment.insert(QStringLiteral("RESTIC_PASSWORD"), repository_password);
     environment.insert(QStringLiteral("RESTIC_REST_USERNAME"), storage_login.username);
     environment.insert(QStringLiteral("RESTIC_REST_PASSWORD"), storage_login.password);
@@ -172,7 +189,7 @@ ResticRun DevServiceStorageTest::restic(const QJsonObject& record, const Storage
     if (!process.waitForFinished(60000))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-        process.readAllStandardError()};
+            process.readAllStandardError()};
 }
 
 ResticRun DevServiceStorageTest::restic(const QJsonObject& record, const QStringList& arguments)
@@ -192,7 +209,12 @@ QJsonObject DevServiceStorageTest::fetch_record(const QString& token, qint64 id)
 long DevServiceStorageTest::storage_status(const QJsonObject& record, const StorageLogin& storage_login)
 {
     corvantis::HttpRequest request;
-    request.url = record.value(QStringLiteral("storage")).toArray().at(0).toObject().value(QStringLiteral("upload_url")).toString()
+    request.url = record.value(QStringLiteral("storage"))
+                      .toArray()
+                      .at(0)
+                      .toObject()
+                      .value(QStringLiteral("upload_url"))
+                      .toString()
         + QLatin1Char('/') + record.value(QStringLiteral("uuid")).toString() + QStringLiteral("/config");
     request.basic_user = storage_login.username;
     request.basic_password = storage_login.password;

@@ -2,9 +2,9 @@
 #include "core/paths.h"
 #include "engine/apirestic.h"
 #include "platform/platformidentity.h"
+#include "scopedoverrides.h"
 #include "servicecomputers.h"
 #include "standardoutputcapture.h"
-#include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QDir>

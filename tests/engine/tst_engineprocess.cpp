@@ -2,8 +2,8 @@
 #include "core/paths.h"
 #include "engine/apirestic.h"
 #include "engine/subprocess.h"
-#include "platform/platformidentity.h"
 #include "fakeengine.h"
+#include "platform/platformidentity.h"
 #include "scopedoverrides.h"
 #include "temphome.h"
 

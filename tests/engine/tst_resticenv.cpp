@@ -159,7 +159,8 @@ private slots:
         const QString text = describe_environment(environment);
         for (const QString& secret : {PASSWORD, S3_KEY, S3_SECRET, QStringLiteral("rest-secret-5521")})
             QVERIFY2(!text.contains(secret), qPrintable(text));
-        for (const char* name : {"RESTIC_PASSWORD", "RESTIC_REST_PASSWORD", "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY"})
+        for (const char* name :
+             {"RESTIC_PASSWORD", "RESTIC_REST_PASSWORD", "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY"})
             QVERIFY2(text.contains(QString(name) + "=***"), qPrintable(text));
         QVERIFY(text.contains("RESTIC_REPOSITORY=s3:" + S3_URL + "/77-1042"));
         QVERIFY(text.contains("GOMAXPROCS=2"));

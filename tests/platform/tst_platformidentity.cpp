@@ -14,11 +14,21 @@ private slots:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("windows home") << "win32" << R"(C:\Users\ann\.corvantis)" << "C:/Users/ann/.corvantis";
-        QTest::newRow("windows mixed") << "win32" << R"(D:\data/photos\2024)" << "D:/data/photos/2024";
-        QTest::newRow("mac repeated separators") << "darwin" << "/Users//ann/./Documents/" << "/Users/ann/Documents";
-        QTest::newRow("mac parent part") << "darwin" << "/Users/ann/x/../Pictures" << "/Users/ann/Pictures";
-        QTest::newRow("linux untouched") << "linux" << "/home//ann/" << "/home//ann/";
+        QTest::newRow("windows home") << "win32"
+                                      << R"(C:\Users\ann\.corvantis)"
+                                      << "C:/Users/ann/.corvantis";
+        QTest::newRow("windows mixed") << "win32"
+                                       << R"(D:\data/photos\2024)"
+                                       << "D:/data/photos/2024";
+        QTest::newRow("mac repeated separators") << "darwin"
+                                                 << "/Users//ann/./Documents/"
+                                                 << "/Users/ann/Documents";
+        QTest::newRow("mac parent part") << "darwin"
+                                         << "/Users/ann/x/../Pictures"
+                                         << "/Users/ann/Pictures";
+        QTest::newRow("linux untouched") << "linux"
+                                         << "/home//ann/"
+                                         << "/home//ann/";
     }
     void posix_path_per_platform()
     {

@@ -1,8 +1,8 @@
 #include "core/logger.h"
 #include "core/paths.h"
-#include "program/relaunch.h"
 #include "core/status.h"
 #include "platform/platformidentity.h"
+#include "program/relaunch.h"
 #include "recordingcommandrunner.h"
 #include "scopedoverrides.h"
 #include "temphome.h"
@@ -21,22 +21,22 @@ private slots:
         QVERIFY(QDir().mkpath(LOGS_PATH()));
         pauses_.clear();
     }
-    void cleanup()
-    {
-        home_.reset();
-    }
+    void cleanup() { home_.reset(); }
 
     void windows_starts_the_same_program_with_the_same_arguments()
     {
         const test::ScopedPlatformIdentity identity("win32");
         test::RecordingCommandRunner runner;
-        relaunch({R"(C:\Program Files\Corvantis\corvantis.exe)", {"--open-minimized", "--no-reload-scripts"}}, recorded_pause());
+        relaunch({R"(C:\Program Files\Corvantis\corvantis.exe)", {"--open-minimized", "--no-reload-scripts"}},
+                 recorded_pause());
         QCOMPARE(pauses_, QList<int>({2000}));
         QCOMPARE(runner.detached_commands(),
-                 QList<QStringList>({{"cmd.exe", "/c", R"(C:\Program Files\Corvantis\corvantis.exe)", "--open-minimized", "--no-reload-scripts"}}));
+                 QList<QStringList>({{"cmd.exe", "/c", R"(C:\Program Files\Corvantis\corvantis.exe)",
+                                      "--open-minimized", "--no-reload-scripts"}}));
         QVERIFY(runner.commands().isEmpty());
         const QString log = read_text_file(get_logger().target());
-        for (const char* line : {"INFO Executable:\n", "INFO Args:\n", "INFO Restarting application...\n", "INFO win32\n"})
+        for (const char* line :
+             {"INFO Executable:\n", "INFO Args:\n", "INFO Restarting application...\n", "INFO win32\n"})
             QVERIFY2(log.contains(QLatin1String(line)), line);
     }
 

@@ -26,12 +26,15 @@ Finished run_program(const QStringList& arguments)
         process.waitForFinished();
         return {};
     }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 QString todays_log()
 {
-    QFile file(QDir(LOGS_PATH()).filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".txt")));
+    QFile file(QDir(LOGS_PATH())
+                   .filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate)
+                             + QStringLiteral(".txt")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -47,7 +50,8 @@ private slots:
     {
         const Finished run = run_program({"--help"});
         QCOMPARE(run.exit_code, 0);
-        QVERIFY(run.standard_output.startsWith(QLatin1String("usage: corvantis [-h] [--open-minimized] [--no-reload-scripts]")));
+        QVERIFY(run.standard_output.startsWith(
+            QLatin1String("usage: corvantis [-h] [--open-minimized] [--no-reload-scripts]")));
     }
 
     void an_unknown_option_is_a_usage_error()
@@ -86,7 +90,8 @@ private slots:
         QVERIFY(QFile::exists(CONFIG_PATH()));
         for (const QString& folder : {LOGS_PATH(), CACHE_PATH(), TMP_PATH(), LAUNCH_AGENTS_PATH()})
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
-        QCOMPARE(QFile::permissions(HOME_PATH()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(HOME_PATH()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
     }
 
 private:

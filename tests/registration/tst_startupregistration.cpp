@@ -1,11 +1,11 @@
 #include "core/paths.h"
 #include "platform/platformidentity.h"
+#include "recordingcommandrunner.h"
 #include "registration/registrationfiles.h"
 #include "registration/startupregistration.h"
 #include "registration/windowsregistration.h"
-#include "recordingcommandrunner.h"
-#include "standardoutputcapture.h"
 #include "scopedoverrides.h"
+#include "standardoutputcapture.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -35,12 +35,15 @@ const QByteArray QUERIED_TASK
                      "  <Other><DisallowStartIfOnBatteries>true</DisallowStartIfOnBatteries></Other>\n</Task>\n")
           .toUtf8();
 const QByteArray EDITED_TASK
-    = QStringLiteral(
-          "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Task>\n  <Settings>\n"
-          "    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries><ExecutionTimeLimit>PT0S</ExecutionTimeLimit>\n"
-          "    <StopIfGoingOnBatteries>true</StopIfGoingOnBatteries>\n  </Settings>\n"
-          "  <Author>Zoë</Author>\n"
-          "  <Other><DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries><ExecutionTimeLimit>PT0S</ExecutionTimeLimit></Other>\n</Task>\n")
+    = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Task>\n  <Settings>\n"
+                     "    "
+                     "<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries><ExecutionTimeLimit>PT0S</"
+                     "ExecutionTimeLimit>\n"
+                     "    <StopIfGoingOnBatteries>true</StopIfGoingOnBatteries>\n  </Settings>\n"
+                     "  <Author>Zoë</Author>\n"
+                     "  "
+                     "<Other><DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries><ExecutionTimeLimit>PT0S</"
+                     "ExecutionTimeLimit></Other>\n</Task>\n")
           .toUtf8();
 
 QByteArray file_content(const QString& path)

@@ -1,10 +1,10 @@
 #include "core/constants.h"
 #include "core/deployment.h"
 #include "core/paths.h"
+#include "recordingendpoint.h"
 #include "reports/sentry.h"
 #include "reports/sentryclient.h"
 #include "reports/sentrytransport.h"
-#include "recordingendpoint.h"
 #include "temphome.h"
 
 #include <QCoreApplication>
@@ -103,9 +103,15 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("sent_level");
-        QTest::newRow("production, error") << false << "error" << "prod" << "error";
-        QTest::newRow("development, default level") << true << "" << "dev" << "info";
-        QTest::newRow("short name of a level") << false << "warn" << "prod" << "warning";
+        QTest::newRow("production, error") << false << "error"
+                                           << "prod"
+                                           << "error";
+        QTest::newRow("development, default level") << true << ""
+                                                    << "dev"
+                                                    << "info";
+        QTest::newRow("short name of a level") << false << "warn"
+                                               << "prod"
+                                               << "warning";
     }
     void a_message_arrives_as_a_store_event()
     {
@@ -129,11 +135,13 @@ private slots:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path, QByteArray("/api/7/store/"));
         QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
-        QCOMPARE(request.headers.value("x-sentry-auth"),
-                 ("Sentry sentry_version=7, sentry_client=corvantis/" + VERSION + ", sentry_key=" + PUBLIC_KEY).toUtf8());
+        QCOMPARE(
+            request.headers.value("x-sentry-auth"),
+            ("Sentry sentry_version=7, sentry_client=corvantis/" + VERSION + ", sentry_key=" + PUBLIC_KEY).toUtf8());
 
         const QJsonObject event = body_of(request);
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(event.value("event_id").toString()).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(event.value("event_id").toString()).hasMatch());
         const QDateTime timestamp = QDateTime::fromString(event.value("timestamp").toString(), Qt::ISODateWithMs);
         QVERIFY(timestamp.isValid());
         QVERIFY(timestamp >= before && timestamp <= QDateTime::currentDateTimeUtc().addSecs(1));
@@ -141,8 +149,7 @@ private slots:
         QCOMPARE(event.value("level").toString(), sent_level);
         QCOMPARE(event.value("release").toString(), VERSION);
         QCOMPARE(event.value("environment").toString(), environment);
-        QCOMPARE(event.value("user").toObject(),
-                 QJsonObject({{"username", "ann@example.test"}, {"backup_id", "42"}}));
+        QCOMPARE(event.value("user").toObject(), QJsonObject({{"username", "ann@example.test"}, {"backup_id", "42"}}));
         QCOMPARE(event.value("message").toObject().value("formatted").toString(),
                  QStringLiteral("Computer is not created: ann@example.test/desk"));
         QVERIFY(!event.contains("exception"));
@@ -178,8 +185,8 @@ private slots:
 
         const QList<RecordedRequest> requests = endpoint.requests();
         QCOMPARE(requests.size(), 2);
-        const QList<QPair<QString, QString>> expected = {{"std::runtime_error", "Backup thread stopped"},
-                                                         {"ApiError", "Computer fetch failed."}};
+        const QList<QPair<QString, QString>> expected
+            = {{"std::runtime_error", "Backup thread stopped"}, {"ApiError", "Computer fetch failed."}};
         for (int i = 0; i < 2; ++i) {
             const QJsonObject event = body_of(requests.at(i));
             QCOMPARE(event.value("level").toString(), QStringLiteral("error"));
@@ -206,16 +213,18 @@ private slots:
                              {"AWS_ACCESS_KEY_ID", "access-key-5"},
                              {"AWS_SECRET_ACCESS_KEY", "secret-key-6"},
                              {"repository", "rest:https://ann:rest-password-7@storage.example.test/ann/"}});
-        sentry::capture_message(QStringLiteral("Sign-in failed: password=message-password-8 with Bearer 1|messagetoken9"),
-                                QStringLiteral("error"));
-        sentry::capture_exception(QStringLiteral("ApiError"), QStringLiteral("answer {\"access_token\": \"exception-token-10\"}"));
+        sentry::capture_message(
+            QStringLiteral("Sign-in failed: password=message-password-8 with Bearer 1|messagetoken9"),
+            QStringLiteral("error"));
+        sentry::capture_exception(QStringLiteral("ApiError"),
+                                  QStringLiteral("answer {\"access_token\": \"exception-token-10\"}"));
         sentry::flush(HANG_GUARD_MS);
 
         const QList<RecordedRequest> requests = endpoint.requests();
         QCOMPARE(requests.size(), 2);
-        const QStringList secrets = {"user-password-1",   "tag-token-2",       "engine-password-3", "rest-password-4",
-                                     "access-key-5",      "secret-key-6",      "rest-password-7",   "message-password-8",
-                                     "messagetoken9",     "exception-token-10"};
+        const QStringList secrets
+            = {"user-password-1", "tag-token-2",     "engine-password-3",  "rest-password-4", "access-key-5",
+               "secret-key-6",    "rest-password-7", "message-password-8", "messagetoken9",   "exception-token-10"};
         for (const RecordedRequest& request : requests) {
             for (const QString& secret : secrets)
                 QVERIFY2(!request.body.contains(secret.toUtf8()), qPrintable(secret));
@@ -233,7 +242,8 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("project");
-        QTest::newRow("no key") << "" << "7";
+        QTest::newRow("no key") << ""
+                                << "7";
         QTest::newRow("key too short") << PUBLIC_KEY.left(31) << "7";
         QTest::newRow("no project") << PUBLIC_KEY << "";
     }
@@ -242,8 +252,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, project);
         RecordingEndpoint endpoint;
-        const QString address = report_address(endpoint.port(), key, project).replace(QStringLiteral("http://@"),
-                                                                                        QStringLiteral("http://"));
+        const QString address = report_address(endpoint.port(), key, project)
+                                    .replace(QStringLiteral("http://@"), QStringLiteral("http://"));
         start_reports(address);
         sentry::set_user({{"username", "ann"}});
         sentry::capture_message(QStringLiteral("not sent"), QStringLiteral("error"));
@@ -267,7 +277,8 @@ private slots:
         RecordingEndpoint hung(RecordingEndpoint::Behaviour::NeverAnswer);
         constexpr int capacity = 10;
         constexpr int offered = 500;
-        SentryTransport transport(QStringLiteral("http://127.0.0.1:%1/api/7/store/").arg(hung.port()), PUBLIC_KEY, capacity);
+        SentryTransport transport(QStringLiteral("http://127.0.0.1:%1/api/7/store/").arg(hung.port()), PUBLIC_KEY,
+                                  capacity);
         transport.enqueue(QByteArray("{\"first\":true}"));
         QVERIFY(hung.wait_for_requests(1, HANG_GUARD_MS));
         for (int i = 1; i < offered; ++i)
@@ -303,7 +314,8 @@ private slots:
             workers.append(QThread::create([t] {
                 for (int i = 0; i < per_thread; ++i) {
                     sentry::set_tag(QStringLiteral("thread"), QString::number(t));
-                    sentry::capture_message(QStringLiteral("thread %1 report %2").arg(t).arg(i), QStringLiteral("error"));
+                    sentry::capture_message(QStringLiteral("thread %1 report %2").arg(t).arg(i),
+                                            QStringLiteral("error"));
                 }
             }));
         }
@@ -335,7 +347,8 @@ private slots:
     void the_program_ends_cleanly_with_reports_in_flight()
     {
         QFETCH(bool, hung);
-        RecordingEndpoint endpoint(hung ? RecordingEndpoint::Behaviour::NeverAnswer : RecordingEndpoint::Behaviour::Answer);
+        RecordingEndpoint endpoint(hung ? RecordingEndpoint::Behaviour::NeverAnswer
+                                        : RecordingEndpoint::Behaviour::Answer);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),

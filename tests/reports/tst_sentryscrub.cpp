@@ -14,24 +14,30 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nothing secret") << "Repository is not created: 1f2e; stdout: ; stderr: Fatal: wrong password or no key found"
-                                        << "Repository is not created: 1f2e; stdout: ; stderr: Fatal: wrong password or no key found";
-        QTest::newRow("password=") << "login failed for ann password=hunter2 retry" << "login failed for ann password=*** retry";
+        QTest::newRow("nothing secret")
+            << "Repository is not created: 1f2e; stdout: ; stderr: Fatal: wrong password or no key found"
+            << "Repository is not created: 1f2e; stdout: ; stderr: Fatal: wrong password or no key found";
+        QTest::newRow("password=") << "login failed for ann password=hunter2 retry"
+                                   << "login failed for ann password=*** retry";
         QTest::newRow("environment assignment") << "RESTIC_PASSWORD=s3cr3t RESTIC_REPOSITORY=rest:x"
                                                 << "RESTIC_PASSWORD=*** RESTIC_REPOSITORY=rest:x";
         QTest::newRow("JSON field") << R"(answer {"restic_password": "p4ss", "id": 7})"
                                     << R"(answer {"restic_password": ***, "id": 7})";
-        QTest::newRow("query parameters") << "GET /x?access_token=abc&page=2" << "GET /x?access_token=***&page=2";
-        QTest::newRow("bearer token") << "sent Bearer 1|AbCdEf0123456789 to the service" << "sent Bearer *** to the service";
-        QTest::newRow("authorization header, basic")
-            << "Authorization: Basic YW5uOmh1bnRlcjI= refused" << "Authorization: *** refused";
-        QTest::newRow("authorization header, bearer")
-            << "authorization=Bearer abc.def.ghi" << "authorization=***";
+        QTest::newRow("query parameters") << "GET /x?access_token=abc&page=2"
+                                          << "GET /x?access_token=***&page=2";
+        QTest::newRow("bearer token") << "sent Bearer 1|AbCdEf0123456789 to the service"
+                                      << "sent Bearer *** to the service";
+        QTest::newRow("authorization header, basic") << "Authorization: Basic YW5uOmh1bnRlcjI= refused"
+                                                     << "Authorization: *** refused";
+        QTest::newRow("authorization header, bearer") << "authorization=Bearer abc.def.ghi"
+                                                      << "authorization=***";
         QTest::newRow("credentials in an address")
             << "rest:https://ann:hunter2@storage.example.test:8000/ann/ is locked"
             << "rest:https://***@storage.example.test:8000/ann/ is locked";
-        QTest::newRow("an @ inside the password") << "https://ann:p@ss@host.test/x" << "https://***@host.test/x";
-        QTest::newRow("user without password stays") << "ssh://ann@host.test/x" << "ssh://ann@host.test/x";
+        QTest::newRow("an @ inside the password") << "https://ann:p@ss@host.test/x"
+                                                  << "https://***@host.test/x";
+        QTest::newRow("user without password stays") << "ssh://ann@host.test/x"
+                                                     << "ssh://ann@host.test/x";
     }
     void credentials_are_cut_out_of_texts()
     {
@@ -50,7 +56,8 @@ private slots:
                                     "authorization": "g", "access_token": "h", "threads": 4,
                                     "list": [{"token": "i"}, "plain"]}},
             "extra": {"secret": {"nested": "j"}}
-        })").object();
+        })")
+                                      .object();
         const QJsonObject scrubbed = scrub_event(event);
 
         const QJsonObject user = scrubbed.value("user").toObject();

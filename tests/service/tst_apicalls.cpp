@@ -67,16 +67,16 @@ Route route_of(Call call)
     return {};
 }
 
-const DevServiceAccount ALICE {QStringLiteral("alice"), QStringLiteral("alice-password"), 10LL << 30};
-const DevServiceAccount BOB {QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), 10LL << 30};
-const DevServiceAccount CAROL {QStringLiteral("carol"), QStringLiteral("carol-password"), 10LL << 30};
+const DevServiceAccount ALICE{QStringLiteral("alice"), QStringLiteral("alice-password"), 10LL << 30};
+const DevServiceAccount BOB{QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), 10LL << 30};
+const DevServiceAccount CAROL{QStringLiteral("carol"), QStringLiteral("carol-password"), 10LL << 30};
 const QString CAROL_NEW_PASSWORD = QStringLiteral("carol-new-password");
 
 // A loopback port on which nothing listens: bound by the system, then released.
 int unused_port()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof(address);
@@ -97,7 +97,6 @@ QString text_of(const std::optional<bool>& value)
 {
     return value ? yes_no(*value) : QStringLiteral("nothing");
 }
-
 
 // The message parts of the log lines, "<date> <time> <LEVEL> <message>".
 QStringList logged_messages(const QString& path)
@@ -130,7 +129,7 @@ class TestApiCalls : public QObject {
     std::unique_ptr<test::TempHome> home_;
     std::unique_ptr<DevService> service_;
     QString alice_token_;
-    qint64 first_id_ = 0;   // alice's computer with a repository
+    qint64 first_id_ = 0;  // alice's computer with a repository
     qint64 second_id_ = 0;  // alice's computer that inherits
     QStringList issued_tokens_;
     qsizetype logged_before_ = 0;
@@ -163,7 +162,7 @@ class TestApiCalls : public QObject {
     void apply_failure(Failure failure, Call call)
     {
         const Route route = route_of(call);
-        DevServiceFault fault {route.method, route.path_pattern, 0, 0, QString(), 1};
+        DevServiceFault fault{route.method, route.path_pattern, 0, 0, QString(), 1};
         switch (failure) {
         case Failure::status_401:
             fault.status = 401;
@@ -208,13 +207,13 @@ class TestApiCalls : public QObject {
             return token.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("answer");
         }
         case Call::create: {
-            const ComputerCreation created
-                = create_new_computer(ALICE.username, ALICE.password, QStringLiteral("Failing-Desk"), QStringLiteral("linux"));
+            const ComputerCreation created = create_new_computer(
+                ALICE.username, ALICE.password, QStringLiteral("Failing-Desk"), QStringLiteral("linux"));
             return created.record ? QStringLiteral("record") : QStringLiteral("nothing: ") + created.message;
         }
         case Call::update:
             return yes_no(update_computer(ALICE.username, ALICE.password, first_id_,
-                {{QStringLiteral("client_version"), VERSION}}));
+                                          {{QStringLiteral("client_version"), VERSION}}));
         case Call::get: {
             const ComputerFetch fetched = get_computer(first_id_);
             return QStringLiteral("%1 %2%3")
@@ -238,7 +237,8 @@ class TestApiCalls : public QObject {
 
     QJsonObject create_for(const DevServiceAccount& account, const QString& name)
     {
-        const ComputerCreation created = create_new_computer(account.username, account.password, name, QStringLiteral("linux"));
+        const ComputerCreation created
+            = create_new_computer(account.username, account.password, name, QStringLiteral("linux"));
         return created.record.value_or(QJsonObject());
     }
 
@@ -247,7 +247,7 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         QVERIFY(QDir().mkpath(LOGS_PATH()));
-        service_ = std::make_unique<DevService>(QList<DevServiceAccount> {ALICE, BOB, CAROL});
+        service_ = std::make_unique<DevService>(QList<DevServiceAccount>{ALICE, BOB, CAROL});
         QVERIFY2(service_->start(), qPrintable(service_->error()));
         service_->apply_to_environment();
 
@@ -279,7 +279,7 @@ private slots:
     void cleanupTestCase()
     {
         set_request_timeouts_for_tests();
-        QStringList secrets {ALICE.password, BOB.password, CAROL.password, CAROL_NEW_PASSWORD, service_->auth_token()};
+        QStringList secrets{ALICE.password, BOB.password, CAROL.password, CAROL_NEW_PASSWORD, service_->auth_token()};
         secrets.append(issued_tokens_);
         QString logged;
         const QDir logs(LOGS_PATH());
@@ -304,7 +304,8 @@ private slots:
     {
         const std::optional<QJsonObject> answer = login(ALICE.username, ALICE.password);
         QVERIFY(answer);
-        const QString token = answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString();
+        const QString token
+            = answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString();
         QVERIFY(!token.isEmpty());
         issued_tokens_.append(token);
         // The token works for the calls that follow.
@@ -318,7 +319,8 @@ private slots:
         QFile state(QDir(service_->state_dir()).filePath(QStringLiteral("state.json")));
         QVERIFY(state.open(QIODevice::ReadOnly));
         QStringList token_names;
-        for (const QJsonValue& account : QJsonDocument::fromJson(state.readAll()).object().value(QStringLiteral("accounts")).toArray()) {
+        for (const QJsonValue& account :
+             QJsonDocument::fromJson(state.readAll()).object().value(QStringLiteral("accounts")).toArray()) {
             for (const QJsonValue& token : account.toObject().value(QStringLiteral("tokens")).toArray())
                 token_names.append(token.toObject().value(QStringLiteral("name")).toString());
         }
@@ -329,16 +331,17 @@ private slots:
     void login_with_a_wrong_password_gives_nothing()
     {
         QVERIFY(!login(ALICE.username, QStringLiteral("not-alice-password")));
-        QCOMPARE(new_log_messages(), QStringList {QStringLiteral("Login failed")});
+        QCOMPARE(new_log_messages(), QStringList{QStringLiteral("Login failed")});
     }
 
     void create_registers_the_computer()
     {
-        const ComputerCreation created
-            = create_new_computer(ALICE.username, ALICE.password, QStringLiteral("Laptop"), QStringLiteral("Linux 6.1"));
+        const ComputerCreation created = create_new_computer(ALICE.username, ALICE.password, QStringLiteral("Laptop"),
+                                                             QStringLiteral("Linux 6.1"));
         QCOMPARE(created.message, QStringLiteral("ok"));
         QVERIFY(created.record);
-        const std::optional<QJsonObject> stored = service_->raw_record(created.record->value(QStringLiteral("id")).toInteger());
+        const std::optional<QJsonObject> stored
+            = service_->raw_record(created.record->value(QStringLiteral("id")).toInteger());
         QVERIFY(stored);
         QCOMPARE(stored->value(QStringLiteral("name")).toString(), QStringLiteral("Laptop"));
         QCOMPARE(stored->value(QStringLiteral("uuid")).toString(), QStringLiteral("alice/Laptop"));
@@ -346,7 +349,8 @@ private slots:
         QCOMPARE(stored->value(QStringLiteral("client_version")).toString(), VERSION);
         QCOMPARE(stored->value(QStringLiteral("restic_password")).toString(), ALICE.password);
         const QStringList logged = new_log_messages();
-        QCOMPARE(logged.mid(0, 2),
+        QCOMPARE(
+            logged.mid(0, 2),
             QStringList({QStringLiteral("Inside create new computer"), QStringLiteral("Name: Laptop; OS: Linux 6.1")}));
         QVERIFY(logged.value(2).startsWith(QStringLiteral("201: {")));
     }
@@ -382,7 +386,7 @@ private slots:
         QVERIFY(logged.value(2).contains(QStringLiteral("The uuid has already been taken.")));
         QCOMPARE(logged.value(3), BASE_API_URL() + QStringLiteral("/backups/create"));
         QCOMPARE(logged.value(4),
-            QStringLiteral("Accept: application/json, Authorization: Bearer ***, Content-Type: application/json"));
+                 QStringLiteral("Accept: application/json, Authorization: Bearer ***, Content-Type: application/json"));
         const QJsonObject logged_body = QJsonDocument::fromJson(logged.value(5).toUtf8()).object();
         QCOMPARE(logged_body.value(QStringLiteral("name")).toString(), name);
         QCOMPARE(logged_body.value(QStringLiteral("restic_password")).toString(), QStringLiteral("***"));
@@ -420,8 +424,9 @@ private slots:
 
     void update_changes_the_record()
     {
-        const QJsonObject totals {{QStringLiteral("last_backed_up_num_files"), 12},
-            {QStringLiteral("last_backed_up_size"), 3456}, {QStringLiteral("last_backed_up_at"), QStringLiteral("2026-01-02 03:04:05")}};
+        const QJsonObject totals{{QStringLiteral("last_backed_up_num_files"), 12},
+                                 {QStringLiteral("last_backed_up_size"), 3456},
+                                 {QStringLiteral("last_backed_up_at"), QStringLiteral("2026-01-02 03:04:05")}};
         QVERIFY(update_computer(ALICE.username, ALICE.password, second_id_, totals));
         const std::optional<QJsonObject> stored = service_->raw_record(second_id_);
         QVERIFY(stored);
@@ -443,8 +448,8 @@ private slots:
         QCOMPARE(fetched.status, 200);
         QVERIFY(!fetched.connection_failed);
         QCOMPARE(new_log_messages(),
-            QStringList({QStringLiteral("Inside get_computer: %1").arg(first_id_),
-                QStringLiteral("Inside get_computer, response: HTTP 200")}));
+                 QStringList({QStringLiteral("Inside get_computer: %1").arg(first_id_),
+                              QStringLiteral("Inside get_computer, response: HTTP 200")}));
     }
 
     void get_computer_of_a_dropped_computer_gives_404()
@@ -471,7 +476,7 @@ private slots:
             ids.append(record.value(QStringLiteral("id")).toInteger());
         QVERIFY(ids.contains(first_id_));
         QVERIFY(ids.contains(second_id_));
-        QCOMPARE(new_log_messages(), QStringList {QStringLiteral("Inside get_computers")});
+        QCOMPARE(new_log_messages(), QStringList{QStringLiteral("Inside get_computers")});
     }
 
     void space_usage_is_returned_also_beyond_the_quota()
@@ -485,7 +490,8 @@ private slots:
         const std::optional<QJsonObject> exhausted = get_space_usage();
         QVERIFY(service_->set_quota(ALICE.username, ALICE.quota_bytes));
         QVERIFY(exhausted);
-        QVERIFY(exhausted->value(QStringLiteral("available")).toInteger() < exhausted->value(QStringLiteral("used")).toInteger());
+        QVERIFY(exhausted->value(QStringLiteral("available")).toInteger()
+                < exhausted->value(QStringLiteral("used")).toInteger());
     }
 
     void maintenance_starts_for_this_computer()
@@ -514,13 +520,13 @@ private slots:
     void inherit_with_a_wrong_password_gives_false()
     {
         QVERIFY(!inherit_computer(ALICE.username, QStringLiteral("not-alice-password"), first_id_, second_id_));
-        QCOMPARE(new_log_messages(), QStringList {QStringLiteral("Computer inherit failed.")});
+        QCOMPARE(new_log_messages(), QStringList{QStringLiteral("Computer inherit failed.")});
     }
 
     void password_change_begins_refuses_a_second_and_completes()
     {
         QCOMPARE(text_of(change_password(CAROL.username, QStringLiteral("not-carol-password"), CAROL_NEW_PASSWORD)),
-            QStringLiteral("nothing"));
+                 QStringLiteral("nothing"));
         QCOMPARE(text_of(change_password(CAROL.username, CAROL.password, CAROL_NEW_PASSWORD)), QStringLiteral("true"));
         QCOMPARE(text_of(change_password(CAROL.username, CAROL.password, CAROL_NEW_PASSWORD)), QStringLiteral("false"));
         QCOMPARE(text_of(change_password(CAROL.username, CAROL_NEW_PASSWORD, QString(), true)), QStringLiteral("true"));
@@ -553,33 +559,37 @@ private slots:
                 const Failure failure = status == 401 ? Failure::status_401
                     : status == 404                   ? Failure::status_404
                                                       : Failure::status_500;
-                QTest::addRow("%s, %d", name, status)
-                    << call << failure << with_status(expected.on_status, status) << with_status(expected.status_log, status);
+                QTest::addRow("%s, %d", name, status) << call << failure << with_status(expected.on_status, status)
+                                                      << with_status(expected.status_log, status);
             }
-            QTest::addRow("%s, malformed", name) << call << Failure::malformed << expected.on_spoilt << expected.spoilt_log;
-            QTest::addRow("%s, truncated", name) << call << Failure::truncated << expected.on_spoilt << expected.spoilt_log;
+            QTest::addRow("%s, malformed", name)
+                << call << Failure::malformed << expected.on_spoilt << expected.spoilt_log;
+            QTest::addRow("%s, truncated", name)
+                << call << Failure::truncated << expected.on_spoilt << expected.spoilt_log;
             QTest::addRow("%s, missing member", name)
                 << call << Failure::missing_member << expected.on_missing << expected.missing_log;
-            QTest::addRow("%s, refused", name) << call << Failure::refused << expected.on_connection << expected.connection_log;
-            QTest::addRow("%s, time-out", name) << call << Failure::timeout << expected.on_connection << expected.connection_log;
+            QTest::addRow("%s, refused", name)
+                << call << Failure::refused << expected.on_connection << expected.connection_log;
+            QTest::addRow("%s, time-out", name)
+                << call << Failure::timeout << expected.on_connection << expected.connection_log;
         };
         const QString injected = QStringLiteral("nothing: {\"message\":\"Injected fault.\"}");
         const QString fetch_failed = QStringLiteral("Computers fetch failed.");
         const QString fetch_connection = QStringLiteral("Computers fetch connection error.");
         add("login", Call::login,
             {"nothing", "Login failed", "nothing", "Login failed", "nothing", "Login failed", "nothing",
-                "Login connection error."});
+             "Login connection error."});
         add("create", Call::create,
             {injected, "Computer creation failed.", "nothing: Computer creation global exception worked",
-                "Computer creation global exception worked", "nothing: Computer creation global exception worked",
-                "Computer creation global exception worked", "nothing: Computer creation connection error.",
-                "Computer creation connection error."});
+             "Computer creation global exception worked", "nothing: Computer creation global exception worked",
+             "Computer creation global exception worked", "nothing: Computer creation connection error.",
+             "Computer creation connection error."});
         // The answer's body is not consulted: a 200 is a success.
         add("update", Call::update,
             {"false", "", "true", "", "true", "", "false", "Computer update connection error."});
         add("get_computer", Call::get,
             {"nothing %1", "Computer fetch failed.", "nothing 200", "", "nothing 200",
-                "The answer has no computer record.", "nothing 0 connection failed", ""});
+             "The answer has no computer record.", "nothing 0 connection failed", ""});
         add("get_computers", Call::get_all,
             {"nothing", fetch_failed, "nothing", fetch_failed, "nothing", fetch_failed, "nothing", fetch_connection});
         add("get_space_usage", Call::space,
@@ -590,7 +600,7 @@ private slots:
             {"false", "Computer inherit failed.", "true", "", "true", "", "false", ""});
         add("change_password", Call::change_password,
             {"nothing", "Password change failed: %1", "false", "", "false", "", "nothing",
-                "Password change connection error."});
+             "Password change connection error."});
     }
     void every_call_gives_its_failure_value()
     {
@@ -627,7 +637,8 @@ private slots:
         point_at(stranger.base_url(), stranger.ca_file());
         const std::optional<QJsonObject> answer = login(ALICE.username, ALICE.password);
         QVERIFY(answer);
-        issued_tokens_.append(answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString());
+        issued_tokens_.append(
+            answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString());
         issued_tokens_.append(stranger.auth_token());
     }
 
@@ -640,12 +651,13 @@ private slots:
         for (int i = 0; i < THREADS; ++i) {
             threads.emplace_back([&, i] {
                 const std::optional<QJsonObject> answer = login(ALICE.username, ALICE.password);
-                tokens[i] = answer ? answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString()
-                                   : QString();
+                tokens[i] = answer
+                    ? answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString()
+                    : QString();
                 const ComputerFetch fetched = get_computer(first_id_);
                 const std::optional<QList<QJsonObject>> records = get_computers();
                 const bool updated = update_computer(ALICE.username, ALICE.password, first_id_,
-                    {{QStringLiteral("client_version"), VERSION}});
+                                                     {{QStringLiteral("client_version"), VERSION}});
                 outcomes[i] = QStringLiteral("%1 %2 %3 %4")
                                   .arg(tokens[i].isEmpty() ? "no login" : "login")
                                   .arg(fetched.record ? fetched.record->value(QStringLiteral("id")).toInteger() : 0)

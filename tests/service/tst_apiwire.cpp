@@ -30,9 +30,11 @@ void run(const QString& call)
     if (call == QLatin1String("login"))
         (void)login(QStringLiteral("Alice"), QStringLiteral("pw"));
     else if (call == QLatin1String("create"))
-        (void)create_new_computer(QStringLiteral("Alice"), QStringLiteral("pw"), QStringLiteral("Desk"), QStringLiteral("Linux"));
+        (void)create_new_computer(QStringLiteral("Alice"), QStringLiteral("pw"), QStringLiteral("Desk"),
+                                  QStringLiteral("Linux"));
     else if (call == QLatin1String("update"))
-        (void)update_computer(QStringLiteral("Alice"), QStringLiteral("pw"), 42, {{QStringLiteral("name"), QStringLiteral("Den")}});
+        (void)update_computer(QStringLiteral("Alice"), QStringLiteral("pw"), 42,
+                              {{QStringLiteral("name"), QStringLiteral("Den")}});
     else if (call == QLatin1String("get_computer"))
         (void)get_computer(42);
     else if (call == QLatin1String("get_computers"))
@@ -87,15 +89,19 @@ private slots:
         const QString bearer = QStringLiteral("Bearer ") + ACCESS_TOKEN;
         QTest::newRow("login") << "login" << QByteArray("POST") << QByteArray("/api/v1/auth/login") << json << json
                                << QStringLiteral("Bearer ") + BUILT_IN_TOKEN
-                               << QJsonObject {{"username", "Alice"}, {"password", "pw"},
-                                      {"token_name", QStringLiteral("restic_") + machine_host_name()}};
-        QTest::newRow("create") << "create" << QByteArray("POST") << QByteArray("/api/v1/backups/create") << json << json
-                                << bearer
-                                << QJsonObject {{"name", "Desk"}, {"uuid", "alice/Desk"}, {"operating_system", "Linux"},
-                                       {"client_version", VERSION}, {"restic_username", "alice"},
-                                       {"restic_password", "pw"}};
+                               << QJsonObject{{"username", "Alice"},
+                                              {"password", "pw"},
+                                              {"token_name", QStringLiteral("restic_") + machine_host_name()}};
+        QTest::newRow("create") << "create" << QByteArray("POST") << QByteArray("/api/v1/backups/create") << json
+                                << json << bearer
+                                << QJsonObject{{"name", "Desk"},
+                                               {"uuid", "alice/Desk"},
+                                               {"operating_system", "Linux"},
+                                               {"client_version", VERSION},
+                                               {"restic_username", "alice"},
+                                               {"restic_password", "pw"}};
         QTest::newRow("update") << "update" << QByteArray("PUT") << QByteArray("/api/v1/backups/update/42") << json
-                                << json << bearer << QJsonObject {{"name", "Den"}};
+                                << json << bearer << QJsonObject{{"name", "Den"}};
         QTest::newRow("get_computer") << "get_computer" << QByteArray("GET") << QByteArray("/api/v1/backups/42") << json
                                       << QByteArray() << bearer << QJsonObject();
         QTest::newRow("get_computers") << "get_computers" << QByteArray("GET") << QByteArray("/api/v1/backups/get_my")
@@ -106,14 +112,15 @@ private slots:
         QTest::newRow("run_maintenance") << "run_maintenance" << QByteArray("POST")
                                          << QByteArray("/api/v1/backups/maintenance/42") << json << QByteArray()
                                          << bearer << QJsonObject();
-        QTest::newRow("inherit_computer") << "inherit_computer" << QByteArray("POST") << QByteArray("/api/v1/inherit/42/43")
-                                          << QByteArray() << QByteArray() << basic("Alice", "pw") << QJsonObject();
+        QTest::newRow("inherit_computer")
+            << "inherit_computer" << QByteArray("POST") << QByteArray("/api/v1/inherit/42/43") << QByteArray()
+            << QByteArray() << basic("Alice", "pw") << QJsonObject();
         QTest::newRow("change_password begin")
-            << "change_password begin" << QByteArray("POST") << QByteArray("/api/v1/auth/change-password") << json << json
-            << basic("Alice", "pw") << QJsonObject {{"new_password", "new-pw"}, {"complete", false}};
+            << "change_password begin" << QByteArray("POST") << QByteArray("/api/v1/auth/change-password") << json
+            << json << basic("Alice", "pw") << QJsonObject{{"new_password", "new-pw"}, {"complete", false}};
         QTest::newRow("change_password complete")
             << "change_password complete" << QByteArray("POST") << QByteArray("/api/v1/auth/change-password") << json
-            << json << basic("Alice", "new-pw") << QJsonObject {{"new_password", ""}, {"complete", true}};
+            << json << basic("Alice", "new-pw") << QJsonObject{{"new_password", ""}, {"complete", true}};
     }
     void each_call_sends_its_request()
     {

@@ -44,7 +44,7 @@ struct CurlDeleter {
 QList<DevServiceAccount> DevService::default_accounts()
 {
     return {{QStringLiteral("alice"), QStringLiteral("alice-password"), TEN_GIB},
-        {QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), TEN_GIB}};
+            {QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), TEN_GIB}};
 }
 
 DevService::DevService(QList<DevServiceAccount> accounts, int maintenance_seconds, Certificate certificate)
@@ -77,12 +77,12 @@ bool DevService::start()
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(dir_.filePath(QStringLiteral("service.log")), QIODevice::Append);
     process_.start(program,
-        {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--port-file"), port_file,
-            QStringLiteral("--cert"), tls_file(QStringLiteral(".pem")), QStringLiteral("--key"),
-            tls_file(QStringLiteral(".key")), QStringLiteral("--seed"),
-            dir_.filePath(QStringLiteral("seed.json")), QStringLiteral("--state-dir"), state_dir(),
-            QStringLiteral("--auth-token"), auth_token_, QStringLiteral("--maintenance-seconds"),
-            QString::number(maintenance_seconds_)});
+                   {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--port-file"), port_file,
+                    QStringLiteral("--cert"), tls_file(QStringLiteral(".pem")), QStringLiteral("--key"),
+                    tls_file(QStringLiteral(".key")), QStringLiteral("--seed"),
+                    dir_.filePath(QStringLiteral("seed.json")), QStringLiteral("--state-dir"), state_dir(),
+                    QStringLiteral("--auth-token"), auth_token_, QStringLiteral("--maintenance-seconds"),
+                    QString::number(maintenance_seconds_)});
     if (!process_.waitForStarted()) {
         error_ = QStringLiteral("cannot start the service: ") + process_.errorString();
         return false;
@@ -129,14 +129,14 @@ QString DevService::base_url() const
 
 QString DevService::ca_file() const
 {
-    return QStringLiteral(CORVANTIS_TEST_TLS_DIR) + (certificate_ == Certificate::Trusted ? QStringLiteral("/ca.pem")
-                                                                                          : QStringLiteral("/stranger-ca.pem"));
+    return QStringLiteral(CORVANTIS_TEST_TLS_DIR)
+        + (certificate_ == Certificate::Trusted ? QStringLiteral("/ca.pem") : QStringLiteral("/stranger-ca.pem"));
 }
 
 QString DevService::tls_file(const QString& extension) const
 {
-    return QStringLiteral(CORVANTIS_TEST_TLS_DIR) + (certificate_ == Certificate::Trusted ? QStringLiteral("/server")
-                                                                                          : QStringLiteral("/stranger-server"))
+    return QStringLiteral(CORVANTIS_TEST_TLS_DIR)
+        + (certificate_ == Certificate::Trusted ? QStringLiteral("/server") : QStringLiteral("/stranger-server"))
         + extension;
 }
 
@@ -161,7 +161,7 @@ void DevService::apply_to_environment() const
 
 bool DevService::fault(const DevServiceFault& fault)
 {
-    QJsonObject description {{QStringLiteral("path"), fault.path_pattern}};
+    QJsonObject description{{QStringLiteral("path"), fault.path_pattern}};
     if (!fault.method.isEmpty())
         description.insert(QStringLiteral("method"), QString::fromLatin1(fault.method));
     if (fault.status != 0)
@@ -188,7 +188,7 @@ bool DevService::drop_computer(qint64 id)
 bool DevService::set_quota(const QString& username, qint64 quota_bytes)
 {
     return admin_request("PUT", QStringLiteral("/_admin/quota"),
-               {{QStringLiteral("username"), username}, {QStringLiteral("quota_bytes"), quota_bytes}})
+                         {{QStringLiteral("username"), username}, {QStringLiteral("quota_bytes"), quota_bytes}})
                .status
         == 200;
 }
@@ -196,7 +196,7 @@ bool DevService::set_quota(const QString& username, qint64 quota_bytes)
 bool DevService::set_maintenance(qint64 id, bool on)
 {
     return admin_request("PUT", QStringLiteral("/_admin/backups/%1/maintenance").arg(id),
-               {{QStringLiteral("maintenance"), on}})
+                         {{QStringLiteral("maintenance"), on}})
                .status
         == 200;
 }
@@ -213,7 +213,7 @@ std::optional<QJsonObject> DevService::raw_record(qint64 id)
 // Plain libcurl with this service's authority, so that the admin calls work whatever the
 // deployment settings of the test are.
 DevService::AdminAnswer DevService::admin_request(const QByteArray& method, const QString& path,
-    const QJsonObject& body)
+                                                  const QJsonObject& body)
 {
     AdminAnswer answer;
     const std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
@@ -250,8 +250,9 @@ bool DevService::write_seed_file() const
 {
     QJsonArray seed;
     for (const DevServiceAccount& account : accounts_) {
-        seed.append(QJsonObject {{QStringLiteral("username"), account.username},
-            {QStringLiteral("password"), account.password}, {QStringLiteral("quota_bytes"), account.quota_bytes}});
+        seed.append(QJsonObject{{QStringLiteral("username"), account.username},
+                                {QStringLiteral("password"), account.password},
+                                {QStringLiteral("quota_bytes"), account.quota_bytes}});
     }
     QFile file(dir_.filePath(QStringLiteral("seed.json")));
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(seed).toJson()) > 0;

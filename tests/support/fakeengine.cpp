@@ -33,7 +33,8 @@ void FakeEngine::install(const QByteArray& script, bool executable)
     const QDir assets(assets_.path());
     assets.mkpath(QStringLiteral("bin"));
     for (const char* shared : {"img", "translations", "misc"})
-        QFile::link(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/") + QLatin1String(shared), assets.filePath(QLatin1String(shared)));
+        QFile::link(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/") + QLatin1String(shared),
+                    assets.filePath(QLatin1String(shared)));
     if (!script.isEmpty()) {
         QFile engine(assets.filePath(QStringLiteral("bin/corvantis.exe")));
         if (engine.open(QIODevice::WriteOnly)) {
@@ -58,30 +59,28 @@ qint64 FakeEngine::last_pid() const
 
 QString FakeEngine::reporting()
 {
-    return QStringLiteral(
-        "/usr/bin/tr '\\0' '\\n' < /proc/$$/environ\n"
-        "echo \"-- arguments\"\n"
-        "for argument in \"$@\"; do\n"
-        "    echo \"$argument\"\n"
-        "done\n"
-        "echo \"report-engine error output\" >&2\n"
-        "printf 'last line without end'\n");
+    return QStringLiteral("/usr/bin/tr '\\0' '\\n' < /proc/$$/environ\n"
+                          "echo \"-- arguments\"\n"
+                          "for argument in \"$@\"; do\n"
+                          "    echo \"$argument\"\n"
+                          "done\n"
+                          "echo \"report-engine error output\" >&2\n"
+                          "printf 'last line without end'\n");
 }
 
 QString FakeEngine::scripted_backup(const QStringList& backup_lines)
 {
     // A quoted here-document keeps every line as written, whatever quotes or dollars it holds.
-    return QStringLiteral(
-               "echo $$ > \"$here/engine-pid\"\n"
-               "trap '[ -n \"$pause\" ] && kill $pause 2>/dev/null; exit 143' TERM\n"
-               "case \"$1\" in\n"
-               "  backup)\n"
-               "    while IFS= read -r line; do\n"
-               "      case \"$line\" in\n"
-               "        SLEEP\\ *) /bin/sleep \"${line#SLEEP }\" & pause=$!; wait $pause; pause= ;;\n"
-               "        *) printf '%s\\n' \"$line\" ;;\n"
-               "      esac\n"
-               "    done <<'END_OF_BACKUP_OUTPUT'\n")
+    return QStringLiteral("echo $$ > \"$here/engine-pid\"\n"
+                          "trap '[ -n \"$pause\" ] && kill $pause 2>/dev/null; exit 143' TERM\n"
+                          "case \"$1\" in\n"
+                          "  backup)\n"
+                          "    while IFS= read -r line; do\n"
+                          "      case \"$line\" in\n"
+                          "        SLEEP\\ *) /bin/sleep \"${line#SLEEP }\" & pause=$!; wait $pause; pause= ;;\n"
+                          "        *) printf '%s\\n' \"$line\" ;;\n"
+                          "      esac\n"
+                          "    done <<'END_OF_BACKUP_OUTPUT'\n")
         + backup_lines.join(QLatin1Char('\n'))
         + QStringLiteral("\nEND_OF_BACKUP_OUTPUT\n"
                          "    ;;\n"

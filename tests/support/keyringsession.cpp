@@ -23,8 +23,8 @@ namespace {
 constexpr char SESSION_MARKER[] = "CORVANTIS_PRIVATE_KEYRING";
 
 // An empty unlock password would leave the daemon without a login collection to store into.
-constexpr char START_UNLOCKED_KEYRING[] =
-    R"(printf corvantis-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@")";
+constexpr char START_UNLOCKED_KEYRING[]
+    = R"(printf corvantis-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@")";
 
 bool make_private_folder(const QString& path)
 {

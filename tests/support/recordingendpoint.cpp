@@ -51,7 +51,8 @@ void send_all(int fd, const QByteArray& data)
 {
     qsizetype sent = 0;
     while (sent < data.size()) {
-        const ssize_t written = ::send(fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
+        const ssize_t written
+            = ::send(fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
         if (written <= 0)
             return;
         sent += written;
@@ -169,8 +170,9 @@ bool RecordingEndpoint::read_from(Client& client)
     if (behaviour_ == Behaviour::NeverAnswer)
         return true;
     const QByteArray body = R"({"id":"recorded"})";
-    send_all(client.fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    send_all(client.fd,
+             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     ::close(client.fd);
     return false;
 }

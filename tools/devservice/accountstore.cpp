@@ -14,14 +14,15 @@ constexpr int TOKENS_KEPT = 50;
 
 QJsonObject token_to_json(const AccessToken& token)
 {
-    return {{QStringLiteral("name"), token.name}, {QStringLiteral("digest"), token.digest},
-        {QStringLiteral("created_at"), token.created_at.toString(Qt::ISODate)}};
+    return {{QStringLiteral("name"), token.name},
+            {QStringLiteral("digest"), token.digest},
+            {QStringLiteral("created_at"), token.created_at.toString(Qt::ISODate)}};
 }
 
 AccessToken token_from_json(const QJsonObject& object)
 {
     return {object.value(QStringLiteral("name")).toString(), object.value(QStringLiteral("digest")).toString(),
-        QDateTime::fromString(object.value(QStringLiteral("created_at")).toString(), Qt::ISODate)};
+            QDateTime::fromString(object.value(QStringLiteral("created_at")).toString(), Qt::ISODate)};
 }
 
 }  // namespace
@@ -114,12 +115,13 @@ QJsonArray AccountStore::to_json() const
         QJsonArray tokens;
         for (const AccessToken& token : account.tokens)
             tokens.append(token_to_json(token));
-        array.append(QJsonObject {{QStringLiteral("id"), account.id},
-            {QStringLiteral("username"), account.username},
-            {QStringLiteral("password_hash"), account.password_hash},
-            {QStringLiteral("pending_password_hash"), account.pending_password_hash},
-            {QStringLiteral("storage_password_hash"), account.storage_password_hash},
-            {QStringLiteral("quota_bytes"), account.quota_bytes}, {QStringLiteral("tokens"), tokens}});
+        array.append(QJsonObject{{QStringLiteral("id"), account.id},
+                                 {QStringLiteral("username"), account.username},
+                                 {QStringLiteral("password_hash"), account.password_hash},
+                                 {QStringLiteral("pending_password_hash"), account.pending_password_hash},
+                                 {QStringLiteral("storage_password_hash"), account.storage_password_hash},
+                                 {QStringLiteral("quota_bytes"), account.quota_bytes},
+                                 {QStringLiteral("tokens"), tokens}});
     }
     return array;
 }

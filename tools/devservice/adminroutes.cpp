@@ -107,29 +107,29 @@ void raw_record(ServiceState& state, const httplib::Request& request, httplib::R
 void add_admin_routes(RouteTable& routes, ServiceState& state, FaultInjector& faults)
 {
     routes.admin(HttpMethod::post, "/_admin/faults",
-        [&faults](const httplib::Request& request, httplib::Response& response) {
-            add_fault(faults, request, response);
-        });
+                 [&faults](const httplib::Request& request, httplib::Response& response) {
+                     add_fault(faults, request, response);
+                 });
     routes.admin(HttpMethod::del, "/_admin/faults", [&faults](const httplib::Request&, httplib::Response& response) {
         faults.clear();
         reply_json(response, 200, {});
     });
     routes.admin(HttpMethod::del, R"(/_admin/backups/(\d+))",
-        [&state](const httplib::Request& request, httplib::Response& response) {
-            drop_computer(state, request, response);
-        });
+                 [&state](const httplib::Request& request, httplib::Response& response) {
+                     drop_computer(state, request, response);
+                 });
     routes.admin(HttpMethod::get, R"(/_admin/backups/(\d+))",
-        [&state](const httplib::Request& request, httplib::Response& response) {
-            raw_record(state, request, response);
-        });
+                 [&state](const httplib::Request& request, httplib::Response& response) {
+                     raw_record(state, request, response);
+                 });
     routes.admin(HttpMethod::put, R"(/_admin/backups/(\d+)/maintenance)",
-        [&state](const httplib::Request& request, httplib::Response& response) {
-            set_maintenance(state, request, response);
-        });
+                 [&state](const httplib::Request& request, httplib::Response& response) {
+                     set_maintenance(state, request, response);
+                 });
     routes.admin(HttpMethod::put, "/_admin/quota",
-        [&state](const httplib::Request& request, httplib::Response& response) {
-            set_quota(state, request, response);
-        });
+                 [&state](const httplib::Request& request, httplib::Response& response) {
+                     set_quota(state, request, response);
+                 });
 }
 
 }  // namespace corvantis::devservice

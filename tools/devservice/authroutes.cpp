@@ -12,8 +12,7 @@ namespace {
 
 const QString INVALID_CREDENTIALS = QStringLiteral("Invalid credentials.");
 
-void login(ServiceState& state, const QString& auth_token, const httplib::Request& request,
-    httplib::Response& response)
+void login(ServiceState& state, const QString& auth_token, const httplib::Request& request, httplib::Response& response)
 {
     if (!secrets_equal(bearer_token(request).toUtf8(), auth_token.toUtf8())) {
         reply_message(response, 401, QStringLiteral("Unauthenticated."));
@@ -26,28 +25,28 @@ void login(ServiceState& state, const QString& auth_token, const httplib::Reques
     }
     const auto held = state.lock();
     Account* account = state.accounts().authenticate(body->value(QStringLiteral("username")).toString(),
-        body->value(QStringLiteral("password")).toString());
+                                                     body->value(QStringLiteral("password")).toString());
     if (!account) {
         reply_message(response, 401, INVALID_CREDENTIALS);
         return;
     }
-    const QString token
-        = state.accounts().issue_token(*account, body->value(QStringLiteral("token_name")).toString());
+    const QString token = state.accounts().issue_token(*account, body->value(QStringLiteral("token_name")).toString());
     if (!state.save()) {
         reply_message(response, 500, QStringLiteral("The state could not be saved."));
         return;
     }
     reply_json(response, 200,
-        {{QStringLiteral("user"),
-            QJsonObject {{QStringLiteral("id"), account->id}, {QStringLiteral("username"), account->username},
-                {QStringLiteral("access_token"), token}}}});
+               {{QStringLiteral("user"),
+                 QJsonObject{{QStringLiteral("id"), account->id},
+                             {QStringLiteral("username"), account->username},
+                             {QStringLiteral("access_token"), token}}}});
 }
 
 void begin_change(ServiceState& state, Account& account, const QString& new_password, httplib::Response& response)
 {
     if (new_password.isEmpty()) {
         reply_field_error(response, 400, QStringLiteral("new_password"),
-            QStringLiteral("The new password field is required."));
+                          QStringLiteral("The new password field is required."));
         return;
     }
     if (account.changing_password()) {
@@ -113,13 +112,13 @@ void change_password(ServiceState& state, const httplib::Request& request, httpl
 void add_auth_routes(RouteTable& routes, ServiceState& state, const QString& auth_token)
 {
     routes.api(HttpMethod::post, "/api/v1/auth/login",
-        [&state, auth_token](const httplib::Request& request, httplib::Response& response) {
-            login(state, auth_token, request, response);
-        });
+               [&state, auth_token](const httplib::Request& request, httplib::Response& response) {
+                   login(state, auth_token, request, response);
+               });
     routes.api(HttpMethod::post, "/api/v1/auth/change-password",
-        [&state](const httplib::Request& request, httplib::Response& response) {
-            change_password(state, request, response);
-        });
+               [&state](const httplib::Request& request, httplib::Response& response) {
+                   change_password(state, request, response);
+               });
 }
 
 }  // namespace corvantis::devservice

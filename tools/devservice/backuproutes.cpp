@@ -27,7 +27,7 @@ QJsonObject record_answer(ServiceState& state, const ComputerRecord& record)
 
 // Routes behind the account's access token; the handler runs under the state lock.
 RouteHandler with_account(ServiceState& state,
-    std::function<void(Account&, const httplib::Request&, httplib::Response&)> handler)
+                          std::function<void(Account&, const httplib::Request&, httplib::Response&)> handler)
 {
     return [&state, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
         const auto held = state.lock();
@@ -108,11 +108,12 @@ void get_my_records(ServiceState& state, Account& account, httplib::Response& re
 void space_usage(ServiceState& state, Account& account, httplib::Response& response)
 {
     reply_json(response, 200,
-        {{QStringLiteral("available"), account.quota_bytes},
-            {QStringLiteral("used"), state.folders().bytes_used(account.storage_name())}});
+               {{QStringLiteral("available"), account.quota_bytes},
+                {QStringLiteral("used"), state.folders().bytes_used(account.storage_name())}});
 }
 
-void start_maintenance(ServiceState& state, Account& account, const httplib::Request& request, httplib::Response& response)
+void start_maintenance(ServiceState& state, Account& account, const httplib::Request& request,
+                       httplib::Response& response)
 {
     ComputerRecord* record = state.computers().find_owned(path_number(request, 1).value_or(0), account.id);
     if (!record) {
@@ -173,31 +174,36 @@ void inherit(ServiceState& state, const httplib::Request& request, httplib::Resp
 
 void add_backup_routes(RouteTable& routes, ServiceState& state)
 {
-    routes.api(HttpMethod::post, "/api/v1/backups/create",
+    routes.api(
+        HttpMethod::post, "/api/v1/backups/create",
         with_account(state, [&state](Account& account, const httplib::Request& request, httplib::Response& response) {
             create_record(state, account, request, response);
         }));
-    routes.api(HttpMethod::put, R"(/api/v1/backups/update/(\d+))",
+    routes.api(
+        HttpMethod::put, R"(/api/v1/backups/update/(\d+))",
         with_account(state, [&state](Account& account, const httplib::Request& request, httplib::Response& response) {
             update_record(state, account, request, response);
         }));
     routes.api(HttpMethod::get, "/api/v1/backups/get_my",
-        with_account(state, [&state](Account& account, const httplib::Request&, httplib::Response& response) {
-            get_my_records(state, account, response);
-        }));
-    routes.api(HttpMethod::get, R"(/api/v1/backups/(\d+))",
+               with_account(state, [&state](Account& account, const httplib::Request&, httplib::Response& response) {
+                   get_my_records(state, account, response);
+               }));
+    routes.api(
+        HttpMethod::get, R"(/api/v1/backups/(\d+))",
         with_account(state, [&state](Account& account, const httplib::Request& request, httplib::Response& response) {
             get_record(state, account, request, response);
         }));
-    routes.api(HttpMethod::post, R"(/api/v1/backups/maintenance/(\d+))",
+    routes.api(
+        HttpMethod::post, R"(/api/v1/backups/maintenance/(\d+))",
         with_account(state, [&state](Account& account, const httplib::Request& request, httplib::Response& response) {
             start_maintenance(state, account, request, response);
         }));
     routes.api(HttpMethod::get, "/api/v1/user/space-usage",
-        with_account(state, [&state](Account& account, const httplib::Request&, httplib::Response& response) {
-            space_usage(state, account, response);
-        }));
-    routes.api(HttpMethod::post, R"(/api/v1/inherit/(\d+)/(\d+))",
+               with_account(state, [&state](Account& account, const httplib::Request&, httplib::Response& response) {
+                   space_usage(state, account, response);
+               }));
+    routes.api(
+        HttpMethod::post, R"(/api/v1/inherit/(\d+)/(\d+))",
         [&state](const httplib::Request& request, httplib::Response& response) { inherit(state, request, response); });
 }
 

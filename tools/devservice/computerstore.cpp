@@ -18,22 +18,28 @@ QJsonObject ComputerRecord::to_answer(const QString& storage_url, qint64 now_ms)
     object.remove(QStringLiteral("maintenance_until_ms"));
     object.insert(QStringLiteral("maintenance"), under_maintenance(now_ms));
     object.insert(QStringLiteral("storage"),
-        QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("backup")},
-            {QStringLiteral("upload_url"), storage_url}}});
+                  QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("backup")},
+                                         {QStringLiteral("upload_url"), storage_url}}});
     return object;
 }
 
 QJsonObject ComputerRecord::to_stored() const
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("user_id"), user_id}, {QStringLiteral("name"), name},
-        {QStringLiteral("uuid"), uuid}, {QStringLiteral("restic_username"), restic_username},
-        {QStringLiteral("restic_password"), restic_password}, {QStringLiteral("client_version"), client_version},
-        {QStringLiteral("operating_system"), operating_system}, {QStringLiteral("maintenance"), maintenance},
-        {QStringLiteral("maintenance_until_ms"), maintenance_until_ms},
-        {QStringLiteral("last_backed_up_at"), last_backed_up_at},
-        {QStringLiteral("last_backed_up_num_files"), last_backed_up_num_files},
-        {QStringLiteral("last_backed_up_size"), last_backed_up_size},
-        {QStringLiteral("created_at"), timestamp(created_at)}, {QStringLiteral("updated_at"), timestamp(updated_at)}};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("user_id"), user_id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("uuid"), uuid},
+            {QStringLiteral("restic_username"), restic_username},
+            {QStringLiteral("restic_password"), restic_password},
+            {QStringLiteral("client_version"), client_version},
+            {QStringLiteral("operating_system"), operating_system},
+            {QStringLiteral("maintenance"), maintenance},
+            {QStringLiteral("maintenance_until_ms"), maintenance_until_ms},
+            {QStringLiteral("last_backed_up_at"), last_backed_up_at},
+            {QStringLiteral("last_backed_up_num_files"), last_backed_up_num_files},
+            {QStringLiteral("last_backed_up_size"), last_backed_up_size},
+            {QStringLiteral("created_at"), timestamp(created_at)},
+            {QStringLiteral("updated_at"), timestamp(updated_at)}};
 }
 
 ComputerRecord ComputerRecord::from_stored(const QJsonObject& object)

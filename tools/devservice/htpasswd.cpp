@@ -26,7 +26,11 @@ struct DigestContextDeleter {
 
 class Md5 {
 public:
-    Md5() : context_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr); }
+    Md5()
+        : context_(EVP_MD_CTX_new())
+    {
+        EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr);
+    }
     Md5& add(const QByteArray& data)
     {
         EVP_DigestUpdate(context_.get(), data.constData(), static_cast<size_t>(data.size()));
@@ -58,7 +62,7 @@ unsigned byte_at(const QByteArray& data, int index)
 
 std::optional<timespec> modification_time(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info.st_mtim;

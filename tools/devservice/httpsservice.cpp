@@ -16,18 +16,18 @@ HttpsService::HttpsService(const QString& cert_file, const QString& key_file)
     // Answers are small: without this each one waits for the peer's delayed acknowledgement.
     server_.set_tcp_nodelay(true);
     // Unknown routes and refusals without a body of their own still answer in JSON.
-    server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                   httplib::Response& response) {
-        if (!response.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        reply_message(response, response.status,
-            response.status == 404 ? QStringLiteral("Not found.") : QStringLiteral("Request refused."));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server_.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+            if (!response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            reply_message(response, response.status,
+                          response.status == 404 ? QStringLiteral("Not found.") : QStringLiteral("Request refused."));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     // Method, path and status only: headers and bodies carry credentials.
     server_.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         std::fprintf(stderr, "corvantis-devservice: %s %s %d\n", request.method.c_str(), request.path.c_str(),
-            response.status);
+                     response.status);
     });
 }
 

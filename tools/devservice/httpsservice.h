@@ -26,8 +26,8 @@ public:
 
 private:
     httplib::SSLServer server_;
-    std::atomic<bool> stop_requested_ {false};
-    std::atomic<bool> finished_ {false};
+    std::atomic<bool> stop_requested_{false};
+    std::atomic<bool> finished_{false};
 };
 
 }  // namespace corvantis::devservice

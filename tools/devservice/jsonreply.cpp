@@ -18,9 +18,9 @@ void reply_message(httplib::Response& response, int status, const QString& messa
 
 void reply_field_error(httplib::Response& response, int status, const QString& field, const QString& message)
 {
-    reply_json(response, status,
-        {{QStringLiteral("message"), message},
-            {QStringLiteral("errors"), QJsonObject {{field, QJsonArray {message}}}}});
+    reply_json(
+        response, status,
+        {{QStringLiteral("message"), message}, {QStringLiteral("errors"), QJsonObject{{field, QJsonArray{message}}}}});
 }
 
 std::optional<QJsonObject> request_object(const httplib::Request& request)

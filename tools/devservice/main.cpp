@@ -76,9 +76,9 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("cannot prepare the state folder ") + state_dir);
 
     StorageServer storage(options.rclone, state_dir + QStringLiteral("/storage"),
-        state_dir + QStringLiteral("/htpasswd"), state_dir + QStringLiteral("/rclone.log"));
+                          state_dir + QStringLiteral("/htpasswd"), state_dir + QStringLiteral("/rclone.log"));
     ServiceState state(StateFile(state_dir + QStringLiteral("/state.json")),
-        RepositoryFolders(state_dir + QStringLiteral("/storage")), storage, options.maintenance_seconds);
+                       RepositoryFolders(state_dir + QStringLiteral("/storage")), storage, options.maintenance_seconds);
     const StateLoadResult loaded = state.load(seed);
     if (!loaded.ok)
         return fail(loaded.error);
@@ -100,8 +100,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("cannot listen on %1:%2").arg(options.host).arg(options.port));
     if (!options.port_file.isEmpty() && !write_port_file(options.port_file, port))
         return fail(QStringLiteral("cannot write the port file ") + options.port_file);
-    std::fprintf(stderr, "corvantis-devservice: serving https://%s:%d, storage %s\n", qPrintable(options.host),
-        port, qPrintable(storage.url()));
+    std::fprintf(stderr, "corvantis-devservice: serving https://%s:%d, storage %s\n", qPrintable(options.host), port,
+                 qPrintable(storage.url()));
 
     {
         const ShutdownSignalWatcher watcher([&https] { https.stop(); });

@@ -18,8 +18,8 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
     const QByteArray secret = password.toUtf8();
     QByteArray digest(DIGEST_SIZE, Qt::Uninitialized);
     PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
-        reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()), iterations,
-        EVP_sha256(), DIGEST_SIZE, reinterpret_cast<unsigned char*>(digest.data()));
+                      reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                      iterations, EVP_sha256(), DIGEST_SIZE, reinterpret_cast<unsigned char*>(digest.data()));
     return digest;
 }
 
@@ -28,8 +28,8 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
 QString hash_password(const QString& password)
 {
     const QByteArray salt = random_bytes(16);
-    return QStringList {SCHEME, QString::number(ITERATIONS), QString::fromLatin1(salt.toBase64()),
-        QString::fromLatin1(derive(password, salt, ITERATIONS).toBase64())}
+    return QStringList{SCHEME, QString::number(ITERATIONS), QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(derive(password, salt, ITERATIONS).toBase64())}
         .join(QLatin1Char('$'));
 }
 

@@ -15,7 +15,7 @@ bool copy_tree(const QString& source, const QString& target)
     if (!QDir().mkpath(target))
         return false;
     QDirIterator entries(source, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-        QDirIterator::Subdirectories);
+                         QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QFileInfo entry(entries.next());
         const QString copy = target + QLatin1Char('/') + QDir(source).relativeFilePath(entry.filePath());
@@ -28,7 +28,10 @@ bool copy_tree(const QString& source, const QString& target)
 
 }  // namespace
 
-RepositoryFolders::RepositoryFolders(QString storage_dir) : storage_dir_(std::move(storage_dir)) {}
+RepositoryFolders::RepositoryFolders(QString storage_dir)
+    : storage_dir_(std::move(storage_dir))
+{
+}
 
 bool RepositoryFolders::is_safe_repository_path(const QString& uuid)
 {
@@ -59,8 +62,8 @@ bool RepositoryFolders::exists(const QString& uuid) const
 qint64 RepositoryFolders::bytes_used(const QString& storage_name) const
 {
     qint64 total = 0;
-    QDirIterator files(storage_dir_ + QLatin1Char('/') + storage_name,
-        QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator files(storage_dir_ + QLatin1Char('/') + storage_name, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         files.next();
         total += files.fileInfo().size();

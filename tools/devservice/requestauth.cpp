@@ -34,7 +34,7 @@ std::optional<BasicCredentials> basic_credentials(const httplib::Request& reques
     const qsizetype colon = pair.indexOf(':');
     if (colon < 0)
         return std::nullopt;
-    return BasicCredentials {QString::fromUtf8(pair.left(colon)), QString::fromUtf8(pair.mid(colon + 1))};
+    return BasicCredentials{QString::fromUtf8(pair.left(colon)), QString::fromUtf8(pair.mid(colon + 1))};
 }
 
 bool is_loopback_peer(const httplib::Request& request)

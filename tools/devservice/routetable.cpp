@@ -36,38 +36,37 @@ RouteTable::RouteTable(httplib::Server& server, FaultInjector& faults, QString a
 
 void RouteTable::api(HttpMethod method, const std::string& pattern, RouteHandler handler)
 {
-    add(method, pattern, [this, method, handler = std::move(handler)](const httplib::Request& request,
-                             httplib::Response& response) {
-        const std::optional<Fault> fault
-            = faults_.take(method_name(method), QString::fromStdString(request.path));
-        if (!fault) {
-            handler(request, response);
-            return;
-        }
-        if (fault->delay_ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-        if (fault->status != 0)
-            reply_message(response, fault->status, QStringLiteral("Injected fault."));
-        else
-            handler(request, response);
-        FaultInjector::spoil_body(fault->body, response.body);
-    });
+    add(method, pattern,
+        [this, method, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<Fault> fault = faults_.take(method_name(method), QString::fromStdString(request.path));
+            if (!fault) {
+                handler(request, response);
+                return;
+            }
+            if (fault->delay_ms > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+            if (fault->status != 0)
+                reply_message(response, fault->status, QStringLiteral("Injected fault."));
+            else
+                handler(request, response);
+            FaultInjector::spoil_body(fault->body, response.body);
+        });
 }
 
 void RouteTable::admin(HttpMethod method, const std::string& pattern, RouteHandler handler)
 {
-    add(method, pattern, [this, handler = std::move(handler)](const httplib::Request& request,
-                             httplib::Response& response) {
-        if (!is_loopback_peer(request)) {
-            reply_message(response, 403, QStringLiteral("Admin routes answer loopback peers only."));
-            return;
-        }
-        if (!secrets_equal(bearer_token(request).toUtf8(), admin_token_.toUtf8())) {
-            reply_message(response, 401, QStringLiteral("Unauthenticated."));
-            return;
-        }
-        handler(request, response);
-    });
+    add(method, pattern,
+        [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+            if (!is_loopback_peer(request)) {
+                reply_message(response, 403, QStringLiteral("Admin routes answer loopback peers only."));
+                return;
+            }
+            if (!secrets_equal(bearer_token(request).toUtf8(), admin_token_.toUtf8())) {
+                reply_message(response, 401, QStringLiteral("Unauthenticated."));
+                return;
+            }
+            handler(request, response);
+        });
 }
 
 void RouteTable::add(HttpMethod method, const std::string& pattern, RouteHandler handler)

@@ -7,10 +7,10 @@
 namespace corvantis::devservice {
 namespace {
 
-const char* const DESCRIPTION =
-    "The local backup service: answers the client's REST calls over HTTPS on a loopback port and\n"
-    "keeps the repositories on a restic REST server (rclone serve restic) that it runs itself.\n"
-    "Fault injection and inspection routes live under /_admin (loopback only, built-in token).";
+const char* const DESCRIPTION
+    = "The local backup service: answers the client's REST calls over HTTPS on a loopback port and\n"
+      "keeps the repositories on a restic REST server (rclone serve restic) that it runs itself.\n"
+      "Fault injection and inspection routes live under /_admin (loopback only, built-in token).";
 
 std::optional<int> parse_number(const QString& text, int lowest, int highest)
 {
@@ -31,10 +31,10 @@ bool is_loopback_host(const QString& host)
 bool is_loopback_address(const QString& address)
 {
     const QByteArray text = address.toLatin1();
-    in_addr v4 {};
+    in_addr v4{};
     if (inet_pton(AF_INET, text.constData(), &v4) == 1)
         return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6 {};
+    in6_addr v6{};
     if (inet_pton(AF_INET6, text.constData(), &v6) == 1)
         return IN6_IS_ADDR_LOOPBACK(&v6);
     return false;
@@ -45,40 +45,48 @@ ParsedOptions parse_options(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(DESCRIPTION));
     const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
-        QStringLiteral("Show this help and end."));
-    const QCommandLineOption host_option(QStringLiteral("host"),
+                                         QStringLiteral("Show this help and end."));
+    const QCommandLineOption host_option(
+        QStringLiteral("host"),
         QStringLiteral("Loopback address to serve on (default 127.0.0.1); other addresses are refused."),
         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port_option(QStringLiteral("port"),
-        QStringLiteral("HTTPS port; 0 picks a free one (default 0)."), QStringLiteral("port"),
-        QStringLiteral("0"));
-    const QCommandLineOption port_file_option(QStringLiteral("port-file"),
+                                         QStringLiteral("HTTPS port; 0 picks a free one (default 0)."),
+                                         QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption port_file_option(
+        QStringLiteral("port-file"),
         QStringLiteral("Write the port to this file once the service answers (replaced atomically)."),
         QStringLiteral("file"));
     const QCommandLineOption cert_option(QStringLiteral("cert"),
-        QStringLiteral("PEM certificate chain of the server (required)."), QStringLiteral("file"));
-    const QCommandLineOption key_option(QStringLiteral("key"),
-        QStringLiteral("PEM private key of the server (required)."), QStringLiteral("file"));
-    const QCommandLineOption seed_option(QStringLiteral("seed"),
+                                         QStringLiteral("PEM certificate chain of the server (required)."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption key_option(
+        QStringLiteral("key"), QStringLiteral("PEM private key of the server (required)."), QStringLiteral("file"));
+    const QCommandLineOption seed_option(
+        QStringLiteral("seed"),
         QStringLiteral("JSON array of {\"username\", \"password\", \"quota_bytes\"}: accounts added when "
                        "the state does not hold them yet."),
         QStringLiteral("file"));
-    const QCommandLineOption state_option(QStringLiteral("state-dir"),
+    const QCommandLineOption state_option(
+        QStringLiteral("state-dir"),
         QStringLiteral("Folder for state.json (accounts and computer records), storage/ (the "
                        "repositories) and htpasswd (required)."),
         QStringLiteral("folder"));
-    const QCommandLineOption token_option(QStringLiteral("auth-token"),
+    const QCommandLineOption token_option(
+        QStringLiteral("auth-token"),
         QStringLiteral("The built-in bearer token that the login call and the admin routes require "
                        "(required)."),
         QStringLiteral("token"));
-    const QCommandLineOption rclone_option(QStringLiteral("rclone"),
+    const QCommandLineOption rclone_option(
+        QStringLiteral("rclone"),
         QStringLiteral("The rclone program that serves the repositories (default: rclone on PATH)."),
         QStringLiteral("path"), QStringLiteral("rclone"));
-    const QCommandLineOption maintenance_option(QStringLiteral("maintenance-seconds"),
+    const QCommandLineOption maintenance_option(
+        QStringLiteral("maintenance-seconds"),
         QStringLiteral("How long a computer stays under maintenance once asked for (default 60)."),
         QStringLiteral("seconds"), QStringLiteral("60"));
-    parser.addOptions({help_option, host_option, port_option, port_file_option, cert_option, key_option,
-        seed_option, state_option, token_option, rclone_option, maintenance_option});
+    parser.addOptions({help_option, host_option, port_option, port_file_option, cert_option, key_option, seed_option,
+                       state_option, token_option, rclone_option, maintenance_option});
 
     ParsedOptions parsed;
     if (!parser.parse(arguments)) {

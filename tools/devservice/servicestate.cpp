@@ -5,7 +5,7 @@
 namespace corvantis::devservice {
 
 ServiceState::ServiceState(StateFile state_file, RepositoryFolders folders, StorageServer& storage,
-    int maintenance_seconds)
+                           int maintenance_seconds)
     : state_file_(std::move(state_file))
     , folders_(std::move(folders))
     , storage_(storage)

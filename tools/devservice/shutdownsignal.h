@@ -19,7 +19,7 @@ public:
     ShutdownSignalWatcher& operator=(const ShutdownSignalWatcher&) = delete;
 
 private:
-    std::atomic<bool> finishing_ {false};
+    std::atomic<bool> finishing_{false};
     std::thread thread_;
 };
 

@@ -7,7 +7,10 @@
 
 namespace corvantis::devservice {
 
-StateFile::StateFile(QString path) : path_(std::move(path)) {}
+StateFile::StateFile(QString path)
+    : path_(std::move(path))
+{
+}
 
 StateLoadResult StateFile::load(AccountStore& accounts, ComputerStore& computers) const
 {
@@ -29,8 +32,8 @@ StateLoadResult StateFile::load(AccountStore& accounts, ComputerStore& computers
 
 bool StateFile::save(const AccountStore& accounts, const ComputerStore& computers) const
 {
-    const QJsonObject state {{QStringLiteral("accounts"), accounts.to_json()},
-        {QStringLiteral("computers"), computers.to_json()}};
+    const QJsonObject state{{QStringLiteral("accounts"), accounts.to_json()},
+                            {QStringLiteral("computers"), computers.to_json()}};
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;

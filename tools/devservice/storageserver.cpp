@@ -27,7 +27,7 @@ int free_loopback_port()
     const int socket_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_fd < 0)
         return 0;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof(address);
@@ -78,12 +78,12 @@ StorageStartResult StorageServer::start(const QList<HtpasswdEntry>& credentials)
         if (port_ == 0)
             continue;
         process_.start(program,
-            {QStringLiteral("serve"), QStringLiteral("restic"), storage_dir_, QStringLiteral("--addr"),
-                QStringLiteral("127.0.0.1:%1").arg(port_), QStringLiteral("--htpasswd"), htpasswd_path_,
-                QStringLiteral("--private-repos"),
-                // The service removes repositories behind the server's back (a dropped computer, an
-                // inheritance), so listings must come from the disk, never from memory.
-                QStringLiteral("--cache-objects=false")});
+                       {QStringLiteral("serve"), QStringLiteral("restic"), storage_dir_, QStringLiteral("--addr"),
+                        QStringLiteral("127.0.0.1:%1").arg(port_), QStringLiteral("--htpasswd"), htpasswd_path_,
+                        QStringLiteral("--private-repos"),
+                        // The service removes repositories behind the server's back (a dropped computer, an
+                        // inheritance), so listings must come from the disk, never from memory.
+                        QStringLiteral("--cache-objects=false")});
         if (!process_.waitForStarted())
             return {false, QStringLiteral("cannot start ") + program + QStringLiteral(": ") + process_.errorString()};
         if (wait_until_answering())
