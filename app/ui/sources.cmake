@@ -1,3 +1,8 @@
 target_sources(corvantis_widgets PRIVATE
+  ui/backupstarteddialog.cpp ui/backupstarteddialog.h ui/backupstarteddialog.ui
+  ui/interaction.cpp ui/interaction.h
+  ui/loadingdialog.cpp ui/loadingdialog.h ui/loadingdialog.ui
   ui/pixmap.cpp ui/pixmap.h
+  ui/requestfulldiskdialog.cpp ui/requestfulldiskdialog.h ui/requestfulldiskdialog.ui
+  ui/style.cpp ui/style.h
 )

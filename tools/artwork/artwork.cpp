@@ -170,6 +170,9 @@ QImage full_disk_pane(int width, int height)
     painter.setPen(QPen(QColor(0xc8, 0xcc, 0xd2), 1));
     painter.setBrush(QColor(0xf5, 0xf6, 0xf8));
     painter.drawRoundedRect(window, 10, 10);
+    QPainterPath inside;
+    inside.addRoundedRect(window.adjusted(1, 1, -1, -1), 9, 9);
+    painter.setClipPath(inside);
 
     // Title bar with the three window buttons.
     const QColor buttons[] = {QColor(0xff, 0x5f, 0x57), QColor(0xfe, 0xbc, 0x2e), QColor(0x28, 0xc8, 0x40)};
@@ -297,7 +300,8 @@ int main(int argc, char* argv[])
     bool ok = true;
     ok &= save(draw_square(64, [](QPainter& p, double) { logo(p, BLUE, WHITE); }), target, "logo.png");
     ok &= save(draw_square(64, [](QPainter& p, double) { padded_logo(p, WHITE); }), target, "logo_padded.png");
-    ok &= save(draw_square(64, [](QPainter& p, double) { padded_logo(p, Qt::black); }), target, "logo_padded_black.png");
+    ok &= save(draw_square(64, [](QPainter& p, double) { padded_logo(p, Qt::black); }), target,
+               "logo_padded_black.png");
     ok &= save(draw_square(20, check), target, "check.png");
     ok &= save(draw_square(24, computer), target, "computer.png");
     ok &= save(draw_square(50, arrow), target, "arrow.png");

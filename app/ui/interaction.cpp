@@ -1,0 +1,82 @@
+#include "ui/interaction.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMessageBox>
+
+namespace corvantis {
+namespace {
+
+class PersonInteraction final : public Interaction {
+public:
+    bool show_box(QWidget* parent, const MessageBox& box) override
+    {
+        if (box.yes_no)
+            return QMessageBox::information(parent, box.title, box.text, QMessageBox::Yes | QMessageBox::No,
+                                            QMessageBox::No)
+                == QMessageBox::Yes;
+        switch (box.icon) {
+        case MessageBox::Icon::Information:
+            QMessageBox::information(parent, box.title, box.text);
+            break;
+        case MessageBox::Icon::Warning:
+            QMessageBox::warning(parent, box.title, box.text);
+            break;
+        case MessageBox::Icon::Critical:
+            QMessageBox::critical(parent, box.title, box.text, QMessageBox::Ok, QMessageBox::Ok);
+            break;
+        }
+        return true;
+    }
+
+    int exec(QDialog& dialog) override { return dialog.exec(); }
+
+    bool open_url(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+Interaction* installed = nullptr;
+
+}  // namespace
+
+Interaction& interaction()
+{
+    static PersonInteraction person;
+    return installed ? *installed : person;
+}
+
+void set_interaction(Interaction* replacement)
+{
+    installed = replacement;
+}
+
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text)
+{
+    return interaction().show_box(parent, {MessageBox::Icon::Information, title, text, true});
+}
+
+void inform(QWidget* parent, const QString& title, const QString& text)
+{
+    interaction().show_box(parent, {MessageBox::Icon::Information, title, text, false});
+}
+
+void warn(QWidget* parent, const QString& title, const QString& text)
+{
+    interaction().show_box(parent, {MessageBox::Icon::Warning, title, text, false});
+}
+
+void show_critical(QWidget* parent, const QString& title, const QString& text)
+{
+    interaction().show_box(parent, {MessageBox::Icon::Critical, title, text, false});
+}
+
+bool open_url(const QString& address)
+{
+    return interaction().open_url(QUrl(address));
+}
+
+int exec_dialog(QDialog& dialog)
+{
+    return interaction().exec(dialog);
+}
+
+}  // namespace corvantis

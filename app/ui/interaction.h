@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+namespace corvantis {
+
+// Everything a window does that waits for the person or leaves the program: message boxes, the
+// program's own modal dialogs, the system's URL opener. All of it passes through one
+// Interaction, so that tests install a scripted one that answers beforehand instead of a person
+// clicking. GUI thread only.
+
+struct MessageBox {
+    enum class Icon { Information, Warning, Critical };
+    Icon icon = Icon::Information;
+    QString title;
+    QString text;
+    // Yes and No buttons with No as the default; otherwise one OK button.
+    bool yes_no = false;
+
+    bool operator==(const MessageBox&) const = default;
+};
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+    // Shows the box modally; true when the person chose Yes (or OK).
+    virtual bool show_box(QWidget* parent, const MessageBox& box) = 0;
+    // Runs the dialog modally and returns its result code.
+    virtual int exec(QDialog& dialog) = 0;
+    // Hands the address to the system (the default web browser, or the system settings for
+    // their own scheme); false when nothing could take it.
+    virtual bool open_url(const QUrl& url) = 0;
+};
+
+Interaction& interaction();
+// Installs another interaction (tests); nullptr restores the one that asks the person.
+void set_interaction(Interaction* replacement);
+
+// The questions and notices of the windows, each one box.
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+void inform(QWidget* parent, const QString& title, const QString& text);
+void warn(QWidget* parent, const QString& title, const QString& text);
+void show_critical(QWidget* parent, const QString& title, const QString& text);
+bool open_url(const QString& address);
+int exec_dialog(QDialog& dialog);
+
+}  // namespace corvantis

@@ -1,0 +1,58 @@
+#include "ui/style.h"
+
+#include <QHash>
+#include <QVariant>
+#include <QWidget>
+
+namespace corvantis::style {
+namespace {
+
+// The declarations in their order, as the widgets wear them.
+const QHash<QString, QString>& elements()
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("Window"), QStringLiteral("background: #2465b5;\ncolor: #ffffff;")},
+        {QStringLiteral("LoginWindow"), QStringLiteral("background: #2465b5;\ncolor: #fff;")},
+        {QStringLiteral("Panel"), QStringLiteral("background: rgba(255,255,255,0.1);\nborder-radius: 5px;")},
+        {QStringLiteral("Input"), QStringLiteral("background: #fff;\ncolor: #0b5ed7;")},
+        {QStringLiteral("Button"),
+         QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}")},
+        {QStringLiteral("Clear"), QStringLiteral("background: none; border:0;")},
+        {QStringLiteral("ClearText"), QStringLiteral("background: none; border:0; color: #fff;")},
+        {QStringLiteral("ClearLink"), QStringLiteral("background: none; border:0; color: rgb(255,255,255);")},
+        {QStringLiteral("ClearBackground"), QStringLiteral("background: none;")},
+    };
+    return table;
+}
+
+void apply_to(QWidget& widget)
+{
+    const QVariant name = widget.property("styleElement");
+    if (!name.isValid())
+        return;
+    if (const std::optional<QString> sheet = element(name.toString()))
+        widget.setStyleSheet(*sheet);
+    else
+        qWarning("%s names no style element: %s", qPrintable(widget.objectName()), qPrintable(name.toString()));
+}
+
+}  // namespace
+
+std::optional<QString> element(const QString& name)
+{
+    const auto found = elements().constFind(name);
+    if (found == elements().constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void apply_look(QWidget& root)
+{
+    apply_to(root);
+    for (QWidget* child : root.findChildren<QWidget*>())
+        apply_to(*child);
+}
+
+}  // namespace corvantis::style

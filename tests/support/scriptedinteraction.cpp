@@ -1,0 +1,39 @@
+#include "scriptedinteraction.h"
+
+#include <QDialog>
+
+namespace corvantis::test {
+
+ScriptedInteraction::ScriptedInteraction()
+{
+    set_interaction(this);
+}
+
+ScriptedInteraction::~ScriptedInteraction()
+{
+    set_interaction(nullptr);
+}
+
+bool ScriptedInteraction::show_box(QWidget*, const MessageBox& box)
+{
+    boxes_.append(box);
+    if (!box.yes_no)
+        return true;
+    return !answers_.isEmpty() && answers_.takeFirst();
+}
+
+int ScriptedInteraction::exec(QDialog& dialog)
+{
+    dialogs_.append(dialog.objectName());
+    if (handlers_.isEmpty())
+        return QDialog::Rejected;
+    return handlers_.takeFirst()(dialog);
+}
+
+bool ScriptedInteraction::open_url(const QUrl& url)
+{
+    urls_.append(url);
+    return true;
+}
+
+}  // namespace corvantis::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/interaction.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+
+namespace corvantis::test {
+
+// Stands in for the person for the life of the object: every box, modal dialog and opened
+// address is recorded instead of shown, and each is answered from what the test set beforehand.
+// A box with Yes and No gets the next prepared answer (No when none is left); a box with one
+// button needs no answer. A modal dialog is handed to the next prepared handler, which may fill
+// in and press what it likes before its result code is returned; with no handler left the
+// dialog is rejected. GUI thread only.
+class ScriptedInteraction final : public Interaction {
+public:
+    ScriptedInteraction();
+    ~ScriptedInteraction() override;
+    ScriptedInteraction(const ScriptedInteraction&) = delete;
+    ScriptedInteraction& operator=(const ScriptedInteraction&) = delete;
+
+    void answer_next_question(bool yes) { answers_.append(yes); }
+    void handle_next_dialog(std::function<int(QDialog&)> handler) { handlers_.append(std::move(handler)); }
+
+    const QList<MessageBox>& boxes() const { return boxes_; }
+    const QList<QUrl>& opened_urls() const { return urls_; }
+    // The object names of the dialogs that were run, in order.
+    const QStringList& dialogs() const { return dialogs_; }
+
+    bool show_box(QWidget* parent, const MessageBox& box) override;
+    int exec(QDialog& dialog) override;
+    bool open_url(const QUrl& url) override;
+
+private:
+    QList<bool> answers_;
+    QList<std::function<int(QDialog&)>> handlers_;
+    QList<MessageBox> boxes_;
+    QList<QUrl> urls_;
+    QStringList dialogs_;
+};
+
+}  // namespace corvantis::test

@@ -1,0 +1,83 @@
+// Renders every window and dialog to PNG files, once per language, so that a reviewer can look at
+// them without running the program: gallery <output folder>. It runs on any Qt platform,
+// offscreen included, in a private home folder of its own.
+
+#include "core/config.h"
+#include "core/coreinit.h"
+#include "core/paths.h"
+#include "core/translator.h"
+#include "program/application.h"
+#include "ui/backupstarteddialog.h"
+#include "ui/loadingdialog.h"
+#include "ui/requestfulldiskdialog.h"
+
+#include <QDir>
+#include <QLayout>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace corvantis;
+
+namespace {
+
+struct Exhibit {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+const Exhibit EXHIBITS[] = {
+    {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
+    {"backupstarteddialog", [] { return std::make_unique<BackupStartedDialog>(); }},
+    {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},
+};
+
+const char* const LANGUAGES[] = {"en", "de"};
+
+bool render(QWidget& widget, const QString& path)
+{
+    widget.ensurePolished();
+    if (widget.layout())
+        widget.layout()->activate();
+    const QPixmap picture = widget.grab();
+    if (picture.save(path))
+        return true;
+    std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gallery <output folder>\n");
+        return 2;
+    }
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    set_running_executable(QString::fromLocal8Bit(argv[0]));
+    if (const CoreInitResult core = initialize_core(); !core.ok) {
+        std::fprintf(stderr, "gallery: %s\n", qPrintable(core.error));
+        return 1;
+    }
+    Application application;
+    QDir().mkpath(output);
+
+    bool ok = true;
+    for (const char* language : LANGUAGES) {
+        config().set(key::LANGUAGE, QString::fromLatin1(language));
+        update_locale();
+        for (const Exhibit& exhibit : EXHIBITS) {
+            const std::unique_ptr<QWidget> window = exhibit.make();
+            ok &= render(
+                *window,
+                QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), QLatin1String(language)));
+        }
+    }
+    std::printf("gallery: pictures in %s\n", qPrintable(output));
+    return ok ? 0 : 1;
+}
