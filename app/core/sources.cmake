@@ -1,5 +1,6 @@
 target_sources(corvantis_logic PRIVATE
   core/atomicfile.cpp core/atomicfile.h
+  core/changedfile.cpp core/changedfile.h
   core/clock.cpp core/clock.h
   core/config.cpp core/config.h
   core/configkeys.h

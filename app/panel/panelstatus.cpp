@@ -1,0 +1,72 @@
+#include "panel/panelstatus.h"
+
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/constants.h"
+#include "core/deployment.h"
+#include "core/heartbeat.h"
+#include "core/paths.h"
+#include "core/translator.h"
+
+namespace corvantis {
+
+PanelStatus::PanelStatus()
+    : config_file_(CONFIG_PATH)
+    , last_backed_up_(LAST_BACKED_UP_PATH)
+    , selected_files_(SELECTED_FILES_PATH)
+    , current_status_(CURRENT_STATUS_PATH)
+{
+}
+
+PanelView PanelStatus::refresh(bool backup_running)
+{
+    if (config_file_.changed())
+        load_config();
+
+    PanelView view;
+    view.last_backed_up = last_backed_up_.text();
+
+    const QString selected = selected_files_.text();
+    if (selected != last_selected_files_) {
+        last_selected_files_ = selected;
+        selected_files_updated_at_ = current_time();
+    }
+    view.selected_files = selected;
+
+    // The stored schedule word ("Automatic", "Manual") is itself the text to translate.
+    view.schedule = translate(QStringLiteral("MainWindow"), config().get(key::BACKUP_SCHEDULE));
+    view.current_status = current_status_.text();
+    view.account_link
+        = QStringLiteral("<a href=\"%1\"><span style=\"text-decoration: underline; color:#ffffff;\">%2</span></a>")
+              .arg(STORAGE_LOGIN_URL().toHtmlEscaped(),
+                   (translate(QStringLiteral("MainWindow"), QStringLiteral("Account: ")) + config().get(key::USERNAME))
+                       .toHtmlEscaped());
+
+    if (backup_running) {
+        view.backup_button = translate(QStringLiteral("MainWindow"), QStringLiteral("Stop Backup"));
+        view.progress = PanelView::Picture::Arrow;
+        view.restart_needed = backup_stuck();
+    } else {
+        view.backup_button = translate(QStringLiteral("MainWindow"), QStringLiteral("Backup Now"));
+        view.progress = PanelView::Picture::Check;
+    }
+
+    heartbeat();
+    return view;
+}
+
+void PanelStatus::reset_stuck_clock()
+{
+    last_selected_files_.reset();
+    selected_files_updated_at_.reset();
+}
+
+bool PanelStatus::backup_stuck() const
+{
+    if (!selected_files_updated_at_)
+        return false;
+    const qint64 quiet_ms = selected_files_updated_at_->msecsTo(current_time());
+    return quiet_ms > qint64(BACKUP_STUCK_HOURS) * 3600 * 1000;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,4 @@
+target_sources(corvantis_logic PRIVATE
+  panel/panelstatus.cpp panel/panelstatus.h
+  panel/statusthread.cpp panel/statusthread.h
+)

@@ -1,0 +1,152 @@
+#include "core/config.h"
+#include "core/coreinit.h"
+#include "core/heartbeat.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "panel/panelstatus.h"
+#include "panel/statusthread.h"
+#include "scopedoverrides.h"
+#include "temphome.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvantis;
+
+namespace {
+
+const QDateTime START(QDate(2026, 12, 15), QTime(9, 0));
+
+}  // namespace
+
+class TestPanelStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        home_ = std::make_unique<test::TempHome>();
+        clock_.emplace(START);
+        config().reset(IniDocument());
+        QVERIFY(initialize_core().ok);
+        config().set(key::USERNAME, QStringLiteral("alice"));
+        config().set(key::BACKUP_SCHEDULE, QStringLiteral("Automatic"));
+    }
+    void cleanup()
+    {
+        clock_.reset();
+        home_.reset();
+    }
+
+    void a_refresh_shows_what_the_backup_side_wrote()
+    {
+        PanelStatus status;
+        save_last_backed_up(QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
+        save_selected_files(QStringLiteral("1,204 files / 3.10 MB"));
+        save_current_status(QStringLiteral("Idle"));
+        const PanelView idle = status.refresh(false);
+        QCOMPARE(idle.last_backed_up, QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
+        QCOMPARE(idle.selected_files, QStringLiteral("1,204 files / 3.10 MB"));
+        QCOMPARE(idle.current_status, QStringLiteral("Idle"));
+        QCOMPARE(idle.schedule, QStringLiteral("Automatic"));
+        QCOMPARE(idle.backup_button, QStringLiteral("Backup Now"));
+        QCOMPARE(idle.progress, PanelView::Picture::Check);
+        QVERIFY(idle.account_link.contains(QStringLiteral(">Account: alice</span></a>")));
+
+        // The next tick sees a rewrite at once, also one that keeps the size of the text.
+        save_current_status(QStringLiteral("Ready"));
+        const PanelView running = status.refresh(true);
+        QCOMPARE(running.current_status, QStringLiteral("Ready"));
+        QCOMPARE(running.backup_button, QStringLiteral("Stop Backup"));
+        QCOMPARE(running.progress, PanelView::Picture::Arrow);
+    }
+
+    void a_change_of_the_configuration_on_disk_shows_at_the_next_tick()
+    {
+        PanelStatus status;
+        QCOMPARE(status.refresh(false).schedule, QStringLiteral("Automatic"));
+        IniDocument edited;
+        QVERIFY(edited.merge_file(CONFIG_PATH()));
+        edited.set(key::BACKUP_SCHEDULE, QStringLiteral("Manual"));
+        QVERIFY(edited.write_file(CONFIG_PATH(), QStringLiteral("\n")));
+        QCOMPARE(status.refresh(false).schedule, QStringLiteral("Manual"));
+    }
+
+    void missing_status_files_show_empty_texts_and_the_heartbeat_goes_on()
+    {
+        PanelStatus status;
+        const PanelView view = status.refresh(false);
+        QCOMPARE(view.last_backed_up, QString());
+        QCOMPARE(view.current_status, QString());
+        QVERIFY(QFile::exists(HEARTBEAT_PATH()));
+        clock_->set(START.addSecs(1));
+        QVERIFY(is_alive());
+    }
+
+    void a_user_name_is_shown_as_text_not_as_mark_up()
+    {
+        config().set(key::USERNAME, QStringLiteral("<b>eve</b>"));
+        PanelStatus status;
+        const QString link = status.refresh(false).account_link;
+        QVERIFY2(link.contains(QStringLiteral("Account: &lt;b&gt;eve&lt;/b&gt;")), qPrintable(link));
+    }
+
+    // The no-progress clock runs from the last change of the selected-files text: at exactly
+    // eight hours a backup is not stuck, a second later it is, and only while one runs.
+    void stuck_detection_counts_from_the_last_change_data()
+    {
+        QTest::addColumn<int>("quiet_seconds");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("just changed") << 0 << true << false;
+        QTest::newRow("exactly eight hours") << 8 * 3600 << true << false;
+        QTest::newRow("eight hours and a second") << 8 * 3600 + 1 << true << true;
+        QTest::newRow("idle for a day") << 24 * 3600 << false << false;
+    }
+    void stuck_detection_counts_from_the_last_change()
+    {
+        QFETCH(int, quiet_seconds);
+        QFETCH(bool, running);
+        PanelStatus status;
+        save_selected_files(QStringLiteral("10 files / 1.00 KB"));
+        QVERIFY(!status.refresh(true).restart_needed);
+        clock_->set(START.addSecs(quiet_seconds));
+        QTEST(status.refresh(running).restart_needed, "restart");
+    }
+
+    void new_progress_and_a_reset_start_the_clock_over()
+    {
+        PanelStatus status;
+        save_selected_files(QStringLiteral("10 files / 1.00 KB"));
+        status.refresh(true);
+        clock_->set(START.addSecs(5 * 3600));
+        save_selected_files(QStringLiteral("20 files / 2.00 KB"));
+        status.refresh(true);
+        clock_->set(START.addSecs(12 * 3600));
+        QVERIFY2(!status.refresh(true).restart_needed, "seven quiet hours since the last change");
+
+        status.reset_stuck_clock();
+        status.refresh(true);
+        clock_->set(START.addSecs(20 * 3600));
+        QVERIFY2(!status.refresh(true).restart_needed, "eight quiet hours since the reset, not more");
+        clock_->set(START.addSecs(20 * 3600 + 1));
+        QVERIFY(status.refresh(true).restart_needed);
+    }
+
+    void the_ticker_ticks_at_once_and_stops_when_asked()
+    {
+        StatusThread ticker;
+        QSignalSpy ticks(&ticker, &StatusThread::update_status);
+        ticker.start();
+        QVERIFY(ticks.wait(5000));
+        ticker.request_stop();
+        QVERIFY(ticker.wait(5000));
+    }
+
+private:
+    std::unique_ptr<test::TempHome> home_;
+    std::optional<test::ScopedClock> clock_;
+};
+
+QTEST_GUILESS_MAIN(TestPanelStatus)
+#include "tst_panelstatus.moc"
