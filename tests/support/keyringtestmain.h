@@ -2,7 +2,13 @@
 
 #include "keyringsession.h"
 
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+using KeyringTestApplication = QApplication;
+#else
 #include <QCoreApplication>
+using KeyringTestApplication = QCoreApplication;
+#endif
 #include <QTest>
 
 // A QtTest main for suites that use the credential store: outside a private keyring session the
@@ -16,7 +22,7 @@
                 command.append(QString::fromLocal8Bit(argv[i]));                                                       \
             return corvantis::test::run_in_private_keyring(command);                                                   \
         }                                                                                                              \
-        QCoreApplication application(argc, argv);                                                                      \
+        KeyringTestApplication application(argc, argv);                                                                \
         TestClass suite;                                                                                               \
         return QTest::qExec(&suite, argc, argv);                                                                       \
     }

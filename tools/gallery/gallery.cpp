@@ -2,6 +2,7 @@
 // them without running the program: gallery <output folder>. It runs on any Qt platform,
 // offscreen included, in a private home folder of its own.
 
+#include "account/logindialog.h"
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/paths.h"
@@ -32,6 +33,17 @@ const Exhibit EXHIBITS[] = {
     {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
     {"backupstarteddialog", [] { return std::make_unique<BackupStartedDialog>(); }},
     {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},
+    {"logindialog", [] { return std::make_unique<LoginDialog>(); }},
+    {"logindialog-verification",
+     [] {
+         LoginDialog::Options options;
+         options.show_register_button = false;
+         options.title = QStringLiteral("Verification Required");
+         options.heading = QStringLiteral("Enter your password to continue.");
+         options.sign_in_button_text = QStringLiteral("Continue");
+         options.username = QStringLiteral("alice");
+         return std::make_unique<LoginDialog>(options);
+     }},
 };
 
 const char* const LANGUAGES[] = {"en", "de"};

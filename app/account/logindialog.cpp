@@ -1,0 +1,158 @@
+#include "account/logindialog.h"
+
+#include "account/loginthread.h"
+#include "core/config.h"
+#include "core/deployment.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "core/translator.h"
+#include "ui/interaction.h"
+#include "ui/loadingdialog.h"
+#include "ui/pixmap.h"
+#include "ui/style.h"
+#include "ui_logindialog.h"
+
+#include <QIcon>
+
+namespace corvantis {
+namespace {
+
+QString reauthenticating_text()
+{
+    return translate(QStringLiteral("LoginDialog"), QStringLiteral("Re-authenticating. This might take a moment..."));
+}
+
+// These prompts stay English whatever the language.
+LoginDialog::Options verification(bool reauth, const QString& heading, std::optional<QString> username)
+{
+    LoginDialog::Options options;
+    options.reauth = reauth;
+    options.show_register_button = false;
+    options.title = QStringLiteral("Verification Required");
+    options.heading = heading;
+    options.sign_in_button_text = QStringLiteral("Continue");
+    options.username = std::move(username);
+    return options;
+}
+
+}  // namespace
+
+LoginDialog::LoginDialog()
+    : LoginDialog(Options())
+{
+}
+
+LoginDialog::LoginDialog(const Options& options)
+    : ui_(std::make_unique<Ui::LoginDialog>())
+    , reauth_(options.reauth)
+    , title_(options.title.value_or(default_title()))
+{
+    busy_ = new LoadingDialog(this, reauthenticating_text(), reauthenticating_text());
+    ui_->setupUi(this);
+    style::apply_look(*this);
+    retranslateUi();
+
+    const int language = ui_->language_combo_box->findText(config().get(key::LANGUAGE));
+    if (language >= 0)
+        ui_->language_combo_box->setCurrentIndex(language);
+    connect(ui_->language_combo_box, &QComboBox::currentIndexChanged, this, &LoginDialog::on_language_select);
+    // After the first-time set-up the language is a setting of its own.
+    if (config().getboolean(key::INITIALIZED).value_or(false)) {
+        ui_->language_combo_box->hide();
+        ui_->language_label->hide();
+    }
+
+    setWindowIcon(QIcon(LOGO_PATH()));
+    setWindowTitle(title_);
+    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 32, 32));
+    ui_->register_button->setVisible(options.show_register_button);
+    connect(ui_->register_button, &QLabel::linkActivated, this, [] { open_url(BASE_URL()); });
+    connect(ui_->sign_in_button, &QPushButton::pressed, this, &LoginDialog::login);
+    if (options.sign_in_button_text)
+        ui_->sign_in_button->setText(*options.sign_in_button_text);
+    if (options.heading)
+        ui_->heading_label->setText(*options.heading);
+    if (options.username) {
+        ui_->login_line_edit->setText(*options.username);
+        ui_->login_line_edit->setReadOnly(true);
+        ui_->password_line_edit->setFocus();
+    }
+    get_logger().info(QStringLiteral("Login dialog displayed."));
+}
+
+LoginDialog::~LoginDialog() = default;
+
+QString LoginDialog::default_title() const
+{
+    return translate(QStringLiteral("LoginDialog"), QStringLiteral("Sign In - Corvantis"));
+}
+
+void LoginDialog::login()
+{
+    set_elements_enabled(false);
+    if (reauth_)
+        busy_->show();
+    setWindowTitle(translate(QStringLiteral("LoginDialog"), QStringLiteral("Signing In. Please Wait...")));
+    username_ = ui_->login_line_edit->text().trimmed();
+    password_ = ui_->password_line_edit->text().trimmed();
+    auto* attempt = new LoginThread(username_, password_, reauth_);
+    connect(attempt, &LoginThread::attempt_finished, this, qOverload<bool>(&LoginDialog::accept));
+    connect(attempt, &QThread::finished, attempt, &QObject::deleteLater);
+    attempt->start();
+}
+
+void LoginDialog::accept(bool success)
+{
+    setWindowTitle(title_);
+    if (reauth_)
+        busy_->hide();
+    set_elements_enabled(true);
+    if (!success) {
+        warn(this, QStringLiteral("Sign In Failed"), QStringLiteral("Invalid credentials."));
+        get_logger().info(QStringLiteral("Login failed displayed"));
+        return;
+    }
+    get_logger().info(QStringLiteral("Login succeded"));
+    QDialog::accept();
+}
+
+void LoginDialog::set_elements_enabled(bool value)
+{
+    ui_->login_line_edit->setEnabled(value);
+    ui_->password_line_edit->setEnabled(value);
+    ui_->sign_in_button->setEnabled(value);
+}
+
+void LoginDialog::on_language_select()
+{
+    config().set(key::LANGUAGE, ui_->language_combo_box->currentText());
+    update_locale();
+    retranslateUi();
+}
+
+void LoginDialog::retranslateUi()
+{
+    setWindowTitle(default_title());
+    ui_->language_label->setText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Language")));
+    ui_->heading_label->setText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Sign in to your account.")));
+    ui_->login_line_edit->setPlaceholderText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Login")));
+    ui_->password_line_edit->setPlaceholderText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Password")));
+    ui_->sign_in_button->setText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Sign In")));
+    ui_->register_button->setText(translate(
+        QStringLiteral("LoginDialog"),
+        QStringLiteral("<a href=\"#\"><span style=\" color:#ffffff;\">Don't have an account yet?</span></a>")));
+}
+
+bool verify_password(const QString& username, bool reauth)
+{
+    LoginDialog dialog(verification(reauth, QStringLiteral("Enter your password to continue."), username));
+    return exec_dialog(dialog) == QDialog::Accepted;
+}
+
+bool reauth_user()
+{
+    LoginDialog dialog(verification(true, QStringLiteral("Please sign in to continue."), std::nullopt));
+    return exec_dialog(dialog) == QDialog::Accepted;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,44 @@
+#include "account/signin.h"
+
+#include "core/config.h"
+#include "core/keyring.h"
+#include "core/logger.h"
+#include "service/api.h"
+
+namespace corvantis {
+namespace {
+
+void update_auth_token(const QString& auth_token)
+{
+    config().set(key::AUTH_TOKEN, auth_token);
+}
+
+void update_login_and_password(const QString& username, const QString& password)
+{
+    config().set(key::USERNAME, username);
+    const KeyringResult stored = save_password_in_keyring(password);
+    if (!stored.ok)
+        get_logger().error(stored.error);
+}
+
+}  // namespace
+
+bool sign_in(const QString& username, const QString& password, bool reauth)
+{
+    Logger& logger = get_logger();
+    const std::optional<QJsonObject> answer = login(username, password);
+    if (!answer || !answer->value(QStringLiteral("user")).isObject()) {
+        logger.error(QStringLiteral("User login failed."));
+        return false;
+    }
+    logger.info(QStringLiteral("User is retrieved"));
+    update_auth_token(
+        answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString());
+    if (reauth) {
+        update_login_and_password(username, password);
+        logger.info(QStringLiteral("User reauth successful."));
+    }
+    return true;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace corvantis {
+
+// One sign-in attempt against the service and what a success stores: always the new access token
+// (configuration, saved at once); in re-authentication also the user name and the password (the
+// password in the credential store). A failed attempt (refused, unreachable, an answer without a
+// user) stores nothing. Blocks on the network: call it from a worker thread. The service
+// client logs the answer with every secret masked.
+bool sign_in(const QString& username, const QString& password, bool reauth);
+
+}  // namespace corvantis
