@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/translator.h"
+#include "core/workerthreads.h"
 #include "ui/interaction.h"
 #include "ui/loadingdialog.h"
 #include "ui/pixmap.h"
@@ -97,8 +98,7 @@ void LoginDialog::login()
     password_ = ui_->password_line_edit->text().trimmed();
     auto* attempt = new LoginThread(username_, password_, reauth_);
     connect(attempt, &LoginThread::attempt_finished, this, qOverload<bool>(&LoginDialog::accept));
-    connect(attempt, &QThread::finished, attempt, &QObject::deleteLater);
-    attempt->start();
+    start_worker(attempt);
 }
 
 void LoginDialog::accept(bool success)

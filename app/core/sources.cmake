@@ -18,4 +18,5 @@ target_sources(corvantis_logic PRIVATE
   core/sizetext.cpp core/sizetext.h
   core/status.cpp core/status.h
   core/translator.cpp core/translator.h
+  core/workerthreads.cpp core/workerthreads.h
 )

@@ -2,16 +2,20 @@
 // them without running the program: gallery <output folder>. It runs on any Qt platform,
 // offscreen included, in a private home folder of its own.
 
+#include "account/choosecomputerdialog.h"
 #include "account/logindialog.h"
+#include "account/welcomedialog.h"
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/paths.h"
 #include "core/translator.h"
+#include "core/workerthreads.h"
 #include "program/application.h"
 #include "ui/backupstarteddialog.h"
 #include "ui/loadingdialog.h"
 #include "ui/requestfulldiskdialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLayout>
 #include <QTemporaryDir>
@@ -34,6 +38,14 @@ const Exhibit EXHIBITS[] = {
     {"backupstarteddialog", [] { return std::make_unique<BackupStartedDialog>(); }},
     {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},
     {"logindialog", [] { return std::make_unique<LoginDialog>(); }},
+    {"welcomedialog", [] { return std::make_unique<WelcomeDialog>(QStringLiteral("alice"), QString()); }},
+    {"choosecomputerdialog",
+     [] {
+         auto dialog = std::make_unique<ChooseComputerDialog>(
+             QStringLiteral("alice"), QString(), QStringLiteral("Choose the computer you want to restore from."));
+         dialog->findChild<QComboBox*>(QStringLiteral("computers_combo_box"))->addItem(QStringLiteral("Old PC"), 9);
+         return dialog;
+     }},
     {"logindialog-verification",
      [] {
          LoginDialog::Options options;
@@ -90,6 +102,8 @@ int main(int argc, char* argv[])
                 QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), QLatin1String(language)));
         }
     }
+    // The windows ask the service for the account's computers; none answers here.
+    wait_for_workers(QDeadlineTimer(30000));
     std::printf("gallery: pictures in %s\n", qPrintable(output));
     return ok ? 0 : 1;
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class ChooseComputerDialog;
+}
+
+namespace corvantis {
+
+// Lets the person pick one of the account's other computers. The list is fetched on a worker
+// thread while the dialog shows; Continue does nothing until there is a choice. The caller reads
+// computer_id() after acceptance; nothing is stored. GUI thread only.
+class ChooseComputerDialog : public QDialog {
+    Q_OBJECT
+public:
+    ChooseComputerDialog(const QString& username, const QString& password, const QString& heading,
+                         QWidget* parent = nullptr);
+    ~ChooseComputerDialog() override;
+
+    std::optional<qint64> computer_id() const { return computer_id_; }
+    void accept() override;
+
+private:
+    void fill(const QList<QJsonObject>& records);
+    void retranslate();
+
+    std::unique_ptr<Ui::ChooseComputerDialog> ui_;
+    const QString username_;
+    const QString password_;
+    std::optional<qint64> computer_id_;
+};
+
+}  // namespace corvantis

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace corvantis {
+
+// What the welcome dialog and the computer choice decide, apart from their windows. Pure
+// functions of their arguments and the home folder; any thread.
+
+struct WelcomeTexts {
+    QString heading;
+    QString description;
+    // Rich text; for a returning user a plain sentence without the terms link.
+    QString terms;
+    bool returning = false;
+};
+
+// A user who logged out of this computer before (their per-user copy exists) is welcomed back.
+bool returning_user(const QString& username);
+WelcomeTexts welcome_texts(bool returning);
+
+struct ComputerChoice {
+    QString name;
+    qint64 id = 0;
+    bool operator==(const ComputerChoice&) const = default;
+};
+
+// The account's computers in the service's order, without this one (its id as stored in the
+// configuration, which is empty before the first set-up).
+QList<ComputerChoice> other_computers(const QList<QJsonObject>& records, const QString& this_computer_id);
+
+}  // namespace corvantis

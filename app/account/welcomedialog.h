@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class WelcomeDialog;
+}
+
+namespace corvantis {
+
+class InitializeThread;
+
+// The second step of the first run: greets the person (or welcomes back one who logged out here
+// before), and on Start Backing Up runs the first-time set-up on its worker thread. Accepted when
+// the set-up succeeded; after a failure the person is told and the dialog is rejected, which ends
+// the program. A Restore Files link appears once the account's computers are known to exist.
+// GUI thread only. The set-up thread is never destroyed while it runs: it deletes itself when done.
+class WelcomeDialog : public QDialog {
+    Q_OBJECT
+public:
+    WelcomeDialog(const QString& username, const QString& password, QWidget* parent = nullptr);
+    ~WelcomeDialog() override;
+
+    void initialize();
+    void show_error_msg(const QString& msg);
+    void restore_files();
+
+private:
+    void retranslate();
+
+    std::unique_ptr<Ui::WelcomeDialog> ui_;
+    const QString username_;
+    const QString password_;
+    InitializeThread* initialize_thread_;
+    bool started_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace corvantis
