@@ -2,3 +2,6 @@ target_sources(corvantis_logic PRIVATE
   panel/panelstatus.cpp panel/panelstatus.h
   panel/statusthread.cpp panel/statusthread.h
 )
+target_sources(corvantis_widgets PRIVATE
+  panel/systemtrayicon.cpp panel/systemtrayicon.h
+)

@@ -5,4 +5,5 @@ target_sources(corvantis_widgets PRIVATE
   ui/pixmap.cpp ui/pixmap.h
   ui/requestfulldiskdialog.cpp ui/requestfulldiskdialog.h ui/requestfulldiskdialog.ui
   ui/style.cpp ui/style.h
+  ui/traytheme.cpp ui/traytheme.h
 )

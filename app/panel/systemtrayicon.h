@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+class QAction;
+class QMenu;
+
+namespace corvantis {
+
+// The program's presence in the tray: a menu that opens the control panel, the restore, the
+// settings and the help page, shows the version and quits; a double click opens the control
+// panel, and on Windows a single click opens the menu after a short wait (a double click stops
+// that wait). The entries that belong to the control panel are signals the window acts on.
+// The icon is chosen once, from the desktop's theme at construction. GUI thread only.
+class SystemTrayIcon : public QSystemTrayIcon {
+    Q_OBJECT
+public:
+    explicit SystemTrayIcon(QWidget* main_window);
+    ~SystemTrayIcon() override;
+
+    void show_main_window();
+    void on_tray_activated(QSystemTrayIcon::ActivationReason reason);
+    // Rebuilds the menu in the current language.
+    void retranslateUi();
+
+signals:
+    void restore_files_requested();
+    void settings_requested();
+    void quit_requested();
+
+private:
+    void initialize_context_menu();
+    void add_menu_items();
+    void show_context_menu_at_cursor();
+
+    QWidget* main_window_;
+    QMenu* menu_ = nullptr;
+    QTimer click_timer_{this};
+};
+
+}  // namespace corvantis

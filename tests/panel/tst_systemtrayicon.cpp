@@ -1,0 +1,122 @@
+#include "core/config.h"
+#include "core/constants.h"
+#include "core/deployment.h"
+#include "core/paths.h"
+#include "panel/systemtrayicon.h"
+#include "scopedoverrides.h"
+#include "scriptedinteraction.h"
+#include "ui/traytheme.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace corvantis;
+
+namespace {
+
+QStringList entry_texts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return texts;
+}
+
+QAction* entry(const QMenu& menu, const char* name)
+{
+    return menu.findChild<QAction*>(QLatin1String(name));
+}
+
+}  // namespace
+
+class TestSystemTrayIcon : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { set_desktop_dark_override(std::nullopt); }
+
+    void the_icon_follows_the_theme_at_construction_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("dark desktop") << true << LOGO_PADDED_WHITE();
+        QTest::newRow("light desktop") << false << LOGO_PADDED_BLACK();
+    }
+    void the_icon_follows_the_theme_at_construction()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, picture);
+        set_desktop_dark_override(dark);
+        QWidget window;
+        SystemTrayIcon tray(&window);
+        const QImage expected = QIcon(picture).pixmap(32, 32).toImage();
+        QCOMPARE(tray.icon().pixmap(32, 32).toImage(), expected);
+        // A later change of theme keeps the icon chosen at the start.
+        set_desktop_dark_override(!dark);
+        QCOMPARE(tray.icon().pixmap(32, 32).toImage(), expected);
+    }
+
+    void the_menu_lists_its_entries_and_each_does_its_part()
+    {
+        test::ScriptedInteraction person;
+        QWidget window;
+        SystemTrayIcon tray(&window);
+        const QMenu& menu = *tray.contextMenu();
+        QCOMPARE(entry_texts(menu),
+                 QStringList(
+                     {"Version " + VERSION, "--", "Open Control Panel", "Restore Files", "Settings", "Help", "Quit"}));
+        QVERIFY(!entry(menu, "version_action")->isEnabled());
+
+        QSignalSpy restore(&tray, &SystemTrayIcon::restore_files_requested);
+        QSignalSpy settings(&tray, &SystemTrayIcon::settings_requested);
+        QSignalSpy quit(&tray, &SystemTrayIcon::quit_requested);
+        entry(menu, "restore_action")->trigger();
+        entry(menu, "settings_action")->trigger();
+        entry(menu, "quit_action")->trigger();
+        QCOMPARE(restore.count(), 1);
+        QCOMPARE(settings.count(), 1);
+        QCOMPARE(quit.count(), 1);
+        entry(menu, "help_action")->trigger();
+        QCOMPARE(person.opened_urls(), QList<QUrl>{QUrl(SUPPORT_URL())});
+        entry(menu, "open_action")->trigger();
+        QVERIFY(window.isVisible());
+    }
+
+    void clicks_on_windows_and_elsewhere_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("menu_after_click");
+        QTest::newRow("windows") << "win32" << true;
+        QTest::newRow("macos") << "darwin" << false;
+    }
+    void clicks_on_windows_and_elsewhere()
+    {
+        QFETCH(QString, platform);
+        const test::ScopedPlatformIdentity identity(platform);
+        QWidget window;
+        SystemTrayIcon tray(&window);
+        auto* wait = tray.findChild<QTimer*>("click_timer");
+        tray.on_tray_activated(QSystemTrayIcon::Trigger);
+        QTEST(wait->isActive(), "menu_after_click");
+        QCOMPARE(wait->interval(), 250);
+        // A double click arrives after the single one: the panel opens and the menu does not.
+        tray.on_tray_activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(!wait->isActive());
+        QVERIFY(window.isVisible());
+    }
+
+    void retranslation_rebuilds_every_entry()
+    {
+        QWidget window;
+        SystemTrayIcon tray(&window);
+        tray.retranslateUi();
+        QCOMPARE(entry_texts(*tray.contextMenu()).size(), 7);
+        QCOMPARE(tray.contextMenu()->actions().first()->text(), "Version " + VERSION);
+        QVERIFY(entry(*tray.contextMenu(), "quit_action"));
+    }
+};
+
+QTEST_MAIN(TestSystemTrayIcon)
+#include "tst_systemtrayicon.moc"
