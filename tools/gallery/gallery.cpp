@@ -8,8 +8,10 @@
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/paths.h"
+#include "core/status.h"
 #include "core/translator.h"
 #include "core/workerthreads.h"
+#include "panel/mainwindow.h"
 #include "program/application.h"
 #include "ui/backupstarteddialog.h"
 #include "ui/loadingdialog.h"
@@ -34,6 +36,12 @@ struct Exhibit {
 };
 
 const Exhibit EXHIBITS[] = {
+    {"mainwindow",
+     [] {
+         auto window = std::make_unique<MainWindow>();
+         window->update_status();
+         return window;
+     }},
     {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
     {"backupstarteddialog", [] { return std::make_unique<BackupStartedDialog>(); }},
     {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},
@@ -89,6 +97,12 @@ int main(int argc, char* argv[])
         return 1;
     }
     Application application;
+    // What a signed-in client that has backed up once shows.
+    config().set(key::USERNAME, QStringLiteral("alice"));
+    config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual"));
+    save_last_backed_up(QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
+    save_selected_files(QStringLiteral("1,204 files / 3.10 MB"));
+    save_current_status(QStringLiteral("Idle"));
     QDir().mkpath(output);
 
     bool ok = true;

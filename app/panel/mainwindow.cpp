@@ -1,0 +1,262 @@
+#include "panel/mainwindow.h"
+
+#include "account/logindialog.h"
+#include "backup/backupthread.h"
+#include "core/config.h"
+#include "core/constants.h"
+#include "core/deployment.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "core/translator.h"
+#include "core/workerthreads.h"
+#include "panel/statusthread.h"
+#include "panel/systemtrayicon.h"
+#include "registration/startupregistration.h"
+#include "ui/backupstarteddialog.h"
+#include "ui/interaction.h"
+#include "ui/pixmap.h"
+#include "ui/style.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QShortcut>
+
+namespace corvantis {
+
+MainWindow::MainWindow(bool first_time, QWidget* parent)
+    : QMainWindow(parent)
+    , ui_(std::make_unique<Ui::MainWindow>())
+    , arrow_(get_pixmap(ARROW_PATH(), 50, 50))
+    , check_(get_pixmap(CHECK_PATH(), 20, 20))
+{
+    Logger& logger = get_logger();
+    ui_->setupUi(this);
+    style::apply_look(*this);
+    retranslateUi();
+    logger.info(QStringLiteral("Inside MainWindow"));
+
+    setWindowIcon(QIcon(LOGO_PATH()));
+    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20));
+    ui_->computer_label->setPixmap(get_pixmap(COMPUTER_PATH(), 24, 24));
+    ui_->arrow_label->setPixmap(arrow_);
+    ui_->cloud_label->setPixmap(get_pixmap(CLOUD_PATH(), 32, 32));
+
+    connect(ui_->logout_button, &QPushButton::pressed, this, &MainWindow::logout);
+    connect(ui_->settings_button, &QPushButton::pressed, this, &MainWindow::open_settings);
+    connect(ui_->backup_now_button, &QPushButton::pressed, this, &MainWindow::toggle_backup);
+    connect(ui_->restore_button, &QPushButton::pressed, this, &MainWindow::open_restore_files);
+    connect(ui_->privacy_label, &QLabel::linkActivated, this, [] { open_url(PRIVACY_URL()); });
+    connect(ui_->help_label, &QLabel::linkActivated, this, [] { open_url(SUPPORT_URL()); });
+    connect(ui_->login_label, &QLabel::linkActivated, this, [] { open_url(STORAGE_LOGIN_URL()); });
+
+    developer_dialog_shortcut_ = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this);
+    connect(developer_dialog_shortcut_, &QShortcut::activated, this, &MainWindow::open_developer_dialog);
+
+    launch_status_thread();
+    launch_backup_thread(false);
+
+    logger.info(QStringLiteral("Inside MainWindow before first_time"));
+    if (first_time) {
+        logger.info(QStringLiteral("Inside MainWindow inside first_time"));
+        BackupStartedDialog started(this);
+        exec_dialog(started);
+    }
+    logger.info(QStringLiteral("Inside MainWindow after first_time"));
+
+    tray_ = new SystemTrayIcon(this);
+    connect(tray_, &SystemTrayIcon::restore_files_requested, this, &MainWindow::open_restore_files);
+    connect(tray_, &SystemTrayIcon::settings_requested, this, &MainWindow::open_settings);
+    connect(tray_, &SystemTrayIcon::quit_requested, this, &MainWindow::quit_application);
+    tray_->setVisible(true);
+}
+
+MainWindow::~MainWindow()
+{
+    status_thread_->request_stop();
+    status_thread_->wait();
+    delete status_thread_;
+    release_backup_thread();
+}
+
+void MainWindow::launch_status_thread()
+{
+    status_thread_ = new StatusThread;
+    connect(status_thread_, &StatusThread::update_status, this, &MainWindow::update_status);
+    status_thread_->start();
+}
+
+void MainWindow::launch_backup_thread(bool force_run)
+{
+    reset_backup_stuck_variables();
+    Logger& logger = get_logger();
+    logger.info(QStringLiteral("Before BackupThread (MainWindow)"));
+    backup_thread_ = new BackupThread(force_run);
+    logger.info(QStringLiteral("After BackupThread (MainWindow)"));
+    connect(backup_thread_, &BackupThread::api_error, this, &MainWindow::api_error);
+    connect(backup_thread_, &BackupThread::space_limit, this, &MainWindow::space_limit);
+    connect(backup_thread_, &BackupThread::backup_complete, this, &MainWindow::reset_backup_stuck_variables);
+    start_worker(backup_thread_);
+}
+
+void MainWindow::release_backup_thread()
+{
+    if (!backup_thread_)
+        return;
+    disconnect(backup_thread_, nullptr, this, nullptr);
+    backup_thread_->cancel();
+    backup_thread_ = nullptr;
+}
+
+void MainWindow::reset_backup_stuck_variables()
+{
+    status_.reset_stuck_clock();
+}
+
+void MainWindow::update_status()
+{
+    const PanelView view = status_.refresh(backup_thread_ && backup_thread_->backup_running());
+    apply(view);
+    if (view.restart_needed)
+        restart_backup();
+}
+
+void MainWindow::apply(const PanelView& view)
+{
+    const auto changed = [this, &view](auto member) { return !shown_ || (*shown_).*member != view.*member; };
+    if (changed(&PanelView::last_backed_up))
+        ui_->last_backed_up_label->setText(view.last_backed_up);
+    if (changed(&PanelView::selected_files))
+        ui_->selected_for_backup_label->setText(view.selected_files);
+    if (changed(&PanelView::schedule))
+        ui_->backup_schedule_label->setText(view.schedule);
+    if (changed(&PanelView::current_status))
+        ui_->current_status_label->setText(view.current_status);
+    if (changed(&PanelView::account_link))
+        ui_->login_label->setText(view.account_link);
+    if (changed(&PanelView::backup_button))
+        ui_->backup_now_button->setText(view.backup_button);
+    if (changed(&PanelView::progress))
+        ui_->arrow_label->setPixmap(view.progress == PanelView::Picture::Arrow ? arrow_ : check_);
+    shown_ = view;
+}
+
+void MainWindow::toggle_backup()
+{
+    if (backup_thread_ && backup_thread_->backup_running()) {
+        backup_thread_->stop_backup();
+        reset_backup_stuck_variables();
+        return;
+    }
+    // Idle or pausing between passes: a new thread runs a pass at once, whatever the schedule.
+    release_backup_thread();
+    launch_backup_thread(true);
+}
+
+void MainWindow::restart_backup()
+{
+    toggle_backup();
+    toggle_backup();
+    get_logger().info(QStringLiteral("Backup restarted."));
+}
+
+void MainWindow::stop_backup()
+{
+    if (backup_thread_ && backup_thread_->backup_running())
+        backup_thread_->stop_backup();
+}
+
+void MainWindow::not_available_yet(const QString& what)
+{
+    inform(this, what,
+           translate(QStringLiteral("MainWindow"), QStringLiteral("This is not available in this version yet.")));
+}
+
+void MainWindow::open_settings()
+{
+    not_available_yet(translate(QStringLiteral("MainWindow"), QStringLiteral("Settings")));
+}
+
+void MainWindow::open_restore_files()
+{
+    not_available_yet(translate(QStringLiteral("MainWindow"), QStringLiteral("Restore Files")));
+}
+
+void MainWindow::open_developer_dialog()
+{
+    not_available_yet(QStringLiteral("Developer - Corvantis"));
+}
+
+void MainWindow::api_error()
+{
+    if (!reauth_user())
+        QCoreApplication::exit(0);
+}
+
+void MainWindow::space_limit()
+{
+    inform(
+        this, translate(QStringLiteral("MainWindow"), QStringLiteral("Free space exhausted")),
+        translate(QStringLiteral("MainWindow"),
+                  QStringLiteral(
+                      "Unable to start backup because of not enough of space accorging to Your subscription plan.")));
+    open_url(LOGIN_URL());
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::logout()
+{
+    if (!ask_yes_no(this, translate(QStringLiteral("MainWindow"), QStringLiteral("Logout")),
+                    translate(QStringLiteral("MainWindow"),
+                              QStringLiteral("Are you sure you want to logout from your account?"))))
+        return;
+    stop_backup();
+    const ConfigResult moved = copy_config_with_username();
+    if (!moved.ok) {
+        get_logger().error(moved.error);
+        return;
+    }
+    get_logger().info(QStringLiteral("Logout from account."));
+    unload_scripts();
+    QCoreApplication::exit(APPLICATION_RESTART_CODE);
+}
+
+void MainWindow::quit_application()
+{
+    if (!ask_yes_no(
+            this, translate(QStringLiteral("MainWindow"), QStringLiteral("Quit Corvantis?")),
+            translate(QStringLiteral("MainWindow"), QStringLiteral("Are you sure you want to quit Corvantis?"))))
+        return;
+    stop_backup();
+    get_logger().info(QStringLiteral("Quit application."));
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::retranslateUi()
+{
+    setWindowTitle(translate(QStringLiteral("MainWindow"), QStringLiteral("Corvantis Control Panel")));
+    ui_->logout_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Logout")));
+    ui_->backup_now_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Backup Now")));
+    ui_->restore_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Restore Files")));
+    ui_->label_3->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Selected Files:")));
+    ui_->label_4->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Schedule:")));
+    ui_->label_5->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Current Status:")));
+    ui_->settings_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Settings")));
+    ui_->privacy_label->setText(
+        translate(QStringLiteral("MainWindow"),
+                  QStringLiteral(
+                      "<a href=\"#\"><span style=\" text-decoration: underline; color:#ffffff;\">Privacy</span></a>")));
+    ui_->help_label->setText(translate(
+        QStringLiteral("MainWindow"),
+        QStringLiteral(
+            "<a href=\"#\"><span style=\" text-decoration: underline; color:#ffffff;\">Help &amp; Support</span></a>")));
+    ui_->last_backed_up_label->setText(
+        translate(QStringLiteral("MainWindow"), QStringLiteral("You are backed up as of 5:30 pm on Jan 21, 2021")));
+    ui_->backup_schedule_label->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Automatic")));
+    // The next refresh sets every text it decides again, in the language now chosen.
+    shown_.reset();
+    if (tray_)
+        tray_->retranslateUi();
+}
+
+}  // namespace corvantis

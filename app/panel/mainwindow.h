@@ -1,0 +1,73 @@
+#pragma once
+
+#include "panel/panelstatus.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+class QShortcut;
+
+namespace corvantis {
+
+class BackupThread;
+class StatusThread;
+class SystemTrayIcon;
+
+// The control panel. It owns the once-a-second ticker and the backup thread, applies what the
+// refresh (PanelStatus) decided, restarts a backup that makes no progress, and carries out the
+// backup thread's reports, logout and quit.
+//
+// It never ends the process itself: quit, a refused re-authentication and an exhausted quota end
+// the event loop with status 0, logout with APPLICATION_RESTART_CODE, and the program stops what
+// still runs afterwards. Destroying the window asks both threads to stop and never destroys a
+// running thread: a backup thread still busy deletes itself when it has finished, and the end of
+// the program waits for it (core/workerthreads.h). GUI thread only.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(bool first_time = false, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void update_status();
+    void toggle_backup();
+    void restart_backup();
+    void stop_backup();
+    void open_settings();
+    void open_restore_files();
+    void open_developer_dialog();
+    void api_error();
+    void space_limit();
+    void logout();
+    void quit_application();
+    void retranslateUi();
+
+    SystemTrayIcon* tray() const { return tray_; }
+    BackupThread* backup_thread() const { return backup_thread_; }
+
+private:
+    void launch_status_thread();
+    void launch_backup_thread(bool force_run = false);
+    void reset_backup_stuck_variables();
+    // Lets go of the current backup thread: it is cancelled and deletes itself once it has ended.
+    void release_backup_thread();
+    void apply(const PanelView& view);
+    void not_available_yet(const QString& what);
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    PanelStatus status_;
+    std::optional<PanelView> shown_;
+    StatusThread* status_thread_ = nullptr;
+    BackupThread* backup_thread_ = nullptr;
+    SystemTrayIcon* tray_ = nullptr;
+    QShortcut* developer_dialog_shortcut_ = nullptr;
+    QPixmap arrow_;
+    QPixmap check_;
+};
+
+}  // namespace corvantis
