@@ -36,12 +36,15 @@ bool client_initialized()
 int run_program(const QString& executable, const QStringList& arguments)
 {
     set_running_executable(executable);
+    sentry::init();
+    set_config_failure_reporter(
+        [](const QString& message) { sentry::capture_message(message, QStringLiteral("error")); });
     const CoreInitResult core = initialize_core();
     if (!core.ok) {
         print(stderr, QStringLiteral("corvantis: ") + core.error + QLatin1Char('\n'));
+        sentry::flush(REPORTS_FLUSH_MS);
         return 1;
     }
-    sentry::init();
     Logger& logger = get_logger();
 
     const CommandLineParse parse = parse_command_line(executable, arguments);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -36,6 +37,15 @@ QString todays_log()
                    .filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate)
                              + QStringLiteral(".txt")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The log's lines without their time stamps.
+QStringList log_messages()
+{
+    QStringList messages;
+    for (const QString& line : todays_log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        messages << line.section(QLatin1Char(' '), 2);
+    return messages;
 }
 
 }  // namespace
@@ -92,6 +102,27 @@ private slots:
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
         QCOMPARE(QFile::permissions(HOME_PATH()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
+    }
+
+    void an_unreadable_configuration_stops_the_start_and_is_kept()
+    {
+        // A folder in its place cannot be read by any user, the superuser included.
+        QVERIFY(QDir().mkpath(CONFIG_PATH()));
+        QFile inside(CONFIG_PATH() + QStringLiteral("/kept.txt"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.close();
+
+        const Finished run = run_program({});
+        QCOMPARE(run.exit_code, 1);
+        QVERIFY2(run.standard_error.contains(CONFIG_PATH())
+                     && run.standard_error.contains(QLatin1String("cannot be read")),
+                 qPrintable(run.standard_error));
+        QVERIFY(QFileInfo(CONFIG_PATH()).isDir());
+        QVERIFY(QFile::exists(CONFIG_PATH() + QStringLiteral("/kept.txt")));
+        const QStringList messages = log_messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QLatin1String("ERROR ")));
+        QVERIFY(messages.first().contains(CONFIG_PATH()));
     }
 
 private:
