@@ -7,6 +7,9 @@
 
 namespace corvantis {
 
+// Called on the GUI thread once the event loop has ended. Fails silently by design: nothing checks
+// that the successor started; the log tells.
+
 struct RunningProgram {
     QString executable;  // the running executable, as an absolute path
     QStringList arguments;  // the arguments it was started with, without the program path
@@ -17,5 +20,16 @@ struct RunningProgram {
 // command interpreter with its window hidden. Elsewhere nothing is started.
 // The pause is a parameter so that tests need not wait the two seconds.
 void relaunch(const RunningProgram& program, const std::function<void(int milliseconds)>& pause);
+
+// When the event loop ended with APPLICATION_RESTART_CODE: relaunch, then log the loop's result.
+// Any other result does nothing.
+void relaunch_if_asked(int event_loop_result, const RunningProgram& program,
+                       const std::function<void(int milliseconds)>& pause);
+
+// The command line that the command interpreter gets after its own name: "/s /c" and the whole
+// command in one more pair of quotes, each part quoted inside. With "/s" the interpreter strips
+// exactly that outer pair and runs the rest as written, so spaces, parentheses and "&" in the
+// install folder stay part of the path.
+QString interpreter_command_line(const QString& executable, const QStringList& arguments);
 
 }  // namespace corvantis

@@ -1,7 +1,6 @@
 #include "program/startup.h"
 
 #include "core/config.h"
-#include "core/constants.h"
 #include "core/coreinit.h"
 #include "core/heartbeat.h"
 #include "core/logger.h"
@@ -75,12 +74,8 @@ int run_program(const QString& executable, const QStringList& arguments)
 
     logger.info(QStringLiteral("Before application.exec"));
     const int result = application.exec();
-    if (result == APPLICATION_RESTART_CODE) {
-        relaunch({executable, arguments},
-                 [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
-        get_logger().info(QStringLiteral("exit code:"));
-        get_logger().info(result);
-    }
+    relaunch_if_asked(result, {executable, arguments},
+                      [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
     get_logger().info(QStringLiteral("After application.exec"));
     sentry::flush(REPORTS_FLUSH_MS);
     return 0;
