@@ -104,6 +104,30 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    void after_the_guard_the_start_logs_each_step_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reload_scripts");
+        QTest::newRow("plain start") << QStringList() << "True";
+        QTest::newRow("from the keep-alive") << QStringList{"--open-minimized", "--no-reload-scripts"} << "False";
+    }
+    void after_the_guard_the_start_logs_each_step()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reload_scripts);
+        QProcess program;
+        program.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
+        QVERIFY(program.waitForStarted());
+        // The event loop runs until the program is ended; its last line before it is the mark.
+        QTRY_VERIFY_WITH_TIMEOUT(todays_log().contains(QLatin1String(" INFO Before application.exec\n")), 30000);
+        program.kill();
+        program.waitForFinished();
+
+        QCOMPARE(log_messages(),
+                 QStringList({"INFO Application started.", "INFO Reload scripts:", "INFO " + reload_scripts,
+                              "INFO After reload_scripts", "INFO Before application.exec"}));
+    }
+
     void an_unreadable_configuration_stops_the_start_and_is_kept()
     {
         // A folder in its place cannot be read by any user, the superuser included.
