@@ -21,7 +21,8 @@ QString quoted_argument(const QString& argument)
         if (c == QLatin1Char('\\')) {
             ++backslashes;
         } else if (c == QLatin1Char('"')) {
-            quoted += QString(2 * backslashes + 1, QLatin1Char('\\'));
+            // The backslashes written so far are doubled, and one more escapes the quote.
+            quoted += QString(backslashes + 1, QLatin1Char('\\'));
             backslashes = 0;
         } else {
             backslashes = 0;
@@ -32,8 +33,10 @@ QString quoted_argument(const QString& argument)
     return quoted + QLatin1Char('"');
 }
 
-}  // namespace
-
+// The command line that the command interpreter gets after its own name: "/s /c" and the whole
+// command in one more pair of quotes, each part quoted inside. With "/s" the interpreter strips
+// exactly that outer pair and runs the rest as written, so spaces, parentheses and "&" in the
+// install folder stay part of the path.
 QString interpreter_command_line(const QString& executable, const QStringList& arguments)
 {
     // Windows separators whatever system builds the line, since only Windows runs it.
@@ -42,6 +45,8 @@ QString interpreter_command_line(const QString& executable, const QStringList& a
         parts << quoted_argument(argument);
     return QStringLiteral("/s /c \"") + parts.join(QLatin1Char(' ')) + QLatin1Char('"');
 }
+
+}  // namespace
 
 void relaunch(const RunningProgram& program, const std::function<void(int milliseconds)>& pause)
 {

@@ -7,8 +7,8 @@
 
 namespace corvantis {
 
-// Called on the GUI thread once the event loop has ended. Fails silently by design: nothing checks
-// that the successor started; the log tells.
+// Called on the GUI thread once the event loop has ended. Whether the successor started is not
+// checked: the log says what was started, or that it could not be.
 
 struct RunningProgram {
     QString executable;  // the running executable, as an absolute path
@@ -25,11 +25,5 @@ void relaunch(const RunningProgram& program, const std::function<void(int millis
 // Any other result does nothing.
 void relaunch_if_asked(int event_loop_result, const RunningProgram& program,
                        const std::function<void(int milliseconds)>& pause);
-
-// The command line that the command interpreter gets after its own name: "/s /c" and the whole
-// command in one more pair of quotes, each part quoted inside. With "/s" the interpreter strips
-// exactly that outer pair and runs the rest as written, so spaces, parentheses and "&" in the
-// install folder stay part of the path.
-QString interpreter_command_line(const QString& executable, const QStringList& arguments);
 
 }  // namespace corvantis

@@ -38,6 +38,9 @@ private slots:
             << R"(/s /c ""C:\Program Files\Corvantis\corvantis.exe"")";
         QTest::newRow("ampersand and caret") << "D:/R&D ^tools/corvantis.exe" << QStringList{"--open-minimized"}
                                              << R"(/s /c ""D:\R&D ^tools\corvantis.exe" "--open-minimized"")";
+        QTest::newRow("an argument with a quote and a trailing backslash")
+            << "C:/Corvantis/corvantis.exe" << QStringList{R"(a\"b\)"}
+            << R"(/s /c ""C:\Corvantis\corvantis.exe" "a\\\"b\\"")";
     }
     void windows_hands_the_interpreter_one_exact_command_line()
     {
