@@ -3,11 +3,12 @@
 #include "core/deployment.h"
 #include "core/logger.h"
 
-#include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -50,11 +51,20 @@ QString setting_behind(const QString& url)
     return QString();
 }
 
+// No function-local statics here: reports may still be sent while the program exits.
 bool is_loopback(const QUrl& url)
 {
-    static const QRegularExpression ipv4_loopback(QStringLiteral("^127(\\.\\d{1,3}){3}$"));
     const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || host == QLatin1String("::1") || ipv4_loopback.match(host).hasMatch();
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        bool number = false;
+        const int value = part.toInt(&number);
+        return number && value >= 0 && value <= 255;
+    });
 }
 
 // Why the address is refused, or nothing. Plain http is allowed to this machine's loopback only:
