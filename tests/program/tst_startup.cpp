@@ -1,10 +1,13 @@
 #include "core/paths.h"
+#include "recordingendpoint.h"
 #include "temphome.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -136,7 +139,12 @@ private slots:
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.close();
 
+        // The report goes to a recording peer through the program's own error reports.
+        const test::RecordingEndpoint reports;
+        qputenv("CORVANTIS_REPORT_ADDRESS",
+                QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/3").arg(reports.port()).toUtf8());
         const Finished run = run_program({});
+        qunsetenv("CORVANTIS_REPORT_ADDRESS");
         QCOMPARE(run.exit_code, 1);
         QVERIFY2(run.standard_error.contains(CONFIG_PATH())
                      && run.standard_error.contains(QLatin1String("cannot be read")),
@@ -147,6 +155,11 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.first().startsWith(QLatin1String("ERROR ")));
         QVERIFY(messages.first().contains(CONFIG_PATH()));
+        QVERIFY(reports.wait_for_requests(1, 10000));
+        const QJsonObject event = QJsonDocument::fromJson(reports.requests().first().body).object();
+        QCOMPARE(event.value("level").toString(), QStringLiteral("error"));
+        QCOMPARE(event.value("message").toObject().value("formatted").toString(),
+                 messages.first().section(QLatin1Char(' '), 1));
     }
 
 private:
