@@ -271,9 +271,13 @@ ConfigResult copy_config_with_username()
             return {false, written.error};
         }
         say(QStringLiteral("Config file saved as ") + copy_path);
-        if (QFile::exists(CONFIG_PATH())) {
-            QFile::remove(CONFIG_PATH());
-            say(QStringLiteral("Deleted old config file: ") + CONFIG_PATH());
+        QFile old_file(CONFIG_PATH());
+        if (old_file.exists()) {
+            if (old_file.remove())
+                say(QStringLiteral("Deleted old config file: ") + CONFIG_PATH());
+            else
+                report_failure(QStringLiteral("Configuration not removed at logout: ") + CONFIG_PATH()
+                               + QStringLiteral(": ") + old_file.errorString());
         }
         return {true, QString()};
     });
