@@ -37,12 +37,13 @@ QString main_window_text(const QString& text)
 
 QString idle_text()
 {
-    return main_window_text(QStringLiteral("Idle"));
+    return main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Idle")));
 }
 
 QString maintenance_text()
 {
-    return main_window_text(QStringLiteral("Your backup is under maintenance - try again later"));
+    return main_window_text(
+        QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Your backup is under maintenance - try again later")));
 }
 
 QString type_name_of(const std::exception& error)
@@ -233,7 +234,7 @@ BackupThread::Prepared BackupThread::pre_backup()
         initial_selected_files_ = get_selected_files();
     }
     update_client_version();
-    update_status(QString(), main_window_text(QStringLiteral("Preparing for backup")));
+    update_status(QString(), main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Preparing for backup"))));
     write_inclusion_exclusion_files();
     const Credentials credentials = get_credentials();
 
@@ -324,7 +325,7 @@ BackupThread::RunResult BackupThread::handle_backup_output(const QJsonObject& li
 
 void BackupThread::execute_restic_snapshots_clean_command(const QJsonObject& computer, const QString& password)
 {
-    update_status(QString(), main_window_text(QStringLiteral("Cleaning snapshots")));
+    update_status(QString(), main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Cleaning snapshots"))));
     tag_snapshots(computer, password);
     throw_if_cancelled();
     run_forget_snapshots_policy(computer, password);

@@ -1,11 +1,13 @@
 #include "core/config.h"
 
 #include "core/clock.h"
+#include "core/logger.h"
 #include "core/paths.h"
 #include "platform/platformidentity.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 
@@ -19,6 +21,22 @@ void say(const QString& message)
 {
     std::fputs(qPrintable(message + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+QMutex reporter_mutex;
+std::function<void(const QString&)> failure_reporter;
+
+// Logs and reports a failure of the configuration. The message names files and reasons only.
+void report_failure(const QString& message)
+{
+    get_logger().error(message);
+    std::function<void(const QString&)> reporter;
+    {
+        QMutexLocker lock(&reporter_mutex);
+        reporter = failure_reporter;
+    }
+    if (reporter)
+        reporter(message);
 }
 
 bool is_reserved_device_name(const QString& name)
@@ -49,23 +67,22 @@ std::optional<bool> Config::getboolean(const IniKey& key) const
     return value ? boolean_word(*value) : std::nullopt;
 }
 
-void Config::set(const IniKey& key, const QString& value)
+bool Config::set(const IniKey& key, const QString& value)
 {
-    update([&](IniDocument& document) { document.set(key, value); });
+    return update([&](IniDocument& document) { document.set(key, value); });
 }
 
-void Config::update(const std::function<void(IniDocument&)>& change)
+bool Config::update(const std::function<void(IniDocument&)>& change)
 {
     QMutexLocker lock(&mutex_);
     change(document_);
-    save_locked();
+    return save_locked();
 }
 
-void Config::update_if_changed(const std::function<bool(IniDocument&)>& change)
+bool Config::update_if_changed(const std::function<bool(IniDocument&)>& change)
 {
     QMutexLocker lock(&mutex_);
-    if (change(document_))
-        save_locked();
+    return !change(document_) || save_locked();
 }
 
 void Config::update_unsaved(const std::function<void(IniDocument&)>& change)
@@ -74,10 +91,10 @@ void Config::update_unsaved(const std::function<void(IniDocument&)>& change)
     change(document_);
 }
 
-void Config::load()
+FileReadResult Config::load()
 {
     QMutexLocker lock(&mutex_);
-    document_.merge_file(CONFIG_PATH());
+    return document_.merge_file(CONFIG_PATH());
 }
 
 bool Config::save()
@@ -86,15 +103,57 @@ bool Config::save()
     return save_locked();
 }
 
+FileReadResult Config::load_at_start()
+{
+    QMutexLocker lock(&mutex_);
+    const FileReadResult loaded = document_.merge_file(CONFIG_PATH());
+    if (loaded.outcome == FileReadResult::Outcome::Unreadable)
+        state_ = ConfigState::Unreadable;
+    return loaded;
+}
+
+Config::Result Config::log_out(const std::function<Result(const IniDocument&)>& move_out)
+{
+    QMutexLocker lock(&mutex_);
+    document_.set(key::AUTH_TOKEN, QString());
+    const Result moved = move_out(document_);
+    if (moved.ok)
+        state_ = ConfigState::LoggedOut;
+    return moved;
+}
+
+ConfigState Config::state() const
+{
+    QMutexLocker lock(&mutex_);
+    return state_;
+}
+
 bool Config::save_locked()
 {
-    return document_.write_file(CONFIG_PATH(), config_line_end()).ok;
+    switch (state_) {
+    case ConfigState::Open:
+        break;
+    case ConfigState::Unreadable:
+        get_logger().error(QStringLiteral("Configuration not saved: ") + CONFIG_PATH()
+                           + QStringLiteral(" could not be read at start-up and is left as it is."));
+        return false;
+    case ConfigState::LoggedOut:
+        // Expected after logout: the backup thread may still save a date or an id.
+        get_logger().info(QStringLiteral("Configuration not saved: logged out, ") + CONFIG_PATH()
+                          + QStringLiteral(" stays absent."));
+        return false;
+    }
+    const FileWriteResult written = document_.write_file(CONFIG_PATH(), config_line_end());
+    if (!written)
+        report_failure(QStringLiteral("Configuration not saved: ") + written.error);
+    return written.ok;
 }
 
 void Config::reset(const IniDocument& document)
 {
     QMutexLocker lock(&mutex_);
     document_ = document;
+    state_ = ConfigState::Open;
 }
 
 Config& config()
@@ -106,6 +165,12 @@ Config& config()
 QString config_line_end()
 {
     return is_windows() ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+void set_config_failure_reporter(std::function<void(const QString& message)> reporter)
+{
+    QMutexLocker lock(&reporter_mutex);
+    failure_reporter = std::move(reporter);
 }
 
 void load_config()
@@ -142,9 +207,17 @@ bool add_new_variables()
     return changed;
 }
 
-void initialize_config()
+ConfigResult initialize_config()
 {
-    if (!QFile::exists(CONFIG_PATH())) {
+    const FileReadResult loaded = config().load_at_start();
+    if (loaded.outcome == FileReadResult::Outcome::Unreadable) {
+        const QString message = QStringLiteral("The configuration file exists but cannot be read, so Corvantis "
+                                               "stops and leaves it as it is. ")
+            + loaded.error + QStringLiteral(". Make it readable again and start Corvantis once more.");
+        report_failure(message);
+        return {false, message};
+    }
+    if (loaded.outcome == FileReadResult::Outcome::Missing) {
         IniDocument fresh;
         const QString today = current_time().date().toString(Qt::ISODate);
         for (const ConfigDefault& entry : CONFIG_DEFAULTS) {
@@ -153,10 +226,10 @@ void initialize_config()
         }
         config().reset(fresh);
         save_config();
-        return;
+        return {true, QString()};
     }
-    load_config();
     add_new_variables();
+    return {true, QString()};
 }
 
 QString user_config_file_name(const QString& username)
@@ -187,23 +260,27 @@ QString user_config_path(const QString& username)
 
 ConfigResult copy_config_with_username()
 {
-    IniDocument document;
-    config().update_unsaved([&document](IniDocument& current) {
-        current.set(key::AUTH_TOKEN, QString());
-        document = current;
+    return config().log_out([](const IniDocument& document) -> ConfigResult {
+        const QString username = document.get(key::USERNAME).value_or(QString()).trimmed();
+        if (username.isEmpty())
+            return {false, QStringLiteral("Username is not set in config.")};
+        const QString copy_path = user_config_path(username);
+        const FileWriteResult written = document.write_file(copy_path, config_line_end());
+        if (!written) {
+            report_failure(QStringLiteral("Configuration not copied at logout: ") + written.error);
+            return {false, written.error};
+        }
+        say(QStringLiteral("Config file saved as ") + copy_path);
+        QFile old_file(CONFIG_PATH());
+        if (old_file.exists()) {
+            if (old_file.remove())
+                say(QStringLiteral("Deleted old config file: ") + CONFIG_PATH());
+            else
+                report_failure(QStringLiteral("Configuration not removed at logout: ") + CONFIG_PATH()
+                               + QStringLiteral(": ") + old_file.errorString());
+        }
+        return {true, QString()};
     });
-    const QString username = document.get(key::USERNAME).value_or(QString()).trimmed();
-    if (username.isEmpty())
-        return {false, QStringLiteral("Username is not set in config.")};
-    const QString copy_path = user_config_path(username);
-    if (!document.write_file(copy_path, config_line_end()))
-        return {false, QStringLiteral("Could not write ") + copy_path};
-    say(QStringLiteral("Config file saved as ") + copy_path);
-    if (QFile::exists(CONFIG_PATH())) {
-        QFile::remove(CONFIG_PATH());
-        say(QStringLiteral("Deleted old config file: ") + CONFIG_PATH());
-    }
-    return {true, QString()};
 }
 
 bool is_user_config_path_exists(const QString& username)
@@ -221,10 +298,18 @@ bool restore_config_from_username(const QString& username)
     const QString copy_path = user_config_path(username);
     const QString token = config().get(key::AUTH_TOKEN);
     IniDocument restored;
-    restored.merge_file(copy_path);
-    restored.set(key::AUTH_TOKEN, token);
-    if (!restored.write_file(CONFIG_PATH(), config_line_end()))
+    const FileReadResult read = restored.merge_file(copy_path);
+    if (!read) {
+        // Kept: the copy is this user's only record of the computer and settings.
+        report_failure(QStringLiteral("Per-user configuration not restored and kept: ") + read.error);
         return false;
+    }
+    restored.set(key::AUTH_TOKEN, token);
+    const FileWriteResult written = restored.write_file(CONFIG_PATH(), config_line_end());
+    if (!written) {
+        report_failure(QStringLiteral("Per-user configuration not restored and kept: ") + written.error);
+        return false;
+    }
     QFile::remove(copy_path);
     say(QStringLiteral("Config restored from ") + copy_path + QStringLiteral(" to ") + CONFIG_PATH()
         + QStringLiteral(", keeping auth_token intact."));

@@ -11,30 +11,54 @@
 
 namespace corvantis {
 
-// The shared configuration, config.ini in the home folder. One lock guards every read, change,
-// load and save, and a change is saved under the same lock, so a reload by another thread can
-// never undo a change that has not reached the file yet.
+// Whether saves may reach config.ini.
+enum class ConfigState {
+    Open,  // saves replace config.ini
+    Unreadable,  // config.ini existed at start-up but could not be read: it is never replaced
+    LoggedOut,  // logout moved the configuration to the per-user copy: config.ini stays absent
+};
+
+// The shared configuration, config.ini in the home folder. Safe from every thread: one lock
+// guards every read, change, load and save, and a change is saved under the same lock, so a
+// reload by another thread can never undo a change that has not reached the file yet.
+// A save that fails is logged and reported (see set_config_failure_reporter); a save refused by
+// the state is logged only. Log lines and reports name the file and the reason, never a value.
 class Config {
 public:
+    struct Result {
+        bool ok = false;
+        QString error;
+    };
+
     QString get(const IniKey& key, const QString& fallback = QString()) const;
     // "1", "yes", "true", "on" / "0", "no", "false", "off" in any case; nothing for a missing key
     // or another word.
     std::optional<bool> getboolean(const IniKey& key) const;
 
+    // Each change below applies in memory and returns whether it reached the file.
     // Changes one value and saves at once.
-    void set(const IniKey& key, const QString& value);
+    bool set(const IniKey& key, const QString& value);
     // Applies several changes and saves them once.
-    void update(const std::function<void(IniDocument&)>& change);
-    // Applies changes and saves only when the change reports that it changed something.
-    void update_if_changed(const std::function<bool(IniDocument&)>& change);
-    // Changes memory only; for the few steps whose file is written elsewhere (logout).
+    bool update(const std::function<void(IniDocument&)>& change);
+    // Applies changes and saves only when the change reports that it changed something; true
+    // also when nothing needed saving.
+    bool update_if_changed(const std::function<bool(IniDocument&)>& change);
+    // Changes memory only, writing no file (tests that set a value for one step).
     void update_unsaved(const std::function<void(IniDocument&)>& change);
 
     // Merges config.ini into memory; a missing or unreadable file changes nothing.
-    void load();
+    FileReadResult load();
     bool save();
 
-    // Replaces the whole document in memory (start-up, tests).
+    // Start-up: merges config.ini; when it exists but cannot be read, every later save is refused.
+    FileReadResult load_at_start();
+    // Logout: clears the access token, lets `move_out` write the per-user copy and remove
+    // config.ini, and when it succeeds refuses every later save. All of it happens under the
+    // lock, so no save from another thread can recreate config.ini in between.
+    Result log_out(const std::function<Result(const IniDocument&)>& move_out);
+    ConfigState state() const;
+
+    // Replaces the whole document in memory and opens it for saving again (start-up, tests).
     void reset(const IniDocument& document);
 
 private:
@@ -42,6 +66,7 @@ private:
 
     mutable QRecursiveMutex mutex_;
     IniDocument document_;
+    ConfigState state_ = ConfigState::Open;
 };
 
 Config& config();
@@ -49,19 +74,27 @@ Config& config();
 // The configuration file's line end: the platform's own.
 QString config_line_end();
 
+// Where a failure of the configuration (a failed save, an existing file that cannot be read) is
+// reported besides the log; the program installs its error reports here before the core starts,
+// since the core cannot reach them. Called on the failing thread, possibly under the
+// configuration's lock: it must neither block nor touch the configuration.
+void set_config_failure_reporter(std::function<void(const QString& message)> reporter);
+
 void load_config();
 bool save_config();
 // Adds what an older file lacks; saves only when something was added. Returns whether it did.
 bool add_new_variables();
-// Start-up: fresh defaults when config.ini is missing, else load and migrate.
-void initialize_config();
 
-struct ConfigResult {
-    bool ok = false;
-    QString error;
-};
+using ConfigResult = Config::Result;
+// Start-up: fresh defaults when config.ini is missing, else load and migrate. Fails, leaving the
+// file as it is and refusing every save, when config.ini exists but cannot be read: starting
+// over with empty settings would sign the user in as a new installation and register the
+// computer anew.
+ConfigResult initialize_config();
+
 ConfigResult copy_config_with_username();
 bool is_user_config_path_exists(const QString& username);
+// False when there is no copy, and also when the copy cannot be read: the copy then stays.
 bool restore_config_from_username(const QString& username);
 
 // The per-user copy's file name: the trimmed user name + ".ini" when that is a plain, portable

@@ -22,7 +22,9 @@ CoreInitResult initialize_core()
     QFile::setPermissions(HOME_PATH(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!write_text_file(VERSION_FILE_PATH(), VERSION))
         return {false, QStringLiteral("Cannot write ") + VERSION_FILE_PATH()};
-    initialize_config();
+    const ConfigResult configuration = initialize_config();
+    if (!configuration.ok)
+        return {false, configuration.error};
     init_translator();
     return {true, QString()};
 }

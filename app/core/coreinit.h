@@ -10,7 +10,8 @@ struct CoreInitResult {
 };
 
 // What every process does before anything else: the home folder tree (private to the user, since
-// it holds the access token), version.txt, the configuration, translation.
+// it holds the access token), version.txt, the configuration, translation. Fails with a message
+// for the user when the home folder cannot be made or an existing configuration cannot be read.
 CoreInitResult initialize_core();
 
 }  // namespace corvantis

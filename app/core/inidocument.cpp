@@ -1,6 +1,7 @@
 #include "core/inidocument.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace corvantis {
@@ -122,13 +123,25 @@ void IniDocument::merge_text(const QString& text)
     }
 }
 
-bool IniDocument::merge_file(const QString& path)
+FileReadResult IniDocument::merge_file(const QString& path)
 {
+    using Outcome = FileReadResult::Outcome;
+    const QFileInfo entry(path);
+    // A dangling or looping link is an entry all the same: something is there that we cannot read.
+    if (!entry.exists() && !entry.isSymLink())
+        return {Outcome::Missing, QString()};
     QFile file(path);
+    const auto unreadable = [&] {
+        return FileReadResult{Outcome::Unreadable,
+                              QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString())};
+    };
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    merge_text(QString::fromUtf8(file.readAll()));
-    return true;
+        return unreadable();
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return unreadable();
+    merge_text(QString::fromUtf8(content));
+    return {Outcome::Read, QString()};
 }
 
 QString IniDocument::to_text(const QString& line_end) const

@@ -15,6 +15,16 @@ namespace corvantis {
 // "1", "yes", "true", "on" / "0", "no", "false", "off" in any case; nothing for another word.
 std::optional<bool> boolean_word(const QString& text);
 
+// The outcome of reading a file: a file that is missing differs from one that exists but cannot
+// be read (permissions, an I/O error, a folder in its place), which must never be replaced.
+struct FileReadResult {
+    enum class Outcome { Read, Missing, Unreadable };
+    Outcome outcome = Outcome::Missing;
+    QString error;  // names the file and the system's reason when unreadable; never its content
+
+    explicit operator bool() const { return outcome == Outcome::Read; }
+};
+
 // A section and option pair, spelled once as a named constant (see core/configkeys.h).
 struct IniKey {
     const char* section;
@@ -43,8 +53,9 @@ public:
     // Merges INI text: values found replace those in the document, nothing is removed.
     // "=" or ":" separates key and value; lines starting with "#" or ";" are comments.
     void merge_text(const QString& text);
-    // Merges the UTF-8 file; false when it cannot be opened, leaving the document unchanged.
-    bool merge_file(const QString& path);
+    // Merges the UTF-8 file. A file that is missing or cannot be read in full leaves the document
+    // unchanged.
+    FileReadResult merge_file(const QString& path);
 
     // Section line, "key = value" lines, one empty line after each section.
     QString to_text(const QString& line_end) const;

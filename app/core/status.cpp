@@ -1,6 +1,7 @@
 #include "core/status.h"
 
 #include "core/atomicfile.h"
+#include "core/logger.h"
 #include "core/paths.h"
 
 #include <QFile>
@@ -9,7 +10,10 @@ namespace corvantis {
 
 bool write_text_file(const QString& path, const QString& text)
 {
-    return write_file_atomically(path, text.toUtf8()).ok;
+    const FileWriteResult written = write_file_atomically(path, text.toUtf8());
+    if (!written)
+        get_logger().error(QStringLiteral("File not saved: ") + written.error);
+    return written.ok;
 }
 
 QString read_text_file(const QString& path)

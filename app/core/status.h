@@ -13,7 +13,9 @@ QString get_last_backed_up();
 QString get_selected_files();
 QString get_current_status();
 
-// Replaces a small text file atomically, so that a reader sees the old or the new text, never a part.
+// Replaces a small text file atomically, so that a reader sees the old or the new text, never a
+// part. A failed write is logged (the file and the reason, never the text) and returns false.
+// Safe from any thread for different paths.
 bool write_text_file(const QString& path, const QString& text);
 QString read_text_file(const QString& path);
 

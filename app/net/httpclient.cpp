@@ -1,9 +1,14 @@
 #include "net/httpclient.h"
 
 #include "core/deployment.h"
+#include "core/logger.h"
+
+#include <QStringList>
+#include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -29,12 +34,66 @@ struct CurlListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// The deployment setting an address was built from, so that a refusal names what to correct.
+QString setting_behind(const QString& url)
+{
+    const DeploymentSettings settings = deployment();
+    const auto starts = [&url](const QString& base) { return !base.isEmpty() && url.startsWith(base); };
+    if (settings.is_dev && starts(settings.base_auth_url_dev))
+        return QStringLiteral("base_auth_url_dev (CORVANTIS_BASE_AUTH_URL_DEV)");
+    if (starts(settings.base_auth_url))
+        return QStringLiteral("base_auth_url (CORVANTIS_BASE_AUTH_URL)");
+    if (starts(settings.base_url))
+        return QStringLiteral("base_url (CORVANTIS_BASE_URL)");
+    const QUrl report(settings.report_address);
+    if (report.isValid() && !report.host().isEmpty() && QUrl(url).host() == report.host())
+        return QStringLiteral("report_address (CORVANTIS_REPORT_ADDRESS)");
+    return QString();
+}
+
+// No function-local statics here: reports may still be sent while the program exits.
+bool is_loopback(const QUrl& url)
+{
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        bool number = false;
+        const int value = part.toInt(&number);
+        return number && value >= 0 && value <= 255;
+    });
+}
+
+// Why the address is refused, or nothing. Plain http is allowed to this machine's loopback only:
+// nothing sent there crosses a network, and the local peers of the tests speak it.
+QString refusal_of(const QString& url)
+{
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && is_loopback(parsed)))
+        return QString();
+    const QString setting = setting_behind(url);
+    return QStringLiteral("Refused to send a request to an address that does not begin with https://: the password "
+                          "and tokens would travel unencrypted. ")
+        + (setting.isEmpty() ? QStringLiteral("Correct the address in deployment.ini.")
+                             : QStringLiteral("Correct the deployment setting ") + setting
+                   + QStringLiteral(" in deployment.ini or the environment."));
+}
+
 }  // namespace
 
 HttpResponse send_request(const HttpRequest& request)
 {
-    ensure_curl_initialised();
     HttpResponse response;
+    response.transport_error = refusal_of(request.url);
+    if (!response.transport_error.isEmpty()) {
+        get_logger().error(response.transport_error);
+        return response;
+    }
+    ensure_curl_initialised();
     std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
     if (!handle) {
         response.transport_error = QStringLiteral("cannot create a transfer");
@@ -47,6 +106,9 @@ HttpResponse send_request(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+    // A proxy would carry a plain loopback request off this machine.
+    if (QUrl(request.url).scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray ca_file = deployment().extra_ca_file.toLocal8Bit();

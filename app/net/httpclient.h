@@ -23,7 +23,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    // False when no answer arrived: refused, unresolvable, TLS refused, or timed out.
+    // False when no answer arrived: an address refused here, a connection refused, unresolvable,
+    // TLS refused, or timed out.
     bool answered = false;
     bool timed_out = false;
     long status = 0;
@@ -32,7 +33,9 @@ struct HttpResponse {
     QString transport_error;
 };
 
-// Sends one request over HTTPS (or HTTP) and waits for the answer on the calling thread.
+// Sends one request over HTTPS and waits for the answer on the calling thread. An address that
+// does not begin with https:// is refused before anything is sent (plain http only to this
+// machine's loopback), with a transport error that names the deployment setting to correct.
 // Peer and host-name verification are always on; the deployment's extra CA file, when set, is
 // trusted in addition to the system's authorities. Safe to call from several threads at once.
 HttpResponse send_request(const HttpRequest& request);

@@ -49,6 +49,21 @@ bool SystemCommandRunner::start_detached(const QStringList& command)
     return process.startDetached();
 }
 
+bool SystemCommandRunner::start_detached_native(const QString& program, const QString& command_line)
+{
+#ifdef Q_OS_WIN
+    QProcess process;
+    process.setProgram(program);
+    process.setNativeArguments(command_line);
+    hide_console_window(process);
+    return process.startDetached();
+#else
+    Q_UNUSED(program)
+    Q_UNUSED(command_line)
+    return false;
+#endif
+}
+
 bool SystemCommandRunner::set_user_registry_value(const QString& key, const QString& name, const QString& value)
 {
 #ifdef Q_OS_WIN

@@ -1,7 +1,6 @@
 #include "program/startup.h"
 
 #include "core/config.h"
-#include "core/constants.h"
 #include "core/coreinit.h"
 #include "core/heartbeat.h"
 #include "core/logger.h"
@@ -36,12 +35,15 @@ bool client_initialized()
 int run_program(const QString& executable, const QStringList& arguments)
 {
     set_running_executable(executable);
+    sentry::init();
+    set_config_failure_reporter(
+        [](const QString& message) { sentry::capture_message(message, QStringLiteral("error")); });
     const CoreInitResult core = initialize_core();
     if (!core.ok) {
         print(stderr, QStringLiteral("corvantis: ") + core.error + QLatin1Char('\n'));
+        sentry::flush(REPORTS_FLUSH_MS);
         return 1;
     }
-    sentry::init();
     Logger& logger = get_logger();
 
     const CommandLineParse parse = parse_command_line(executable, arguments);
@@ -72,12 +74,8 @@ int run_program(const QString& executable, const QStringList& arguments)
 
     logger.info(QStringLiteral("Before application.exec"));
     const int result = application.exec();
-    if (result == APPLICATION_RESTART_CODE) {
-        relaunch({executable, arguments},
-                 [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
-        get_logger().info(QStringLiteral("exit code:"));
-        get_logger().info(result);
-    }
+    relaunch_if_asked(result, {executable, arguments},
+                      [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
     get_logger().info(QStringLiteral("After application.exec"));
     sentry::flush(REPORTS_FLUSH_MS);
     return 0;

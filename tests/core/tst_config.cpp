@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "scopedoverrides.h"
@@ -8,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
 
 using namespace corvantis;
 
@@ -83,7 +88,76 @@ const QByteArray INITIALISED_FILE = "[meta]\n"
                                     "date = 2026-12-01\n"
                                     "\n";
 
+// The ways in which a file that exists can refuse to be read. Each leaves an entry whose every
+// property the check below compares before and after.
+enum class Unreadable { NoPermission, InputOutputError, FolderInItsPlace };
+
+void make_unreadable(const QString& path, Unreadable how, const QByteArray& content)
+{
+    switch (how) {
+    case Unreadable::NoPermission:
+        write_file(path, content);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        break;
+    case Unreadable::InputOutputError:
+        // Reading this file from its start fails with an I/O error, also for the superuser.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        break;
+    case Unreadable::FolderInItsPlace:
+        QVERIFY(QDir().mkpath(path));
+        break;
+    }
+}
+
+// What an entry is, for the comparison before and after: its kind, link target, permissions and content.
+QString entry_state(const QString& path)
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink())
+        return QStringLiteral("link to ") + entry.symLinkTarget();
+    if (entry.isDir())
+        return QStringLiteral("folder");
+    if (!entry.exists())
+        return QStringLiteral("missing");
+    QFile file(path);
+    const QFileDevice::Permissions permissions = file.permissions();
+    file.setPermissions(permissions | QFileDevice::ReadOwner);
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    file.setPermissions(permissions);
+    return QStringLiteral("file %1 ").arg(int(permissions)) + QString::fromUtf8(content);
+}
+
+// Collects what the configuration reports while it is alive.
+class ReportedFailures {
+public:
+    ReportedFailures()
+    {
+        set_config_failure_reporter([this](const QString& message) {
+            QMutexLocker lock(&mutex_);
+            messages_ << message;
+        });
+    }
+    ~ReportedFailures() { set_config_failure_reporter(nullptr); }
+    QStringList messages() const
+    {
+        QMutexLocker lock(&mutex_);
+        return messages_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList messages_;
+};
+
+QString todays_log()
+{
+    return read_text_file(get_logger().target());
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Unreadable)
 
 class TestConfig : public QObject {
     Q_OBJECT
@@ -91,7 +165,7 @@ private slots:
     void init()
     {
         home_ = std::make_unique<test::TempHome>();
-        QVERIFY(QDir().mkpath(HOME_PATH()));
+        QVERIFY(QDir().mkpath(LOGS_PATH()));
         clock_.emplace(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
         config().reset(IniDocument());
     }
@@ -241,6 +315,109 @@ private slots:
         QCOMPARE(on_disk.keys("meta"), QStringList({"auth_token"}));
     }
 
+    void an_unreadable_file_is_never_replaced_data() { unreadable_rows(); }
+    void an_unreadable_file_is_never_replaced()
+    {
+        QFETCH(Unreadable, how);
+        make_unreadable(CONFIG_PATH(), how, INITIALISED_FILE);
+        if (how == Unreadable::NoPermission && QFile(CONFIG_PATH()).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
+        const QString before = entry_state(CONFIG_PATH());
+        const ReportedFailures reported;
+
+        const ConfigResult started = initialize_config();
+        QVERIFY(!started.ok);
+        QVERIFY2(started.error.contains(CONFIG_PATH()), qPrintable(started.error));
+        QVERIFY(!config().set(key::COMPUTER_ID, QStringLiteral("7")));
+        QVERIFY(!save_config());
+        QCOMPARE(entry_state(CONFIG_PATH()), before);
+        QCOMPARE(reported.messages(), QStringList({started.error}));
+        QVERIFY(todays_log().contains(QStringLiteral(" ERROR ") + started.error + QLatin1Char('\n')));
+    }
+
+    void an_unreadable_copy_is_kept_data() { unreadable_rows(); }
+    void an_unreadable_copy_is_kept()
+    {
+        QFETCH(Unreadable, how);
+        initialize_config();
+        config().set(key::AUTH_TOKEN, QStringLiteral("fresh-token"));
+        const QByteArray fresh = read_file(CONFIG_PATH());
+        const QString copy = user_config_path(QStringLiteral("ann"));
+        make_unreadable(copy, how, INITIALISED_FILE);
+        if (how == Unreadable::NoPermission && QFile(copy).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
+        const QString before = entry_state(copy);
+        const ReportedFailures reported;
+
+        QVERIFY(!restore_config_from_username(QStringLiteral("ann")));
+        QCOMPARE(entry_state(copy), before);
+        QCOMPARE(read_file(CONFIG_PATH()), fresh);
+        QCOMPARE(reported.messages().size(), 1);
+        QVERIFY(reported.messages().first().contains(copy));
+    }
+
+    void no_save_after_logout_recreates_the_file()
+    {
+        write_file(CONFIG_PATH(), INITIALISED_FILE);
+        initialize_config();
+        // The backup cycle keeps saving on its own thread while the window logs out.
+        std::atomic<bool> logged_out{false};
+        std::atomic<int> saves_before_logout{0};
+        std::atomic<int> saves_after_logout{0};
+        QThread* backup = QThread::create([&] {
+            for (int i = 0; saves_after_logout < 50; ++i) {
+                const bool after = logged_out;
+                config().set(i % 2 ? key::MAINTENANCE_DATE : key::COMPUTER_ID, QString::number(i));
+                ++(after ? saves_after_logout : saves_before_logout);
+            }
+        });
+        backup->start();
+        while (saves_before_logout < 20)
+            QThread::yieldCurrentThread();
+        QVERIFY(copy_config_with_username().ok);
+        logged_out = true;
+        QVERIFY(backup->wait(30000));
+        delete backup;
+
+        QVERIFY(!QFile::exists(CONFIG_PATH()));
+        QCOMPARE(config().state(), ConfigState::LoggedOut);
+        IniDocument copy;
+        QVERIFY(copy.merge_file(user_config_path(QStringLiteral("ann"))));
+        QCOMPARE(copy.get(key::USERNAME), std::optional<QString>(QStringLiteral("ann")));
+        QCOMPARE(copy.get(key::AUTH_TOKEN), std::optional<QString>(QString()));
+        QCOMPARE(copy.get(key::INITIALIZED), std::optional<QString>(QStringLiteral("yes")));
+    }
+
+    void a_failed_save_is_logged_without_secrets_data()
+    {
+        QTest::addColumn<bool>("configuration");
+        QTest::newRow("configuration, also reported") << true;
+        QTest::newRow("status file, logged only") << false;
+    }
+    void a_failed_save_is_logged_without_secrets()
+    {
+        QFETCH(bool, configuration);
+        initialize_config();
+        config().set(key::AUTH_TOKEN, QStringLiteral("secret-token-of-ann"));
+        // A folder where the file belongs makes the replacement fail for any user.
+        const QString path = configuration ? CONFIG_PATH() : CURRENT_STATUS_PATH();
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        const ReportedFailures reported;
+
+        const bool saved = configuration ? config().set(key::COMPUTER_ID, QStringLiteral("42"))
+                                         : write_text_file(path, QStringLiteral("secret-token-of-ann"));
+        QVERIFY(!saved);
+        const QString log = todays_log();
+        QVERIFY2(log.contains(QStringLiteral(" ERROR ")) && log.contains(path), qPrintable(log));
+        QVERIFY(!log.contains(QLatin1String("secret-token-of-ann")));
+        QCOMPARE(reported.messages().size(), configuration ? 1 : 0);
+        for (const QString& message : reported.messages()) {
+            QVERIFY(message.contains(path));
+            QVERIFY(!message.contains(QLatin1String("secret-token-of-ann")));
+        }
+    }
+
     void restoring_a_user_without_a_copy_fails()
     {
         initialize_config();
@@ -321,6 +498,14 @@ private slots:
     }
 
 private:
+    static void unreadable_rows()
+    {
+        QTest::addColumn<Unreadable>("how");
+        QTest::newRow("no read permission") << Unreadable::NoPermission;
+        QTest::newRow("input/output error") << Unreadable::InputOutputError;
+        QTest::newRow("a folder in its place") << Unreadable::FolderInItsPlace;
+    }
+
     std::unique_ptr<test::TempHome> home_;
     std::optional<test::ScopedClock> clock_;
 };

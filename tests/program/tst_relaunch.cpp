@@ -1,3 +1,4 @@
+#include "core/constants.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
@@ -23,21 +24,62 @@ private slots:
     }
     void cleanup() { home_.reset(); }
 
-    void windows_starts_the_same_program_with_the_same_arguments()
+    void windows_hands_the_interpreter_one_exact_command_line_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("command_line");
+        QTest::newRow("spaces and parentheses")
+            << "C:/Program Files (x86)/Corvantis/corvantis.exe"
+            << QStringList{"--open-minimized", "--no-reload-scripts"}
+            << R"(/s /c ""C:\Program Files (x86)\Corvantis\corvantis.exe" "--open-minimized" "--no-reload-scripts"")";
+        QTest::newRow("native separators, no arguments")
+            << R"(C:\Program Files\Corvantis\corvantis.exe)" << QStringList()
+            << R"(/s /c ""C:\Program Files\Corvantis\corvantis.exe"")";
+        QTest::newRow("ampersand and caret") << "D:/R&D ^tools/corvantis.exe" << QStringList{"--open-minimized"}
+                                             << R"(/s /c ""D:\R&D ^tools\corvantis.exe" "--open-minimized"")";
+        QTest::newRow("an argument with a quote and a trailing backslash")
+            << "C:/Corvantis/corvantis.exe" << QStringList{R"(a\"b\)"}
+            << R"(/s /c ""C:\Corvantis\corvantis.exe" "a\\\"b\\"")";
+    }
+    void windows_hands_the_interpreter_one_exact_command_line()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, command_line);
+        const test::ScopedPlatformIdentity identity("win32");
+        test::RecordingCommandRunner runner;
+        relaunch({executable, arguments}, recorded_pause());
+        QCOMPARE(pauses_, QList<int>({2000}));
+        using Native = test::RecordingCommandRunner::NativeCommand;
+        QCOMPARE(runner.detached_native_commands(), QList<Native>({{"cmd.exe", command_line}}));
+        QVERIFY(runner.detached_commands().isEmpty());
+        QVERIFY(runner.commands().isEmpty());
+    }
+
+    void the_restart_branch_logs_its_lines_in_order()
     {
         const test::ScopedPlatformIdentity identity("win32");
         test::RecordingCommandRunner runner;
-        relaunch({R"(C:\Program Files\Corvantis\corvantis.exe)", {"--open-minimized", "--no-reload-scripts"}},
-                 recorded_pause());
-        QCOMPARE(pauses_, QList<int>({2000}));
-        QCOMPARE(runner.detached_commands(),
-                 QList<QStringList>({{"cmd.exe", "/c", R"(C:\Program Files\Corvantis\corvantis.exe)",
-                                      "--open-minimized", "--no-reload-scripts"}}));
-        QVERIFY(runner.commands().isEmpty());
-        const QString log = read_text_file(get_logger().target());
-        for (const char* line :
-             {"INFO Executable:\n", "INFO Args:\n", "INFO Restarting application...\n", "INFO win32\n"})
-            QVERIFY2(log.contains(QLatin1String(line)), line);
+        const QString executable = R"(C:\Corvantis\corvantis.exe)";
+        relaunch_if_asked(APPLICATION_RESTART_CODE, {executable, {"--open-minimized"}}, recorded_pause());
+        QCOMPARE(
+            log_messages(),
+            QStringList({"INFO Executable:", "INFO " + executable,
+                         "INFO Args:", "INFO " + executable + " --open-minimized", "INFO Restarting application...",
+                         "INFO win32", "INFO " + executable,
+                         R"(INFO Started process: cmd.exe /s /c ""C:\Corvantis\corvantis.exe" "--open-minimized"")",
+                         "INFO exit code:", "INFO 12341234"}));
+    }
+
+    void another_event_loop_result_starts_nothing()
+    {
+        const test::ScopedPlatformIdentity identity("win32");
+        test::RecordingCommandRunner runner;
+        relaunch_if_asked(0, {R"(C:\Corvantis\corvantis.exe)", {}}, recorded_pause());
+        QVERIFY(runner.detached_native_commands().isEmpty());
+        QVERIFY(pauses_.isEmpty());
+        QCOMPARE(log_messages(), QStringList());
     }
 
     void macos_opens_a_new_instance_of_the_bundle_without_arguments()
@@ -67,10 +109,20 @@ private slots:
         test::RecordingCommandRunner runner;
         relaunch({"/usr/bin/corvantis", {}}, recorded_pause());
         QVERIFY(runner.detached_commands().isEmpty());
+        QVERIFY(runner.detached_native_commands().isEmpty());
         QVERIFY(runner.commands().isEmpty());
     }
 
 private:
+    // The log's lines without their time stamps.
+    static QStringList log_messages()
+    {
+        QStringList messages;
+        for (const QString& line : read_text_file(get_logger().target()).split('\n', Qt::SkipEmptyParts))
+            messages << line.section(' ', 2);
+        return messages;
+    }
+
     std::function<void(int)> recorded_pause()
     {
         return [this](int milliseconds) { pauses_.append(milliseconds); };

@@ -1,9 +1,13 @@
 #include "core/paths.h"
+#include "recordingendpoint.h"
 #include "temphome.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -36,6 +40,15 @@ QString todays_log()
                    .filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate)
                              + QStringLiteral(".txt")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The log's lines without their time stamps.
+QStringList log_messages()
+{
+    QStringList messages;
+    for (const QString& line : todays_log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        messages << line.section(QLatin1Char(' '), 2);
+    return messages;
 }
 
 }  // namespace
@@ -92,6 +105,61 @@ private slots:
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
         QCOMPARE(QFile::permissions(HOME_PATH()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
+    }
+
+    void after_the_guard_the_start_logs_each_step_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reload_scripts");
+        QTest::newRow("plain start") << QStringList() << "True";
+        QTest::newRow("from the keep-alive") << QStringList{"--open-minimized", "--no-reload-scripts"} << "False";
+    }
+    void after_the_guard_the_start_logs_each_step()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reload_scripts);
+        QProcess program;
+        program.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
+        QVERIFY(program.waitForStarted());
+        // The event loop runs until the program is ended; its last line before it is the mark.
+        QTRY_VERIFY_WITH_TIMEOUT(todays_log().contains(QLatin1String(" INFO Before application.exec\n")), 30000);
+        program.kill();
+        program.waitForFinished();
+
+        QCOMPARE(log_messages(),
+                 QStringList({"INFO Application started.", "INFO Reload scripts:", "INFO " + reload_scripts,
+                              "INFO After reload_scripts", "INFO Before application.exec"}));
+    }
+
+    void an_unreadable_configuration_stops_the_start_and_is_kept()
+    {
+        // A folder in its place cannot be read by any user, the superuser included.
+        QVERIFY(QDir().mkpath(CONFIG_PATH()));
+        QFile inside(CONFIG_PATH() + QStringLiteral("/kept.txt"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.close();
+
+        // The report goes to a recording peer through the program's own error reports.
+        const test::RecordingEndpoint reports;
+        qputenv("CORVANTIS_REPORT_ADDRESS",
+                QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/3").arg(reports.port()).toUtf8());
+        const Finished run = run_program({});
+        qunsetenv("CORVANTIS_REPORT_ADDRESS");
+        QCOMPARE(run.exit_code, 1);
+        QVERIFY2(run.standard_error.contains(CONFIG_PATH())
+                     && run.standard_error.contains(QLatin1String("cannot be read")),
+                 qPrintable(run.standard_error));
+        QVERIFY(QFileInfo(CONFIG_PATH()).isDir());
+        QVERIFY(QFile::exists(CONFIG_PATH() + QStringLiteral("/kept.txt")));
+        const QStringList messages = log_messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QLatin1String("ERROR ")));
+        QVERIFY(messages.first().contains(CONFIG_PATH()));
+        QVERIFY(reports.wait_for_requests(1, 10000));
+        const QJsonObject event = QJsonDocument::fromJson(reports.requests().first().body).object();
+        QCOMPARE(event.value("level").toString(), QStringLiteral("error"));
+        QCOMPARE(event.value("message").toObject().value("formatted").toString(),
+                 messages.first().section(QLatin1Char(' '), 1));
     }
 
 private:

@@ -33,6 +33,13 @@ bool RecordingCommandRunner::start_detached(const QStringList& command)
     return true;
 }
 
+bool RecordingCommandRunner::start_detached_native(const QString& program, const QString& command_line)
+{
+    QMutexLocker lock(&mutex_);
+    detached_native_ << NativeCommand{program, command_line};
+    return true;
+}
+
 bool RecordingCommandRunner::set_user_registry_value(const QString& key, const QString& name, const QString& value)
 {
     QMutexLocker lock(&mutex_);
@@ -73,6 +80,12 @@ QList<QStringList> RecordingCommandRunner::detached_commands() const
     return detached_;
 }
 
+QList<RecordingCommandRunner::NativeCommand> RecordingCommandRunner::detached_native_commands() const
+{
+    QMutexLocker lock(&mutex_);
+    return detached_native_;
+}
+
 QList<RecordingCommandRunner::RegistryWrite> RecordingCommandRunner::registry_writes() const
 {
     QMutexLocker lock(&mutex_);
@@ -90,6 +103,7 @@ void RecordingCommandRunner::clear()
     QMutexLocker lock(&mutex_);
     commands_.clear();
     detached_.clear();
+    detached_native_.clear();
     registry_writes_.clear();
 }
 

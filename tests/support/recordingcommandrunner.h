@@ -16,10 +16,16 @@
 namespace corvantis::test {
 
 // Stands in for the system's command runner for the life of the object: records every command
-// and registry write instead of running them, answers commands with prepared standard output,
-// and keeps the registry values that were written. Safe to use from several threads.
+// (a native command line exactly as it would reach the program) and registry write instead of running them, answers
+// commands with prepared standard output, and keeps the registry values that were written. Safe to use from several
+// threads.
 class RecordingCommandRunner final : public CommandRunner {
 public:
+    struct NativeCommand {
+        QString program;
+        QString command_line;
+        bool operator==(const NativeCommand&) const = default;
+    };
     struct RegistryWrite {
         QString key;
         QString name;
@@ -33,6 +39,7 @@ public:
 
     CommandResult run(const QStringList& command) override;
     bool start_detached(const QStringList& command) override;
+    bool start_detached_native(const QString& program, const QString& command_line) override;
     bool set_user_registry_value(const QString& key, const QString& name, const QString& value) override;
 
     // Every run command that begins with `prefix` gets this standard output (and exit status 0).
@@ -44,6 +51,7 @@ public:
 
     QList<QStringList> commands() const;
     QList<QStringList> detached_commands() const;
+    QList<NativeCommand> detached_native_commands() const;
     QList<RegistryWrite> registry_writes() const;
     // The values now in the pretend registry, by key and name.
     QMap<QPair<QString, QString>, QString> registry() const;
@@ -54,6 +62,7 @@ private:
     mutable QMutex mutex_;
     QList<QStringList> commands_;
     QList<QStringList> detached_;
+    QList<NativeCommand> detached_native_;
     QList<RegistryWrite> registry_writes_;
     QMap<QPair<QString, QString>, QString> registry_;
     QList<QPair<QStringList, QByteArray>> answers_;
