@@ -24,6 +24,10 @@ inline constexpr IniKey MAINTENANCE_INTERVAL_DAYS{"maintenance", "interval_days"
 inline constexpr IniKey MAINTENANCE_DATE{"maintenance", "date"};
 }  // namespace key
 
+// The words key::BACKUP_SCHEDULE holds.
+inline constexpr const char* SCHEDULE_AUTOMATIC = "Automatic";
+inline constexpr const char* SCHEDULE_MANUAL = "Manual";
+
 struct ConfigDefault {
     IniKey key;
     const char* fresh;  // in a new file; TODAY_MARKER stands for the day the file is made

@@ -9,6 +9,19 @@
 #include "core/translator.h"
 
 namespace corvantis {
+namespace {
+
+// A word the program does not know (an edited file) is shown as it is stored.
+QString schedule_text(const QString& stored)
+{
+    if (stored == QLatin1String(SCHEDULE_AUTOMATIC))
+        return translate(QStringLiteral("MainWindow"), QStringLiteral("Automatic"));
+    if (stored == QLatin1String(SCHEDULE_MANUAL))
+        return translate(QStringLiteral("MainWindow"), QStringLiteral("Manual"));
+    return stored;
+}
+
+}  // namespace
 
 PanelStatus::PanelStatus()
     : config_file_(CONFIG_PATH)
@@ -33,8 +46,7 @@ PanelView PanelStatus::refresh(bool backup_running)
     }
     view.selected_files = selected;
 
-    // The stored schedule word ("Automatic", "Manual") is itself the text to translate.
-    view.schedule = translate(QStringLiteral("MainWindow"), config().get(key::BACKUP_SCHEDULE));
+    view.schedule = schedule_text(config().get(key::BACKUP_SCHEDULE));
     view.current_status = current_status_.text();
     view.account_link
         = QStringLiteral("<a href=\"%1\"><span style=\"text-decoration: underline; color:#ffffff;\">%2</span></a>")

@@ -72,6 +72,13 @@ private slots:
         QCOMPARE(status.refresh(false).schedule, QStringLiteral("Manual"));
     }
 
+    void an_unknown_schedule_word_is_shown_as_stored()
+    {
+        config().set(key::BACKUP_SCHEDULE, QStringLiteral("Weekly"));
+        PanelStatus status;
+        QCOMPARE(status.refresh(false).schedule, QStringLiteral("Weekly"));
+    }
+
     void missing_status_files_show_empty_texts_and_the_heartbeat_goes_on()
     {
         PanelStatus status;
