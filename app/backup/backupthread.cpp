@@ -67,7 +67,7 @@ BackupThread::BackupThread(bool force_run, QObject* parent, std::chrono::millise
 BackupThread::~BackupThread()
 {
     cancel();
-    wait();
+    join_stopped_worker(*this, QStringLiteral("backup thread"));
 }
 
 bool BackupThread::backup_recurring() const
@@ -87,7 +87,7 @@ void BackupThread::stop_backup()
     // A stop that arrives after the run has ended must change nothing.
     if (!process_)
         return;
-    if (!cancelled_ && !initial_selected_files_.isEmpty())
+    if (!stop_.requested() && !initial_selected_files_.isEmpty())
         save_selected_files(initial_selected_files_);
     process_->terminate();
     backup_terminated_ = true;
@@ -95,40 +95,29 @@ void BackupThread::stop_backup()
 
 void BackupThread::cancel()
 {
-    {
-        QMutexLocker lock(&mutex_);
-        cancelled_ = true;
-        if (process_)
-            process_->terminate();
-    }
-    QMutexLocker lock(&pause_mutex_);
-    pause_condition_.wakeAll();
+    stop_.request();
+    // Under the lock that the start of the backup child holds: a child is either refused or ended.
+    QMutexLocker lock(&mutex_);
+    if (process_)
+        process_->terminate();
 }
 
 void BackupThread::throw_if_cancelled() const
 {
-    if (cancelled_)
+    if (stop_.requested())
         throw CycleCancelled();
 }
 
 template <typename Signal>
 void BackupThread::emit_unless_cancelled(Signal signal)
 {
-    if (!cancelled_)
+    if (!stop_.requested())
         emit(this->*signal)();
-}
-
-bool BackupThread::pause(std::chrono::milliseconds duration)
-{
-    QMutexLocker lock(&pause_mutex_);
-    const QDeadlineTimer deadline(duration.count());
-    while (!cancelled_ && !deadline.hasExpired())
-        pause_condition_.wait(&pause_mutex_, deadline);
-    return !cancelled_;
 }
 
 void BackupThread::run()
 {
+    const ScopedStopRequest stop_scope(stop_);
     try {
         run_passes();
     } catch (const CycleCancelled&) {
@@ -139,11 +128,11 @@ void BackupThread::run()
 void BackupThread::run_passes()
 {
     Logger& logger = get_logger();
-    while (!cancelled_) {
+    while (!stop_.requested()) {
         load_config();
         if (!backup_recurring() && !force_run_) {
             get_logger().info(QStringLiteral("Skipped backup (on 'Manual')."));
-            if (!pause(pass_pause_))
+            if (!stop_.pause(pass_pause_))
                 return;
             continue;
         }
@@ -169,7 +158,7 @@ void BackupThread::run_passes()
             handle_unexpected_error(type_name_of(error), QString::fromLocal8Bit(error.what()));
         }
         force_run_ = false;
-        if (!pause(pass_pause_))
+        if (!stop_.pause(pass_pause_))
             return;
     }
 }
@@ -248,7 +237,7 @@ BackupThread::Prepared BackupThread::pre_backup()
         throw_if_cancelled();
         if (registration.record) {
             create_restic_repo_or_die(*registration.record, credentials.password,
-                                      [this](std::chrono::milliseconds duration) { return pause(duration); });
+                                      [this](std::chrono::milliseconds duration) { return stop_.pause(duration); });
             throw_if_cancelled();
             config().set(key::COMPUTER_ID,
                          QString::number(registration.record->value(QStringLiteral("id")).toInteger()));

@@ -6,6 +6,7 @@
 #include "core/status.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
+#include "reportrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,18 @@ int occurrences(const QString& text, const QString& part)
 {
     return static_cast<int>(text.count(part));
 }
+
+bool any_contains(const QStringList& texts, const QString& part)
+{
+    for (const QString& text : texts) {
+        if (text.contains(part))
+            return true;
+    }
+    return false;
+}
+
+const QString SUMMARY
+    = QStringLiteral(R"({"message_type":"summary","total_files_processed":3,"total_bytes_processed":9000})");
 
 QString snapshot_tags(const QJsonObject& snapshot)
 {
@@ -165,6 +178,21 @@ private slots:
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
         QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QString::number(new_id)));
         QCOMPARE(client_->service().raw_record(new_id)->value("last_backed_up_num_files").toInteger(), 3);
+    }
+
+    void a_thread_replaced_while_creating_the_repository_reports_nothing()
+    {
+        test::ReportRecorder reports;
+        const test::FakeEngine engine(test::FakeEngine::failing_first(1000));
+        QVERIFY(client_->service().drop_computer(client_->computer_id()));
+        ThreadUnderTest run(true);
+        QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains(" INFO 0 attempt is failed, going to sleep.\n"),
+                                 CYCLE_TIMEOUT_MS);
+        run.thread.cancel();
+        QVERIFY(run.thread.wait(30000));
+        QVERIFY(client_->general_log().contains(" INFO The set-up was stopped before it ended.\n"));
+        QVERIFY(!any_contains(reports.reports(), "Repository is not created"));
+        QCOMPARE(run.completed.size() + run.api_errors.size(), 0);
     }
 
     void a_refused_token_is_an_api_error()
@@ -332,6 +360,26 @@ private slots:
         QCOMPARE(get_current_status(), status_before);
         QCOMPARE(get_selected_files(), selected_before);
         QCOMPARE(run.completed.size(), 0);
+    }
+
+    void destroying_a_thread_ends_the_engine_command_it_waits_for()
+    {
+        // Only the forget run records its process id, and it would run for ten minutes.
+        const test::FakeEngine engine("case \"$1\" in\n"
+                                      "  backup) printf '%s\\n' '"
+                                      + SUMMARY
+                                      + "' ;;\n"
+                                        "  snapshots) echo '[]' ;;\n"
+                                        "  forget) echo $$ > \"$here/engine-pid\"; exec /bin/sleep 600 ;;\n"
+                                        "esac\n");
+        auto thread = std::make_unique<BackupThread>(true);
+        QSignalSpy completed(thread.get(), &BackupThread::backup_complete);
+        thread->start();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
+        thread.reset();
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        QCOMPARE(completed.size(), 0);
+        QCOMPARE(get_current_status(), QStringLiteral("Cleaning snapshots"));
     }
 
 private:
