@@ -1,6 +1,7 @@
 target_sources(corvantis_logic PRIVATE
   program/commandline.cpp program/commandline.h
   program/relaunch.cpp program/relaunch.h
+  program/shutdown.cpp program/shutdown.h
 )
 target_sources(corvantis_widgets PRIVATE
   program/application.cpp program/application.h

@@ -9,6 +9,7 @@
 #include "program/application.h"
 #include "program/commandline.h"
 #include "program/relaunch.h"
+#include "program/shutdown.h"
 #include "reports/sentry.h"
 
 #include <QThread>
@@ -17,8 +18,6 @@
 
 namespace corvantis {
 namespace {
-
-constexpr int REPORTS_FLUSH_MS = 2000;
 
 void print(std::FILE* stream, const QString& text)
 {
@@ -79,8 +78,7 @@ int run_program(const QString& executable, const QStringList& arguments)
         get_logger().info(result);
     }
     get_logger().info(QStringLiteral("After application.exec"));
-    sentry::flush(REPORTS_FLUSH_MS);
-    return 0;
+    return shut_down(0);
 }
 
 }  // namespace corvantis
