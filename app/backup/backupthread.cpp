@@ -261,8 +261,10 @@ BackupThread::Prepared BackupThread::pre_backup()
 void BackupThread::write_inclusion_exclusion_files()
 {
     throw_if_cancelled();
-    write_selection_files();
+    const QStringList missing = write_selection_files();
     get_logger().info(QStringLiteral("Inclusion and exclusion files written."));
+    for (const QString& path : missing)
+        get_logger().error(QStringLiteral("An included folder or file does not exist and is not backed up: ") + path);
 }
 
 BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonObject& computer,

@@ -180,6 +180,19 @@ private slots:
         QCOMPARE(client_->service().raw_record(new_id)->value("last_backed_up_num_files").toInteger(), 3);
     }
 
+    void a_missing_included_folder_is_logged_and_the_rest_backed_up()
+    {
+        const QString removed = client_->data_folder() + "-removed [old]";
+        config().set(key::INCLUSIONS, client_->data_folder() + "," + removed);
+        ThreadUnderTest run(true);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QVERIFY(client_->general_log().contains(
+            " ERROR An included folder or file does not exist and is not backed up: " + removed + "\n"));
+        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+        QCOMPARE(client_->service().raw_record(client_->computer_id())->value("last_backed_up_num_files").toInteger(),
+                 3);
+    }
+
     void a_thread_replaced_while_creating_the_repository_reports_nothing()
     {
         test::ReportRecorder reports;

@@ -134,7 +134,7 @@ private slots:
                                                  {"GOMAXPROCS", "0"}};
         QCOMPARE(report.environment, expected);
         QCOMPARE(report.arguments,
-                 (QStringList{"backup", "--json", "--files-from", INCLUSIONS_FILE_PATH(), "--iexclude-file",
+                 (QStringList{"backup", "--json", "--files-from-verbatim", INCLUSIONS_FILE_PATH(), "--iexclude-file",
                               EXCLUSIONS_FILE_PATH(), "--limit-upload", "250", "--no-cache"}));
 
         QFile log(log_file);
