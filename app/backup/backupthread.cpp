@@ -233,10 +233,19 @@ BackupThread::Prepared BackupThread::pre_backup()
         throw ServiceConnectionError{fetch.connection_error};
     std::optional<QJsonObject> computer = fetch.record;
     if (fetch.computer_lost()) {
-        const ComputerRegistration registration = create_computer(credentials.username, credentials.password);
+        // The account password becomes the new repository's password: never register with none.
+        if (!credentials.password) {
+            get_logger().error(
+                QStringLiteral("The service no longer knows this computer and no account password is stored to "
+                               "register it again (%1); the user must sign in again.")
+                    .arg(credentials.keyring_error.isEmpty() ? QStringLiteral("none in the credential store")
+                                                             : credentials.keyring_error));
+            throw ApiError();
+        }
+        const ComputerRegistration registration = create_computer(credentials.username, *credentials.password);
         throw_if_cancelled();
         if (registration.record) {
-            create_restic_repo_or_die(*registration.record, credentials.password,
+            create_restic_repo_or_die(*registration.record, *credentials.password,
                                       [this](std::chrono::milliseconds duration) { return stop_.pause(duration); });
             throw_if_cancelled();
             config().set(key::COMPUTER_ID,
@@ -255,7 +264,7 @@ BackupThread::Prepared BackupThread::pre_backup()
                          QStringLiteral("the storage quota could not be read"));
     if (usage->value(QStringLiteral("available")).toDouble() - usage->value(QStringLiteral("used")).toDouble() <= 0)
         throw NotEnoughSpaseAtStorage();
-    return {credentials.password, *computer};
+    return {credentials.password.value_or(QString()), *computer};
 }
 
 void BackupThread::write_inclusion_exclusion_files()
@@ -403,12 +412,15 @@ void BackupThread::update_computer_record(const QJsonObject& fields)
 {
     throw_if_cancelled();
     const Credentials credentials = get_credentials();
-    update_computer(credentials.username, credentials.password, config().get(key::COMPUTER_ID).toLongLong(), fields);
+    update_computer(credentials.username, credentials.password.value_or(QString()),
+                    config().get(key::COMPUTER_ID).toLongLong(), fields);
 }
 
 BackupThread::Credentials BackupThread::get_credentials() const
 {
-    return {config().get(key::USERNAME), get_password_from_keyring().value_or(QString())};
+    Credentials credentials{config().get(key::USERNAME), std::nullopt, QString()};
+    credentials.password = get_password_from_keyring(&credentials.keyring_error);
+    return credentials;
 }
 
 void BackupThread::update_status(const QString& selected_for_backup, const QString& current_status,

@@ -61,7 +61,8 @@ private:
     };
     struct Credentials {
         QString username;
-        QString password;
+        std::optional<QString> password;  // nothing when none is stored or the store failed
+        QString keyring_error;  // why the store failed; empty when it simply holds no password
     };
 
     void run_passes();

@@ -2,17 +2,22 @@
 #include "backupfixture.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/keyring.h"
+#include "core/keyringthread.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "reportrecorder.h"
+#include "service/api.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <qt6keychain/keychain.h>
 
 #include <csignal>
 
@@ -52,6 +57,16 @@ struct ThreadUnderTest {
 int occurrences(const QString& text, const QString& part)
 {
     return static_cast<int>(text.count(part));
+}
+
+bool remove_stored_password()
+{
+    const KeyringJobOutcome outcome = run_keyring_job([](QObject* parent) {
+        auto* job = new QKeychain::DeletePasswordJob(QStringLiteral("corvantis"), parent);
+        job->setKey(QStringLiteral("account"));
+        return job;
+    });
+    return outcome.status == KeyringJobOutcome::Status::Done && !get_password_from_keyring();
 }
 
 bool any_contains(const QStringList& texts, const QString& part)
@@ -191,6 +206,21 @@ private slots:
         QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
         QCOMPARE(client_->service().raw_record(client_->computer_id())->value("last_backed_up_num_files").toInteger(),
                  3);
+    }
+
+    void without_a_stored_password_a_lost_computer_is_not_registered()
+    {
+        QVERIFY(client_->service().drop_computer(client_->computer_id()));
+        QVERIFY(remove_stored_password());
+        const qsizetype log_before = client_->general_log().size();
+        ThreadUnderTest run(true);
+        QVERIFY(run.api_errors.wait(CYCLE_TIMEOUT_MS));
+        QCOMPARE(get_current_status(), IDLE);
+        QVERIFY(client_->general_log().contains(" ERROR The service no longer knows this computer and no account "
+                                                "password is stored to register it again (none in the credential "
+                                                "store); the user must sign in again.\n"));
+        QVERIFY(!client_->general_log().mid(log_before).contains("Inside create new computer"));
+        QCOMPARE(get_computers()->size(), 0);
     }
 
     void a_thread_replaced_while_creating_the_repository_reports_nothing()
