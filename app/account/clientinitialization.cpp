@@ -43,6 +43,16 @@ QString stopped_text()
     return QStringLiteral("The set-up was stopped before it ended.");
 }
 
+void report_unregistered_startups(const RegistrationResult& startups)
+{
+    if (startups.ok)
+        return;
+    const QString message
+        = QStringLiteral("The keep-alive and updater start-ups could not be registered: ") + startups.error;
+    get_logger().error(message);
+    sentry::capture_message(message, QStringLiteral("error"));
+}
+
 void write_first_status_texts(bool returning_user)
 {
     save_last_backed_up(
@@ -156,7 +166,7 @@ QString initialize_client(const QString& username, const QString& password, cons
         write_first_configuration(username, *registered);
 
     write_first_status_texts(returning_user);
-    load_scripts();
+    report_unregistered_startups(load_scripts());
     return QString();
 }
 

@@ -48,7 +48,8 @@ RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const 
                                              const RetryPause& pause = interruptible_pause());
 
 // Turns a signed-in account into a working client on this computer. Empty text on success,
-// otherwise the message for the user.
+// otherwise the message for the user. Start-ups that cannot be registered do not fail it: the
+// backup works without them, so that failure is logged and reported instead.
 QString initialize_client(const QString& username, const QString& password,
                           const RetryPause& pause = interruptible_pause());
 

@@ -215,6 +215,20 @@ private slots:
         QVERIFY(reports.reports().contains(message));
     }
 
+    void start_ups_that_cannot_be_registered_are_logged_and_reported()
+    {
+        const test::ScopedPlatformIdentity identity("win32");
+        test::RecordingCommandRunner runner;
+        runner.refuse_registry_writes();
+        test::ReportRecorder reports;
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        const QString expected = "The keep-alive and updater start-ups could not be registered: Cannot write the "
+                                 "registry value 'Corvantis'";
+        QVERIFY2(general_log().contains(" ERROR " + expected + "\n"), qPrintable(general_log().right(1500)));
+        QVERIFY(reports.reports().contains(expected));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
+    }
+
     void a_cancelled_set_up_stops_its_retries_and_reports_nothing()
     {
         test::ReportRecorder reports;
