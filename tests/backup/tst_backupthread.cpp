@@ -417,7 +417,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains(" ERROR " + error), CYCLE_TIMEOUT_MS);
         QTRY_VERIFY(!run.thread.backup_running());
         QTRY_COMPARE(get_current_status(), IDLE);
-        QVERIFY(!run.completed.isEmpty());
+        QTRY_VERIFY(!run.completed.isEmpty());
         if (engine.last_pid() > 0)
             QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
         // The next pass comes as usual.
