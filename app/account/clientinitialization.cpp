@@ -7,6 +7,7 @@
 #include "core/status.h"
 #include "core/translator.h"
 #include "engine/apirestic.h"
+#include "engine/stoprequest.h"
 #include "platform/platformidentity.h"
 #include "registration/startupregistration.h"
 #include "reports/sentry.h"
@@ -14,7 +15,6 @@
 #include "service/hostname.h"
 
 #include <QSysInfo>
-#include <QThread>
 
 namespace corvantis {
 namespace {
@@ -37,6 +37,22 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
     });
 }
 
+QString stopped_text()
+{
+    get_logger().info(QStringLiteral("The set-up was stopped before it ended."));
+    return QStringLiteral("The set-up was stopped before it ended.");
+}
+
+void report_unregistered_startups(const RegistrationResult& startups)
+{
+    if (startups.ok)
+        return;
+    const QString message
+        = QStringLiteral("The keep-alive and updater start-ups could not be registered: ") + startups.error;
+    get_logger().error(message);
+    sentry::capture_message(message, QStringLiteral("error"));
+}
+
 void write_first_status_texts(bool returning_user)
 {
     save_last_backed_up(
@@ -50,12 +66,9 @@ void write_first_status_texts(bool returning_user)
 
 }  // namespace
 
-RetryPause blocking_pause()
+RetryPause interruptible_pause()
 {
-    return [](std::chrono::milliseconds pause) {
-        QThread::msleep(static_cast<unsigned long>(pause.count()));
-        return true;
-    };
+    return [](std::chrono::milliseconds pause) { return pause_unless_stopped(pause); };
 }
 
 QString get_computer_name()
@@ -93,9 +106,13 @@ RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const 
         run = init_repo(computer, password);
         if (run.succeeded())
             break;
+        // A run ended by the stop, or a pause cut short, says nothing about the repository: a
+        // report of a failed creation would be false.
+        if (stop_requested())
+            return {false, true, stopped_text()};
         get_logger().info(QString::number(attempt) + QStringLiteral(" attempt is failed, going to sleep."));
         if (!pause(REPOSITORY_CREATION_PAUSE))
-            break;
+            return {false, true, stopped_text()};
     }
     const QString standard_output = QString::fromUtf8(run.standard_output);
     const QString standard_error = QString::fromUtf8(run.standard_error);
@@ -103,12 +120,12 @@ RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const 
                       + QStringLiteral(" stdout: ") + standard_output + QStringLiteral("; stderr: ") + standard_error
                       + QStringLiteral(" ret = ") + run.summary());
     if (run.succeeded())
-        return {true, QString()};
+        return {true, false, QString()};
     const QString message = QStringLiteral("Repository is not created: ")
         + computer.value(QStringLiteral("uuid")).toString() + QStringLiteral("; stdout: ") + standard_output
         + QStringLiteral("; stderr: ") + standard_error;
     sentry::capture_message(message, QStringLiteral("error"));
-    return {false, message};
+    return {false, false, message};
 }
 
 QString initialize_client(const QString& username, const QString& password, const RetryPause& pause)
@@ -125,6 +142,8 @@ QString initialize_client(const QString& username, const QString& password, cons
 
     std::optional<QJsonObject> registered;
     if (register_computer) {
+        if (stop_requested())
+            return stopped_text();
         const ComputerRegistration registration = create_computer_or_die(username, password);
         if (!registration.record)
             return registration.message;
@@ -135,6 +154,8 @@ QString initialize_client(const QString& username, const QString& password, cons
         logger.info(QStringLiteral("Inside initialize_client after restic repo created"));
         registered = registration.record;
     }
+    if (stop_requested())
+        return stopped_text();
 
     // The password is stored before the configuration says "initialized": a store that refuses
     // must leave a client that asks for sign-in again, not one that can never read its password.
@@ -145,7 +166,7 @@ QString initialize_client(const QString& username, const QString& password, cons
         write_first_configuration(username, *registered);
 
     write_first_status_texts(returning_user);
-    load_scripts();
+    report_unregistered_startups(load_scripts());
     return QString();
 }
 

@@ -9,10 +9,18 @@
 
 namespace corvantis {
 
+// First-time set-up of a signed-in client and the computer registration that the backup cycle
+// repeats when the service has lost the computer. Runs on a worker thread (the initialisation
+// thread or the backup thread), never on the GUI thread: every call here waits for the service or
+// the engine. Failures come back as texts for the user; the ones the user cannot see are logged
+// and sent as error reports. A worker asked to stop (engine/stoprequest.h) ends the set-up at the
+// next step, reports nothing and gets a failure text back.
+
 // Waits between two attempts to create a repository. Returns false when the caller is being
 // stopped, which ends the attempts at once.
 using RetryPause = std::function<bool(std::chrono::milliseconds)>;
-RetryPause blocking_pause();
+// Waits on the calling thread's stop request (pause_unless_stopped).
+RetryPause interruptible_pause();
 
 constexpr int REPOSITORY_CREATION_ATTEMPTS = 50;
 constexpr std::chrono::milliseconds REPOSITORY_CREATION_PAUSE{5000};
@@ -24,6 +32,8 @@ struct ComputerRegistration {
 
 struct RepositoryCreation {
     bool ok = false;
+    // The caller is being stopped: the attempts ended early and nothing was reported.
+    bool stopped = false;
     QString message;  // empty on success
 };
 
@@ -35,10 +45,12 @@ ComputerRegistration create_computer(const QString& username, const QString& pas
 // Same as create_computer; it ends nothing, whatever its name says.
 ComputerRegistration create_computer_or_die(const QString& username, const QString& password);
 RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const QString& password,
-                                             const RetryPause& pause = blocking_pause());
+                                             const RetryPause& pause = interruptible_pause());
 
 // Turns a signed-in account into a working client on this computer. Empty text on success,
-// otherwise the message for the user.
-QString initialize_client(const QString& username, const QString& password, const RetryPause& pause = blocking_pause());
+// otherwise the message for the user. Start-ups that cannot be registered do not fail it: the
+// backup works without them, so that failure is logged and reported instead.
+QString initialize_client(const QString& username, const QString& password,
+                          const RetryPause& pause = interruptible_pause());
 
 }  // namespace corvantis

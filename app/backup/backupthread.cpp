@@ -68,7 +68,7 @@ BackupThread::BackupThread(bool force_run, QObject* parent, std::chrono::millise
 BackupThread::~BackupThread()
 {
     cancel();
-    wait();
+    join_stopped_worker(*this, QStringLiteral("backup thread"));
 }
 
 bool BackupThread::backup_recurring() const
@@ -88,7 +88,7 @@ void BackupThread::stop_backup()
     // A stop that arrives after the run has ended must change nothing.
     if (!process_)
         return;
-    if (!cancelled_ && !initial_selected_files_.isEmpty())
+    if (!stop_.requested() && !initial_selected_files_.isEmpty())
         save_selected_files(initial_selected_files_);
     process_->terminate();
     backup_terminated_ = true;
@@ -96,40 +96,29 @@ void BackupThread::stop_backup()
 
 void BackupThread::cancel()
 {
-    {
-        QMutexLocker lock(&mutex_);
-        cancelled_ = true;
-        if (process_)
-            process_->terminate();
-    }
-    QMutexLocker lock(&pause_mutex_);
-    pause_condition_.wakeAll();
+    stop_.request();
+    // Under the lock that the start of the backup child holds: a child is either refused or ended.
+    QMutexLocker lock(&mutex_);
+    if (process_)
+        process_->terminate();
 }
 
 void BackupThread::throw_if_cancelled() const
 {
-    if (cancelled_)
+    if (stop_.requested())
         throw CycleCancelled();
 }
 
 template <typename Signal>
 void BackupThread::emit_unless_cancelled(Signal signal)
 {
-    if (!cancelled_)
+    if (!stop_.requested())
         emit(this->*signal)();
-}
-
-bool BackupThread::pause(std::chrono::milliseconds duration)
-{
-    QMutexLocker lock(&pause_mutex_);
-    const QDeadlineTimer deadline(duration.count());
-    while (!cancelled_ && !deadline.hasExpired())
-        pause_condition_.wait(&pause_mutex_, deadline);
-    return !cancelled_;
 }
 
 void BackupThread::run()
 {
+    const ScopedStopRequest stop_scope(stop_);
     try {
         run_passes();
     } catch (const CycleCancelled&) {
@@ -140,11 +129,11 @@ void BackupThread::run()
 void BackupThread::run_passes()
 {
     Logger& logger = get_logger();
-    while (!cancelled_) {
+    while (!stop_.requested()) {
         load_config();
         if (!backup_recurring() && !force_run_) {
             get_logger().info(QStringLiteral("Skipped backup (on 'Manual')."));
-            if (!pause(pass_pause_))
+            if (!stop_.pause(pass_pause_))
                 return;
             continue;
         }
@@ -170,7 +159,7 @@ void BackupThread::run_passes()
             handle_unexpected_error(type_name_of(error), QString::fromLocal8Bit(error.what()));
         }
         force_run_ = false;
-        if (!pause(pass_pause_))
+        if (!stop_.pause(pass_pause_))
             return;
     }
 }
@@ -245,11 +234,20 @@ BackupThread::Prepared BackupThread::pre_backup()
         throw ServiceConnectionError{fetch.connection_error};
     std::optional<QJsonObject> computer = fetch.record;
     if (fetch.computer_lost()) {
-        const ComputerRegistration registration = create_computer(credentials.username, credentials.password);
+        // The account password becomes the new repository's password: never register with none.
+        if (!credentials.password) {
+            get_logger().error(
+                QStringLiteral("The service no longer knows this computer and no account password is stored to "
+                               "register it again (%1); the user must sign in again.")
+                    .arg(credentials.keyring_error.isEmpty() ? QStringLiteral("none in the credential store")
+                                                             : credentials.keyring_error));
+            throw ApiError();
+        }
+        const ComputerRegistration registration = create_computer(credentials.username, *credentials.password);
         throw_if_cancelled();
         if (registration.record) {
-            create_restic_repo_or_die(*registration.record, credentials.password,
-                                      [this](std::chrono::milliseconds duration) { return pause(duration); });
+            create_restic_repo_or_die(*registration.record, *credentials.password,
+                                      [this](std::chrono::milliseconds duration) { return stop_.pause(duration); });
             throw_if_cancelled();
             config().set(key::COMPUTER_ID,
                          QString::number(registration.record->value(QStringLiteral("id")).toInteger()));
@@ -267,14 +265,16 @@ BackupThread::Prepared BackupThread::pre_backup()
                          QStringLiteral("the storage quota could not be read"));
     if (usage->value(QStringLiteral("available")).toDouble() - usage->value(QStringLiteral("used")).toDouble() <= 0)
         throw NotEnoughSpaseAtStorage();
-    return {credentials.password, *computer};
+    return {credentials.password.value_or(QString()), *computer};
 }
 
 void BackupThread::write_inclusion_exclusion_files()
 {
     throw_if_cancelled();
-    write_selection_files();
+    const QStringList missing = write_selection_files();
     get_logger().info(QStringLiteral("Inclusion and exclusion files written."));
+    for (const QString& path : missing)
+        get_logger().error(QStringLiteral("An included folder or file does not exist and is not backed up: ") + path);
 }
 
 BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonObject& computer,
@@ -413,12 +413,15 @@ void BackupThread::update_computer_record(const QJsonObject& fields)
 {
     throw_if_cancelled();
     const Credentials credentials = get_credentials();
-    update_computer(credentials.username, credentials.password, config().get(key::COMPUTER_ID).toLongLong(), fields);
+    update_computer(credentials.username, credentials.password.value_or(QString()),
+                    config().get(key::COMPUTER_ID).toLongLong(), fields);
 }
 
 BackupThread::Credentials BackupThread::get_credentials() const
 {
-    return {config().get(key::USERNAME), get_password_from_keyring().value_or(QString())};
+    Credentials credentials{config().get(key::USERNAME), std::nullopt, QString()};
+    credentials.password = get_password_from_keyring(&credentials.keyring_error);
+    return credentials;
 }
 
 void BackupThread::update_status(const QString& selected_for_backup, const QString& current_status,

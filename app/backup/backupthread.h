@@ -2,14 +2,13 @@
 
 #include "core/constants.h"
 #include "engine/engineprocess.h"
+#include "engine/stoprequest.h"
 
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -21,7 +20,11 @@ namespace corvantis {
 //
 // The window replaces a thread by calling cancel(): from then on the thread starts no engine
 // child, writes no status text, emits nothing and saves no setting; it ends as soon as the step it
-// is in returns (a service call within its time-out, a waiting engine command when it exits).
+// is in returns (a service call within its time-out; a pause or an engine command at once, the
+// engine child being asked to end). The end of the program (request_program_stop) cancels it too.
+//
+// The owner deletes the thread once it has finished, never while it runs. The destructor cancels
+// and waits a bounded time (join_stopped_worker).
 class BackupThread : public QThread {
     Q_OBJECT
 public:
@@ -58,7 +61,8 @@ private:
     };
     struct Credentials {
         QString username;
-        QString password;
+        std::optional<QString> password;  // nothing when none is stored or the store failed
+        QString keyring_error;  // why the store failed; empty when it simply holds no password
     };
 
     void run_passes();
@@ -85,8 +89,6 @@ private:
     void throw_if_cancelled() const;
     template <typename Signal>
     void emit_unless_cancelled(Signal signal);
-    // Waits, waking early on cancel(); false when cancelled.
-    bool pause(std::chrono::milliseconds duration);
 
     const std::chrono::milliseconds pass_pause_;
     bool force_run_;
@@ -98,9 +100,7 @@ private:
     bool backup_terminated_ = false;
     QString initial_selected_files_;
 
-    std::atomic<bool> cancelled_{false};
-    QMutex pause_mutex_;
-    QWaitCondition pause_condition_;
+    StopRequest stop_;
 };
 
 }  // namespace corvantis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvantis {
 
@@ -8,7 +9,12 @@ namespace corvantis {
 // order and untouched (a blank after a comma stays, an empty setting gives one empty line).
 QString selection_file_content(const QString& joined_paths, const QString& line_end);
 
-// Writes inclusions.txt and exclusions.txt from the configuration.
-void write_selection_files();
+// Writes inclusions.txt and exclusions.txt from the configuration. Returns the included paths
+// that do not exist (a removed folder, an unplugged disk): the engine skips them and backs up
+// the rest, so the caller must tell the user.
+QStringList write_selection_files();
+
+// The non-empty pieces of a comma-joined inclusion setting that name nothing on disk.
+QStringList missing_inclusions(const QString& joined_paths);
 
 }  // namespace corvantis

@@ -23,14 +23,14 @@ void start_worker(QThread* thread)
     thread->start();
 }
 
-bool wait_for_workers(QDeadlineTimer deadline)
+int wait_for_started_threads(QDeadlineTimer deadline)
 {
-    bool all_ended = true;
+    int running = 0;
     for (const QPointer<QThread>& worker : std::as_const(workers())) {
         if (worker && !worker->wait(deadline))
-            all_ended = false;
+            ++running;
     }
-    return all_ended;
+    return running;
 }
 
 }  // namespace corvantis

@@ -1,6 +1,11 @@
 #include "engine/childprocess.h"
 
+#include "engine/stoprequest.h"
 #include "platform/processflags.h"
+
+#include <QDeadlineTimer>
+
+#include <optional>
 
 namespace corvantis {
 
@@ -20,6 +25,29 @@ QString start_failure_text(const QStringList& command, const QProcess& process)
 {
     return QStringLiteral("The backup engine could not be started (%1): %2")
         .arg(command.value(0), process.errorString());
+}
+
+QString stopped_before_start_text(const QStringList& command)
+{
+    return QStringLiteral("The backup engine was not started (%1): the work is being stopped").arg(command.value(0));
+}
+
+void wait_for_child_exit(QProcess& process)
+{
+    std::optional<QDeadlineTimer> kill_at;
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(CHILD_WAIT_STEP_MS)) {
+        if (!kill_at && stop_requested()) {
+#ifdef Q_OS_WIN
+            // A console child has no window to receive the close message that terminate() sends.
+            process.kill();
+#else
+            process.terminate();
+#endif
+            kill_at = QDeadlineTimer(CHILD_STOP_GRACE_MS);
+        } else if (kill_at && kill_at->hasExpired()) {
+            process.kill();
+        }
+    }
 }
 
 }  // namespace corvantis

@@ -1,6 +1,7 @@
 #include "engine/engineprocess.h"
 
 #include "engine/childprocess.h"
+#include "engine/stoprequest.h"
 
 #include <QMutexLocker>
 
@@ -13,10 +14,6 @@
 
 namespace corvantis {
 namespace {
-
-// Each blocking step waits at most this long, so a termination request is served promptly.
-constexpr int WAIT_STEP_MS = 100;
-constexpr int STOP_WAIT_MS = 10000;
 
 QByteArray without_line_end(QByteArray line)
 {
@@ -33,6 +30,11 @@ EngineProcess::EngineProcess(const QStringList& command, const QProcessEnvironme
                              const QString& error_log_file)
     : command_(command)
 {
+    if (stop_requested()) {
+        start_error_ = stopped_before_start_text(command);
+        reaped_ = true;
+        return;
+    }
     prepare_engine_child(process_, command, environment);
     if (error_log_file.isEmpty())
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -60,7 +62,7 @@ EngineProcess::~EngineProcess()
     // A child still running is asked to end first, so that the engine can release its repository
     // lock; only one that does not end in time is killed.
     send_termination_locked();
-    if (!process_.waitForFinished(STOP_WAIT_MS)) {
+    if (!process_.waitForFinished(CHILD_STOP_GRACE_MS)) {
         process_.kill();
         process_.waitForFinished(-1);
     }
@@ -78,6 +80,7 @@ void EngineProcess::send_termination_locked()
     if (signalled_ || reaped_ || pid_ <= 0)
         return;
     signalled_ = true;
+    kill_at_ = QDeadlineTimer(CHILD_STOP_GRACE_MS);
 #ifdef Q_OS_WIN
     if (HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid_))) {
         TerminateProcess(handle, 1);
@@ -94,6 +97,7 @@ void EngineProcess::wait_for_output(int milliseconds)
     // A terminate() that keeps losing the lock to this loop is served from here instead.
     if (termination_requested_.load())
         send_termination_locked();
+    kill_if_overdue_locked();
     if (!reaped_)
         process_.waitForReadyRead(milliseconds);
     note_state_locked();
@@ -104,9 +108,22 @@ void EngineProcess::wait_for_exit(int milliseconds)
     QMutexLocker lock(&mutex_);
     if (termination_requested_.load())
         send_termination_locked();
+    kill_if_overdue_locked();
     if (!reaped_)
         process_.waitForFinished(milliseconds);
     note_state_locked();
+}
+
+void EngineProcess::kill_if_overdue_locked()
+{
+    if (!reaped_ && kill_at_.hasExpired())
+        process_.kill();
+}
+
+void EngineProcess::obey_stop_request()
+{
+    if (stop_requested())
+        termination_requested_.store(true);
 }
 
 std::optional<QByteArray> EngineProcess::take_line()
@@ -134,7 +151,8 @@ std::optional<QByteArray> EngineProcess::read_line()
                 return without_line_end(process_.readAll());
             return std::nullopt;
         }
-        wait_for_output(WAIT_STEP_MS);
+        obey_stop_request();
+        wait_for_output(CHILD_WAIT_STEP_MS);
     }
 }
 
@@ -166,8 +184,10 @@ std::optional<int> EngineProcess::exit_code()
 
 int EngineProcess::wait()
 {
-    while (!has_exited())
-        wait_for_exit(WAIT_STEP_MS);
+    while (!has_exited()) {
+        obey_stop_request();
+        wait_for_exit(CHILD_WAIT_STEP_MS);
+    }
     return *exit_code();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,6 +20,9 @@ namespace corvantis {
 // terminate() alone may be called from any other thread: the child's process id is signalled
 // under a lock that the reading thread also holds whenever the child could be reaped, so a
 // termination never reaches a process id that the system has already handed to someone else.
+// The owning thread's stop request (engine/stoprequest.h) is obeyed like terminate(): a child is
+// not started once it is made, and a child asked to end is killed when it has not ended within
+// the grace time while the owner waits for it.
 class EngineProcess {
 public:
     // Starts the child at once. Standard error is appended to error_log_file, or goes to the
@@ -44,7 +48,8 @@ public:
     // The exit status once the child has exited, -1 for a child killed by a signal or one that
     // never started; nothing while it runs.
     std::optional<int> exit_code();
-    // Waits for the exit and returns the exit status.
+    // Waits for the exit and returns the exit status. A child asked to end that has not ended
+    // within the grace time is killed.
     int wait();
 
     // Asks the child to end (SIGTERM, or the system's normal termination request). Safe from any
@@ -57,6 +62,8 @@ private:
     void wait_for_exit(int milliseconds);
     void note_state_locked();
     void send_termination_locked();
+    void kill_if_overdue_locked();
+    void obey_stop_request();
     std::optional<QByteArray> take_line();
 
     QStringList command_;
@@ -68,6 +75,7 @@ private:
     qint64 pid_ = 0;
     bool reaped_ = false;
     bool signalled_ = false;
+    QDeadlineTimer kill_at_ = QDeadlineTimer::Forever;
     std::atomic<bool> termination_requested_{false};
 };
 

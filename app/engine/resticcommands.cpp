@@ -25,9 +25,12 @@ QStringList _get_restic_init_command()
 QStringList _get_restic_backup_command(const QString& max_upload_kibs, const QString& backup_connected_file_systems,
                                        bool use_cache)
 {
-    QStringList command = engine({QStringLiteral("backup"), QStringLiteral("--json"), QStringLiteral("--files-from"),
-                                  INCLUSIONS_FILE_PATH(), QStringLiteral("--iexclude-file"), EXCLUSIONS_FILE_PATH(),
-                                  QStringLiteral("--limit-upload"), max_upload_kibs});
+    // The inclusions are paths the user picked, read literally: names such as "more [1]" or "a\b"
+    // are ordinary folders, not patterns. The exclusions are patterns, as the settings call them.
+    QStringList command
+        = engine({QStringLiteral("backup"), QStringLiteral("--json"), QStringLiteral("--files-from-verbatim"),
+                  INCLUSIONS_FILE_PATH(), QStringLiteral("--iexclude-file"), EXCLUSIONS_FILE_PATH(),
+                  QStringLiteral("--limit-upload"), max_upload_kibs});
     if (!use_cache)
         command << NO_CACHE;
     // The choice is offered on macOS only; elsewhere the engine always crosses into connected

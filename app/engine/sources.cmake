@@ -7,5 +7,6 @@ target_sources(corvantis_logic PRIVATE
   engine/finishedrun.cpp engine/finishedrun.h
   engine/resticcommands.cpp engine/resticcommands.h
   engine/resticenv.cpp engine/resticenv.h
+  engine/stoprequest.cpp engine/stoprequest.h
   engine/subprocess.cpp engine/subprocess.h
 )

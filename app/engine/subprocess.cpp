@@ -1,6 +1,7 @@
 #include "engine/subprocess.h"
 
 #include "engine/childprocess.h"
+#include "engine/stoprequest.h"
 
 #include <QProcess>
 
@@ -23,6 +24,10 @@ FinishedRun run_to_end(const QStringList& command, const QProcessEnvironment& en
 {
     FinishedRun run;
     run.command = command;
+    if (stop_requested()) {
+        run.start_error = stopped_before_start_text(command);
+        return run;
+    }
     QProcess process;
     prepare_engine_child(process, command, environment);
     process.setProcessChannelMode(channel_mode(options));
@@ -32,7 +37,7 @@ FinishedRun run_to_end(const QStringList& command, const QProcessEnvironment& en
         return run;
     }
     run.started = true;
-    process.waitForFinished(-1);
+    wait_for_child_exit(process);
     run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     if (options.capture_output)
         run.standard_output = process.readAllStandardOutput();

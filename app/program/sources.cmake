@@ -1,6 +1,7 @@
 target_sources(corvantis_logic PRIVATE
   program/commandline.cpp program/commandline.h
   program/relaunch.cpp program/relaunch.h
+  program/shutdown.cpp program/shutdown.h
   program/terminationsignals.cpp program/terminationsignals.h
 )
 target_sources(corvantis_widgets PRIVATE

@@ -1,28 +1,64 @@
 #include "program/startup.h"
 
+#include "account/logindialog.h"
+#include "account/welcomedialog.h"
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/heartbeat.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "panel/mainwindow.h"
+#include "platform/fulldiskaccess.h"
+#include "platform/platformidentity.h"
 #include "program/application.h"
 #include "program/commandline.h"
 #include "program/relaunch.h"
+#include "program/shutdown.h"
+#include "program/terminationsignals.h"
 #include "reports/sentry.h"
+#include "ui/interaction.h"
+#include "ui/requestfulldiskdialog.h"
 
 #include <QThread>
 
 #include <cstdio>
+#include <optional>
 
 namespace corvantis {
 namespace {
-
-constexpr int REPORTS_FLUSH_MS = 2000;
 
 void print(std::FILE* stream, const QString& text)
 {
     std::fputs(qPrintable(text), stream);
     std::fflush(stream);
+}
+
+// On macOS without full-disk access the person may grant it (the program then ends) or go on.
+bool full_disk_gate_passed()
+{
+    if (!is_mac() || full_disk_access())
+        return true;
+    RequestFullDiskDialog gate;
+    return exec_dialog(gate) != 0;
+}
+
+// Sign-in, then the welcome dialog whose Start Backing Up sets the client up. False when the
+// person left either.
+bool first_run_completed()
+{
+    Logger& logger = get_logger();
+    logger.info(QStringLiteral("Before login dialog exec __main__"));
+    LoginDialog login;
+    const int signed_in = exec_dialog(login);
+    logger.info(QStringLiteral("After logiin dialog exec __main__"));
+    logger.info(QStringLiteral("Login successfull?: ") + QString::number(signed_in));
+    if (!signed_in)
+        return false;
+    logger.info(QStringLiteral("Before welcome dialog exec __main__"));
+    WelcomeDialog welcome(login.username(), login.password());
+    const int welcomed = exec_dialog(welcome);
+    logger.info(QStringLiteral("After welcome dialog exec __main__"));
+    return welcomed != 0;
 }
 
 }  // namespace
@@ -41,7 +77,7 @@ int run_program(const QString& executable, const QStringList& arguments)
     const CoreInitResult core = initialize_core();
     if (!core.ok) {
         print(stderr, QStringLiteral("corvantis: ") + core.error + QLatin1Char('\n'));
-        sentry::flush(REPORTS_FLUSH_MS);
+        sentry::flush(static_cast<int>(REPORTS_FLUSH_TIME.count()));
         return 1;
     }
     Logger& logger = get_logger();
@@ -64,21 +100,33 @@ int run_program(const QString& executable, const QStringList& arguments)
 
     init_application_properties();
     Application application;
+    quit_on_termination_signals();
+
+    if (!full_disk_gate_passed())
+        return shut_down(0);
+    const bool first_time = !client_initialized();
+    if (first_time && !first_run_completed())
+        return shut_down(0);
 
     sentry::set_user({{QStringLiteral("username"), config().get(key::USERNAME)},
                       {QStringLiteral("backup_id"), config().get(key::COMPUTER_ID)}});
 
+    // Destroyed at the end of this function, after the program's work has stopped.
+    MainWindow window(first_time);
     logger.info(QStringLiteral("Reload scripts:"));
     logger.info(parse.options.reload_scripts);
     logger.info(QStringLiteral("After reload_scripts"));
+    if (!parse.options.open_minimized)
+        window.show();
 
     logger.info(QStringLiteral("Before application.exec"));
     const int result = application.exec();
+    // Stop this instance's engine children before a successor can start its own.
+    const ShutdownOutcome stopped = stop_program_work();
     relaunch_if_asked(result, {executable, arguments},
                       [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
-    get_logger().info(QStringLiteral("After application.exec"));
-    sentry::flush(REPORTS_FLUSH_MS);
-    return 0;
+    logger.info(QStringLiteral("After application.exec"));
+    return finish(0, stopped);
 }
 
 }  // namespace corvantis

@@ -12,6 +12,7 @@
 #include "keyringtestmain.h"
 #include "platform/platformidentity.h"
 #include "recordingcommandrunner.h"
+#include "reportrecorder.h"
 #include "scopedoverrides.h"
 #include "service/api.h"
 #include "service/hostname.h"
@@ -198,6 +199,7 @@ private slots:
 
     void repository_creation_gives_up_after_fifty_attempts()
     {
+        test::ReportRecorder reports;
         const test::FakeEngine engine(test::FakeEngine::failing_first(1000));
 
         const QString message = initialize_client("alice", "alice-password", counting_pause());
@@ -209,6 +211,40 @@ private slots:
         for (int attempt = 0; attempt < 50; ++attempt)
             QVERIFY(log.contains(QStringLiteral(" INFO %1 attempt is failed, going to sleep.\n").arg(attempt)));
         QVERIFY(!log.contains(" INFO 50 attempt"));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
+        QVERIFY(reports.reports().contains(message));
+    }
+
+    void start_ups_that_cannot_be_registered_are_logged_and_reported()
+    {
+        const test::ScopedPlatformIdentity identity("win32");
+        test::RecordingCommandRunner runner;
+        runner.refuse_registry_writes();
+        test::ReportRecorder reports;
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        const QString expected = "The keep-alive and updater start-ups could not be registered: Cannot write the "
+                                 "registry value 'Corvantis'";
+        QVERIFY2(general_log().contains(" ERROR " + expected + "\n"), qPrintable(general_log().right(1500)));
+        QVERIFY(reports.reports().contains(expected));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
+    }
+
+    void a_cancelled_set_up_stops_its_retries_and_reports_nothing()
+    {
+        test::ReportRecorder reports;
+        const test::FakeEngine engine(test::FakeEngine::failing_first(1000));
+        InitializeThread thread("alice", "alice-password");
+        QSignalSpy errors(&thread, &InitializeThread::error_signal);
+        QSignalSpy ended(&thread, &InitializeThread::initialized);
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(general_log().contains(" INFO 0 attempt is failed, going to sleep.\n"), 30000);
+        thread.cancel();
+        QVERIFY(thread.wait(30000));
+        QVERIFY(general_log().contains(" INFO The set-up was stopped before it ended.\n"));
+        QVERIFY(!general_log().contains(" INFO 1 attempt is failed"));
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.size() + ended.size(), 0);
+        QVERIFY(!reports.reports().join('\n').contains("Repository is not created"));
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
     }
 

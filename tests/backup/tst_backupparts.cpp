@@ -4,8 +4,11 @@
 #include "backup/selectionfiles.h"
 #include "backup/snapshottagging.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvantis;
@@ -149,6 +152,37 @@ private slots:
         QFETCH(QString, line_end);
         QFETCH(QString, content);
         QCOMPARE(selection_file_content(joined, line_end), content);
+    }
+
+    void missing_inclusions_are_named_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("all there") << QStringList{"folder", "folder/file [1].txt"} << QStringList{};
+        QTest::newRow("a removed folder") << QStringList{"folder", "removed"} << QStringList{"removed"};
+        QTest::newRow("empty setting") << QStringList{""} << QStringList{};
+        QTest::newRow("blank after a comma") << QStringList{"folder", " folder"} << QStringList{" folder"};
+        QTest::newRow("dangling link") << QStringList{"dangling"} << QStringList{};
+    }
+    void missing_inclusions_are_named()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QStringList, missing);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("folder"));
+        QFile file(root.filePath("folder/file [1].txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(root.filePath("gone"), root.filePath("dangling")));
+        const auto absolute = [&root](const QStringList& names) {
+            QStringList paths;
+            for (const QString& name : names)
+                paths << (name.isEmpty()             ? name
+                              : name.startsWith(' ') ? ' ' + root.filePath(name.mid(1))
+                                                     : root.filePath(name));
+            return paths;
+        };
+        QCOMPARE(missing_inclusions(absolute(pieces).join(',')), absolute(missing));
     }
 
     void maintenance_due_data()

@@ -2,16 +2,23 @@
 #include "backupfixture.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/keyring.h"
+#include "core/keyringthread.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
+#include "reportrecorder.h"
+#include "service/api.h"
+#include "service/hostname.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <qt6keychain/keychain.h>
 
 #include <csignal>
 
@@ -52,6 +59,28 @@ int occurrences(const QString& text, const QString& part)
 {
     return static_cast<int>(text.count(part));
 }
+
+bool remove_stored_password()
+{
+    const KeyringJobOutcome outcome = run_keyring_job([](QObject* parent) {
+        auto* job = new QKeychain::DeletePasswordJob(QStringLiteral("corvantis"), parent);
+        job->setKey(QStringLiteral("account"));
+        return job;
+    });
+    return outcome.status == KeyringJobOutcome::Status::Done && !get_password_from_keyring();
+}
+
+bool any_contains(const QStringList& texts, const QString& part)
+{
+    for (const QString& text : texts) {
+        if (text.contains(part))
+            return true;
+    }
+    return false;
+}
+
+const QString SUMMARY
+    = QStringLiteral(R"({"message_type":"summary","total_files_processed":3,"total_bytes_processed":9000})");
 
 QString snapshot_tags(const QJsonObject& snapshot)
 {
@@ -165,6 +194,67 @@ private slots:
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
         QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QString::number(new_id)));
         QCOMPARE(client_->service().raw_record(new_id)->value("last_backed_up_num_files").toInteger(), 3);
+    }
+
+    void a_missing_included_folder_is_logged_and_the_rest_backed_up()
+    {
+        const QString removed = client_->data_folder() + "-removed [old]";
+        config().set(key::INCLUSIONS, client_->data_folder() + "," + removed);
+        ThreadUnderTest run(true);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QVERIFY(client_->general_log().contains(
+            " ERROR An included folder or file does not exist and is not backed up: " + removed + "\n"));
+        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+        QCOMPARE(client_->service().raw_record(client_->computer_id())->value("last_backed_up_num_files").toInteger(),
+                 3);
+    }
+
+    void a_lost_computer_that_cannot_be_registered_again_is_an_api_error()
+    {
+        test::ReportRecorder reports;
+        QVERIFY(client_->service().drop_computer(client_->computer_id()));
+        QVERIFY(client_->service().fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 0}));
+        const qsizetype log_before = client_->general_log().size();
+        ThreadUnderTest run(true);
+        QVERIFY(run.api_errors.wait(CYCLE_TIMEOUT_MS));
+        QCOMPARE(run.completed.size(), 1);
+        QCOMPARE(get_current_status(), IDLE);
+        const QString log = client_->general_log().mid(log_before);
+        QVERIFY(log.contains(" ERROR Backup api error.\n"));
+        QVERIFY(!log.contains("Inside create_restic_repo_or_die"));
+        QVERIFY(!log.contains("Inside execute_restic_backup_command"));
+        QVERIFY(run.finish());
+        QVERIFY(reports.reports().contains("Computer is not created: alice/" + machine_host_name()));
+    }
+
+    void without_a_stored_password_a_lost_computer_is_not_registered()
+    {
+        QVERIFY(client_->service().drop_computer(client_->computer_id()));
+        QVERIFY(remove_stored_password());
+        const qsizetype log_before = client_->general_log().size();
+        ThreadUnderTest run(true);
+        QVERIFY(run.api_errors.wait(CYCLE_TIMEOUT_MS));
+        QCOMPARE(get_current_status(), IDLE);
+        QVERIFY(client_->general_log().contains(" ERROR The service no longer knows this computer and no account "
+                                                "password is stored to register it again (none in the credential "
+                                                "store); the user must sign in again.\n"));
+        QVERIFY(!client_->general_log().mid(log_before).contains("Inside create new computer"));
+        QCOMPARE(get_computers()->size(), 0);
+    }
+
+    void a_thread_replaced_while_creating_the_repository_reports_nothing()
+    {
+        test::ReportRecorder reports;
+        const test::FakeEngine engine(test::FakeEngine::failing_first(1000));
+        QVERIFY(client_->service().drop_computer(client_->computer_id()));
+        ThreadUnderTest run(true);
+        QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains(" INFO 0 attempt is failed, going to sleep.\n"),
+                                 CYCLE_TIMEOUT_MS);
+        run.thread.cancel();
+        QVERIFY(run.thread.wait(30000));
+        QVERIFY(client_->general_log().contains(" INFO The set-up was stopped before it ended.\n"));
+        QVERIFY(!any_contains(reports.reports(), "Repository is not created"));
+        QCOMPARE(run.completed.size() + run.api_errors.size(), 0);
     }
 
     void a_refused_token_is_an_api_error()
@@ -285,25 +375,76 @@ private slots:
         QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
     }
 
-    void malformed_progress_ends_only_the_cycle_data()
+    void an_unexpected_error_ends_only_the_cycle_data()
     {
-        QTest::addColumn<QString>("line");
-        QTest::newRow("counts that are not numbers")
-            << R"({"message_type":"status","files_done":"x","bytes_done":"y"})";
-        QTest::newRow("an empty file list") << R"({"message_type":"status","current_files":[]})";
+        QTest::addColumn<QStringList>("backup_lines");
+        QTest::addColumn<QString>("snapshots_output");
+        QTest::addColumn<QString>("maintenance_date");
+        QTest::addColumn<bool>("quota_unusable");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("progress counts that are not numbers")
+            << QStringList{R"({"message_type":"status","files_done":"x","bytes_done":"y"})", "SLEEP 30"} << "[]"
+            << QString() << false << "MalformedProgress the engine's \"files_done\" is not a whole number";
+        QTest::newRow("an empty file list")
+            << QStringList{R"({"message_type":"status","current_files":[]})", "SLEEP 30"} << "[]" << QString() << false
+            << "MalformedProgress the engine's \"current_files\" is empty";
+        QTest::newRow("a summary without its totals")
+            << QStringList{R"({"message_type":"summary"})", "SLEEP 30"} << "[]" << QString() << false
+            << "MalformedProgress the engine's \"total_files_processed\" is not a whole number";
+        QTest::newRow("a snapshot list that is not JSON")
+            << QStringList{SUMMARY} << "Fatal: repository is locked" << QString() << false
+            << "MalformedSnapshotList the engine's snapshot list is not a JSON array";
+        QTest::newRow("a maintenance date that is not a date")
+            << QStringList{SUMMARY} << "[]"
+            << "someday" << false << "MalformedSetting maintenance date is not a date";
+        QTest::newRow("a quota answer that is not JSON") << QStringList{SUMMARY} << "[]" << QString() << true
+                                                         << "SpaceUsageUnavailable the storage quota could not be read";
     }
-    void malformed_progress_ends_only_the_cycle()
+    void an_unexpected_error_ends_only_the_cycle()
     {
-        QFETCH(QString, line);
-        const test::FakeEngine engine(test::FakeEngine::scripted_backup({line, "SLEEP 30"}));
+        QFETCH(QStringList, backup_lines);
+        QFETCH(QString, snapshots_output);
+        QFETCH(QString, maintenance_date);
+        QFETCH(bool, quota_unusable);
+        QFETCH(QString, error);
+        test::ReportRecorder reports;
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup(backup_lines, snapshots_output));
+        if (!maintenance_date.isEmpty())
+            config().set(key::MAINTENANCE_DATE, maintenance_date);
+        if (quota_unusable)
+            QVERIFY(client_->service().fault({"GET", "/api/v1/user/space-usage", 0, 0, "malformed", 0}));
         ThreadUnderTest run(false, 2s);
-        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains(" ERROR " + error), CYCLE_TIMEOUT_MS);
         QTRY_VERIFY(!run.thread.backup_running());
-        QCOMPARE(get_current_status(), IDLE);
-        QVERIFY(client_->general_log().contains(" ERROR MalformedProgress the engine's "));
-        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
-        QVERIFY2(run.completed.wait(CYCLE_TIMEOUT_MS), "the next pass runs");
-        QVERIFY(occurrences(client_->general_log(), "Inside execute_restic_backup_command") >= 2);
+        QTRY_COMPARE(get_current_status(), IDLE);
+        QTRY_VERIFY(!run.completed.isEmpty());
+        if (engine.last_pid() > 0)
+            QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        // The next pass comes as usual.
+        QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), "Inclusion and exclusion files written.") >= 2,
+                                 CYCLE_TIMEOUT_MS);
+        QVERIFY(run.finish());
+        QVERIFY(any_contains(reports.reports(), error));
+        QCOMPARE(run.api_errors.size() + run.space_limits.size(), 0);
+    }
+
+    void progress_is_written_at_most_once_a_second_and_the_summary_always()
+    {
+        const QString captured_status = client_->data_folder() + "-status";
+        const QString captured_selected = client_->data_folder() + "-selected";
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup(
+            {"SLEEP 1.5",
+             R"({"message_type":"status","files_done":1,"bytes_done":1000,"current_files":["/d/first.txt"]})",
+             test::FakeEngine::await_line(CURRENT_STATUS_PATH(), "Processing first.txt"),
+             R"({"message_type":"status","files_done":2,"bytes_done":4000,"current_files":["/d/second.txt"]})", SUMMARY,
+             test::FakeEngine::await_line(SELECTED_FILES_PATH(), "3 files / 8.79 KB"),
+             test::FakeEngine::copy_line(CURRENT_STATUS_PATH(), captured_status),
+             test::FakeEngine::copy_line(SELECTED_FILES_PATH(), captured_selected)}));
+        ThreadUnderTest run(true);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        // As the files stood after the summary, before the run's end wrote "Idle".
+        QCOMPARE(read_text_file(captured_status), QStringLiteral("Processing first.txt"));
+        QCOMPARE(read_text_file(captured_selected), QStringLiteral("3 files / 8.79 KB"));
     }
 
     void a_cancelled_thread_does_nothing_more_during_a_service_call()
@@ -332,6 +473,26 @@ private slots:
         QCOMPARE(get_current_status(), status_before);
         QCOMPARE(get_selected_files(), selected_before);
         QCOMPARE(run.completed.size(), 0);
+    }
+
+    void destroying_a_thread_ends_the_engine_command_it_waits_for()
+    {
+        // Only the forget run records its process id, and it would run for ten minutes.
+        const test::FakeEngine engine("case \"$1\" in\n"
+                                      "  backup) printf '%s\\n' '"
+                                      + SUMMARY
+                                      + "' ;;\n"
+                                        "  snapshots) echo '[]' ;;\n"
+                                        "  forget) echo $$ > \"$here/engine-pid\"; exec /bin/sleep 600 ;;\n"
+                                        "esac\n");
+        auto thread = std::make_unique<BackupThread>(true);
+        QSignalSpy completed(thread.get(), &BackupThread::backup_complete);
+        thread->start();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
+        thread.reset();
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        QCOMPARE(completed.size(), 0);
+        QCOMPARE(get_current_status(), QStringLiteral("Cleaning snapshots"));
     }
 
 private:

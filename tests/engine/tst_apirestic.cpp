@@ -233,6 +233,58 @@ private slots:
         QVERIFY(summaries.first().value("total_bytes_processed").toInteger() > 40000);
     }
 
+    void included_paths_are_read_literally_data()
+    {
+        QTest::addColumn<QString>("name");
+        // A neighbour that the name would match if it were read as a pattern.
+        QTest::addColumn<QString>("neighbour");
+        QTest::newRow("brackets") << "more [1]"
+                                  << "more 1";
+        QTest::newRow("star") << "star*"
+                              << "starlight";
+        QTest::newRow("question mark") << "what?"
+                                       << "whatX";
+        QTest::newRow("backslash") << "back\\slash"
+                                   << "backslash";
+        QTest::newRow("blank") << "with blank" << QString();
+    }
+    void included_paths_are_read_literally()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, neighbour);
+        const QString parent = data_folder("literal-" + QString::fromLatin1(QTest::currentDataTag()));
+        const QString folder = parent + '/' + name;
+        write_file(folder + "/top.txt", "top\n");
+        write_file(folder + "/inner [x]/deep*.txt", "deep\n");
+        if (!neighbour.isEmpty())
+            write_file(parent + '/' + neighbour + "/other.txt", "other\n");
+        const QString missing = parent + "/unplugged disk";
+        const QJsonObject computer = new_repository();
+
+        write_file(INCLUSIONS_FILE_PATH(), (folder + '\n' + missing + '\n').toUtf8());
+        write_file(EXCLUSIONS_FILE_PATH(), "");
+        const QString log_file = home_->path() + "/backup-literal.txt";
+        const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), log_file);
+        QByteArray output;
+        while (const std::optional<QByteArray> line = child->read_line())
+            output += *line + '\n';
+        QCOMPARE(child->wait(), 0);
+        QCOMPARE(of_type(json_lines(output), "summary").size(), 1);
+
+        const QString id = snapshots_of(computer).first().toObject().value("id").toString();
+        QStringList files;
+        for (const QJsonObject& node : json_lines(list_files_in_snapshot(computer, QString(), id).standard_output)) {
+            if (node.value("type").toString() == QLatin1String("file"))
+                files << node.value("path").toString();
+        }
+        files.sort();
+        QCOMPARE(files, (QStringList{folder + "/inner [x]/deep*.txt", folder + "/top.txt"}));
+        // The engine skips what is missing, says so in the backup log and backs up the rest.
+        QFile log(log_file);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(log.readAll().contains(missing.toUtf8()), "the missing path is named in the backup log");
+    }
+
     void engine_errors_go_to_the_backup_log_file()
     {
         const QJsonObject computer = new_repository();

@@ -1,6 +1,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
+#include "engine/stoprequest.h"
 #include "engine/subprocess.h"
 #include "fakeengine.h"
 #include "platform/platformidentity.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <thread>
 
 using namespace corvantis;
@@ -132,7 +134,7 @@ private slots:
                                                  {"GOMAXPROCS", "0"}};
         QCOMPARE(report.environment, expected);
         QCOMPARE(report.arguments,
-                 (QStringList{"backup", "--json", "--files-from", INCLUSIONS_FILE_PATH(), "--iexclude-file",
+                 (QStringList{"backup", "--json", "--files-from-verbatim", INCLUSIONS_FILE_PATH(), "--iexclude-file",
                               EXCLUSIONS_FILE_PATH(), "--limit-upload", "250", "--no-cache"}));
 
         QFile log(log_file);
@@ -227,6 +229,73 @@ private slots:
         other.join();
         child->terminate();
         QVERIFY(child->has_exited());
+    }
+
+    void a_stop_request_ends_the_engine_run_of_its_thread_data()
+    {
+        QTest::addColumn<bool>("piped");
+        QTest::addColumn<bool>("ignores_the_request");
+        QTest::newRow("waiting run") << false << false;
+        QTest::newRow("piped run") << true << false;
+        QTest::newRow("waiting run whose engine ignores the request") << false << true;
+        QTest::newRow("piped run whose engine ignores the request") << true << true;
+    }
+    void a_stop_request_ends_the_engine_run_of_its_thread()
+    {
+        QFETCH(bool, piped);
+        QFETCH(bool, ignores_the_request);
+        test::TempHome home;
+        QDir().mkpath(LOGS_PATH());
+        const test::FakeEngine engine((ignores_the_request ? QStringLiteral("trap '' TERM\n") : QString())
+                                      + QStringLiteral("echo $$ > \"$here/engine-pid\"\nexec /bin/sleep 600\n"));
+        StopRequest stop;
+        std::optional<int> exit_code;
+        std::thread worker([&] {
+            const ScopedStopRequest scope(stop);
+            if (piped) {
+                const auto child = run_backup(rest_record(), PASSWORD, home.path() + "/backup-log.txt");
+                read_all_lines(*child);
+                exit_code = child->wait();
+            } else {
+                exit_code = unlock_repo(rest_record(), PASSWORD).exit_code;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, 30000);
+        const pid_t pid = static_cast<pid_t>(engine.last_pid());
+        stop.request();
+        worker.join();
+        QCOMPARE(exit_code, std::optional<int>(-1));
+        QCOMPARE(::kill(pid, 0), -1);
+    }
+
+    void nothing_starts_once_a_stop_is_requested()
+    {
+        test::TempHome home;
+        const test::FakeEngine engine(test::FakeEngine::scripted_backup({}));
+        StopRequest stop;
+        stop.request();
+        FinishedRun waiting;
+        bool piped_started = true;
+        QString piped_error;
+        bool piped_output = true;
+        int piped_exit = 0;
+        std::thread worker([&] {
+            const ScopedStopRequest scope(stop);
+            waiting = unlock_repo(rest_record(), PASSWORD);
+            const auto child = run_backup(rest_record(), PASSWORD, home.path() + "/backup-log.txt");
+            piped_started = child->started();
+            piped_error = child->start_error();
+            piped_output = child->read_line().has_value();
+            piped_exit = child->wait();
+        });
+        worker.join();
+        QVERIFY(!waiting.started);
+        QVERIFY2(waiting.start_error.contains("the work is being stopped"), qPrintable(waiting.start_error));
+        QVERIFY(!piped_started);
+        QVERIFY2(piped_error.contains("the work is being stopped"), qPrintable(piped_error));
+        QVERIFY(!piped_output);
+        QCOMPARE(piped_exit, -1);
+        QCOMPARE(engine.last_pid(), 0);
     }
 };
 

@@ -69,8 +69,8 @@ private slots:
         const QString restore_engine = QStringLiteral("bin/corvantis_restore.exe");
         const QString inclusions = QStringLiteral("<inclusions>");
         const QString exclusions = QStringLiteral("<exclusions>");
-        const QStringList backup
-            = {"backup", "--json", "--files-from", inclusions, "--iexclude-file", exclusions, "--limit-upload", "0"};
+        const QStringList backup = {"backup",          "--json",   "--files-from-verbatim", inclusions,
+                                    "--iexclude-file", exclusions, "--limit-upload",        "0"};
         const QStringList restore = {"restore", "--target", TARGET, "--verbose", "--json"};
         const QStringList includes = {"--include", "/Users/ann/a b.txt", "--include", "/etc"};
         const QStringList kept_tags = {"forget", "--keep-tag", "initial", "--keep-tag", "paths_change"};

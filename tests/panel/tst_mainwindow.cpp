@@ -74,7 +74,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY(wait_for_workers(QDeadlineTimer(CYCLE_TIMEOUT_MS)));
+        QCOMPARE(wait_for_started_threads(QDeadlineTimer(CYCLE_TIMEOUT_MS)), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         client_.reset();
     }

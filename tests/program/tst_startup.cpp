@@ -51,6 +51,45 @@ QStringList log_messages()
     return messages;
 }
 
+// The log's lines in order, keeping only those in `wanted`.
+QStringList log_messages_among(const QStringList& wanted)
+{
+    QStringList kept;
+    for (const QString& message : log_messages()) {
+        if (wanted.contains(message))
+            kept << message;
+    }
+    return kept;
+}
+
+// A client set up before, on a manual schedule, so that a start goes straight to the control panel
+// and no backup runs meanwhile.
+void write_initialized_configuration()
+{
+    QDir().mkpath(HOME_PATH());
+    QFile file(CONFIG_PATH());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[meta]\ninitialized = yes\nusername = alice\ncomputer_id = 1\nauth_token =\n\n"
+               "[general]\nbackup_schedule = Manual\nlanguage = en\n\n");
+}
+
+// Starts the program, waits for the log line `mark`, then ends it as a service manager would.
+int run_until(const QStringList& arguments, const QString& mark)
+{
+    QProcess program;
+    program.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
+    if (!program.waitForStarted())
+        return -1;
+    const bool reached = QTest::qWaitFor([&mark] { return todays_log().contains(mark); }, 30000);
+    program.terminate();
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return -2;
+    }
+    return reached && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -3;
+}
+
 }  // namespace
 
 class TestStartup : public QObject {
@@ -118,17 +157,27 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, reload_scripts);
-        QProcess program;
-        program.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
-        QVERIFY(program.waitForStarted());
-        // The event loop runs until the program is ended; its last line before it is the mark.
-        QTRY_VERIFY_WITH_TIMEOUT(todays_log().contains(QLatin1String(" INFO Before application.exec\n")), 30000);
-        program.kill();
-        program.waitForFinished();
+        write_initialized_configuration();
+        // The event loop runs until the program is ended; SIGTERM ends it as Quit does.
+        QCOMPARE(run_until(arguments, QStringLiteral(" INFO Before application.exec\n")), 0);
 
-        QCOMPARE(log_messages(),
-                 QStringList({"INFO Application started.", "INFO Reload scripts:", "INFO " + reload_scripts,
-                              "INFO After reload_scripts", "INFO Before application.exec"}));
+        const QStringList steps = {"INFO Application started.", "INFO Inside MainWindow",
+                                   "INFO Inside MainWindow before first_time", "INFO Inside MainWindow after first_time",
+                                   "INFO Reload scripts:", "INFO " + reload_scripts, "INFO After reload_scripts",
+                                   "INFO Before application.exec", "INFO Stopping the program's work.",
+                                   "INFO Every worker has stopped.", "INFO After application.exec"};
+        QCOMPARE(log_messages_among(steps), steps);
+    }
+
+    void a_first_start_signs_in_and_ends_when_the_person_leaves()
+    {
+        QCOMPARE(run_until({}, QStringLiteral(" INFO Login dialog displayed.\n")), 0);
+        const QStringList steps = {"INFO Application started.", "INFO Before login dialog exec __main__",
+                                   "INFO After logiin dialog exec __main__", "INFO Login successfull?: 0",
+                                   "INFO Stopping the program's work."};
+        QCOMPARE(log_messages_among(steps), steps);
+        QVERIFY(!log_messages().contains(QStringLiteral("INFO Before welcome dialog exec __main__")));
+        QVERIFY(!log_messages().contains(QStringLiteral("INFO Inside MainWindow")));
     }
 
     void an_unreadable_configuration_stops_the_start_and_is_kept()

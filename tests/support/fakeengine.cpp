@@ -68,9 +68,9 @@ QString FakeEngine::reporting()
                           "printf 'last line without end'\n");
 }
 
-QString FakeEngine::scripted_backup(const QStringList& backup_lines)
+QString FakeEngine::scripted_backup(const QStringList& backup_lines, const QString& snapshots_output)
 {
-    // A quoted here-document keeps every line as written, whatever quotes or dollars it holds.
+    // Quoted here-documents keep every line as written, whatever quotes or dollars it holds.
     return QStringLiteral("echo $$ > \"$here/engine-pid\"\n"
                           "trap '[ -n \"$pause\" ] && kill $pause 2>/dev/null; exit 143' TERM\n"
                           "case \"$1\" in\n"
@@ -78,15 +78,34 @@ QString FakeEngine::scripted_backup(const QStringList& backup_lines)
                           "    while IFS= read -r line; do\n"
                           "      case \"$line\" in\n"
                           "        SLEEP\\ *) /bin/sleep \"${line#SLEEP }\" & pause=$!; wait $pause; pause= ;;\n"
+                          "        AWAIT\\ *) rest=${line#AWAIT }; tries=0\n"
+                          "          until /bin/grep -qxF -- \"${rest#*|}\" \"${rest%%|*}\" 2>/dev/null"
+                          " || [ $tries -ge 600 ]; do\n"
+                          "            /bin/sleep 0.05; tries=$((tries + 1))\n"
+                          "          done ;;\n"
+                          "        COPY\\ *) rest=${line#COPY }; /bin/cp \"${rest%%|*}\" \"${rest#*|}\" ;;\n"
                           "        *) printf '%s\\n' \"$line\" ;;\n"
                           "      esac\n"
                           "    done <<'END_OF_BACKUP_OUTPUT'\n")
         + backup_lines.join(QLatin1Char('\n'))
         + QStringLiteral("\nEND_OF_BACKUP_OUTPUT\n"
                          "    ;;\n"
-                         "  snapshots) echo '[]' ;;\n"
+                         "  snapshots) /bin/cat <<'END_OF_SNAPSHOTS_OUTPUT'\n")
+        + snapshots_output
+        + QStringLiteral("\nEND_OF_SNAPSHOTS_OUTPUT\n"
+                         "    ;;\n"
                          "esac\n"
                          "exit 0\n");
+}
+
+QString FakeEngine::await_line(const QString& file, const QString& text)
+{
+    return QStringLiteral("AWAIT ") + file + QLatin1Char('|') + text;
+}
+
+QString FakeEngine::copy_line(const QString& from, const QString& to)
+{
+    return QStringLiteral("COPY ") + from + QLatin1Char('|') + to;
 }
 
 QString FakeEngine::failing_first(int failures)

@@ -29,9 +29,16 @@ public:
     // line, writes "report-engine error output" to standard error and ends with a last line
     // that has no line end.
     static QString reporting();
-    // "backup" prints these lines (a line "SLEEP n" pauses n seconds instead; TERM ends it at
-    // once), "snapshots" prints an empty list, everything else succeeds silently.
-    static QString scripted_backup(const QStringList& backup_lines);
+    // "backup" prints these lines, "snapshots" prints snapshots_output, everything else succeeds
+    // silently. Backup lines that are directives do instead:
+    //   "SLEEP n"             pause n seconds (TERM ends the engine at once);
+    //   "AWAIT file|text"     wait (30 s at most) until the file holds the line text, so that the
+    //                         lines after it follow the client's handling of the lines before it;
+    //   "COPY from|to"        copy a file as it is at this moment.
+    static QString scripted_backup(const QStringList& backup_lines, const QString& snapshots_output = "[]");
+    // The directives, with the file names filled in.
+    static QString await_line(const QString& file, const QString& text);
+    static QString copy_line(const QString& from, const QString& to);
     // Fails its first `failures` runs ("flaky engine: attempt <n> refused" on standard error),
     // then hands every run over to the real engine.
     static QString failing_first(int failures);

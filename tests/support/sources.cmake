@@ -4,6 +4,7 @@ target_sources(corvantis_testsupport PRIVATE
   fakeengine.cpp fakeengine.h
   keyringtestmain.h
   recordingendpoint.cpp recordingendpoint.h
+  reportrecorder.cpp reportrecorder.h
   keyringsession.cpp keyringsession.h
   standardoutputcapture.cpp standardoutputcapture.h
   recordingcommandrunner.cpp recordingcommandrunner.h

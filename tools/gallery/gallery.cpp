@@ -117,7 +117,7 @@ int main(int argc, char* argv[])
         }
     }
     // The windows ask the service for the account's computers; none answers here.
-    wait_for_workers(QDeadlineTimer(30000));
+    wait_for_started_threads(QDeadlineTimer(30000));
     std::printf("gallery: pictures in %s\n", qPrintable(output));
     return ok ? 0 : 1;
 }
