@@ -26,7 +26,7 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
         document.set(key::USERNAME, username);
         document.set(key::COMPUTER_ID, QString::number(record.value(QStringLiteral("id")).toInteger()));
         document.set(key::COMPUTER_NAME, get_computer_name());
-        document.set(key::BACKUP_SCHEDULE, QStringLiteral("Automatic"));
+        document.set(key::BACKUP_SCHEDULE, QLatin1String(SCHEDULE_AUTOMATIC));
         if (is_windows()) {
             document.set(key::INCLUSIONS, DEFAULT_WIN_INCLUSIONS().join(QLatin1Char(',')));
             document.set(key::EXCLUSIONS, DEFAULT_WIN_EXCLUSIONS().join(QLatin1Char(',')));

@@ -73,7 +73,7 @@ BackupThread::~BackupThread()
 
 bool BackupThread::backup_recurring() const
 {
-    return config().get(key::BACKUP_SCHEDULE) == QLatin1String("Automatic");
+    return config().get(key::BACKUP_SCHEDULE) == QLatin1String(SCHEDULE_AUTOMATIC);
 }
 
 bool BackupThread::backup_running()

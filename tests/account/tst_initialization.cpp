@@ -16,6 +16,7 @@
 #include "scopedoverrides.h"
 #include "service/api.h"
 #include "service/hostname.h"
+#include "signedinhome.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -40,19 +41,13 @@ class TestInitialization : public QObject {
 private slots:
     void init()
     {
-        service_ = std::make_unique<test::DevService>();
-        QVERIFY2(service_->start(), qPrintable(service_->error()));
-        service_->apply_to_environment();
-        home_ = std::make_unique<test::TempHome>();
-        config().reset(IniDocument());
-        QVERIFY(initialize_core().ok);
-        sign_in("alice");
+        home_ = std::make_unique<test::SignedInHome>();
+        QVERIFY2(home_->ready(), qPrintable(home_->error()));
         pauses_ = 0;
     }
     void cleanup()
     {
         qputenv("CORVANTIS_ASSETS_DIR", CORVANTIS_TEST_ASSETS_DIR);
-        service_.reset();
         home_.reset();
     }
 
@@ -61,10 +56,10 @@ private slots:
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
 
         const qint64 id = config().get(key::COMPUTER_ID).toLongLong();
-        const auto record = service_->raw_record(id);
+        const auto record = home_->service().raw_record(id);
         QVERIFY(record);
         QCOMPARE(record->value("name").toString(), machine_host_name());
-        QVERIFY(QFile::exists(service_->storage_dir() + "/alice/" + machine_host_name() + "/config"));
+        QVERIFY(QFile::exists(home_->service().storage_dir() + "/alice/" + machine_host_name() + "/config"));
         QCOMPARE(pauses_, 0);
 
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
@@ -147,12 +142,12 @@ private slots:
         const qint64 old_id = config().get(key::COMPUTER_ID).toLongLong();
         config().set(key::BACKUP_SCHEDULE, "Manual");
         log_out_and_sign_in_again("alice");
-        QVERIFY(service_->drop_computer(old_id));
+        QVERIFY(home_->service().drop_computer(old_id));
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
         const qint64 new_id = config().get(key::COMPUTER_ID).toLongLong();
         QVERIFY(new_id != old_id);
-        QVERIFY(service_->raw_record(new_id));
+        QVERIFY(home_->service().raw_record(new_id));
         QCOMPARE(config().get(key::BACKUP_SCHEDULE), QStringLiteral("Automatic"));
         QCOMPARE(config().get(key::COMPUTER_NAME), machine_host_name());
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
@@ -163,7 +158,7 @@ private slots:
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
         const QString id = config().get(key::COMPUTER_ID);
         log_out_and_sign_in_again("alice");
-        service_->stop();
+        home_->service().stop();
         const qsizetype log_before = general_log().size();
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
@@ -175,7 +170,7 @@ private slots:
     void a_refused_registration_returns_the_service_answer_and_writes_nothing()
     {
         QVERIFY(save_password_in_keyring("stored earlier").ok);
-        QVERIFY(service_->fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
+        QVERIFY(home_->service().fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
         const QString message = initialize_client("alice", "alice-password", counting_pause());
         QVERIFY(!message.isEmpty());
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
@@ -250,7 +245,7 @@ private slots:
 
     void the_thread_reports_failure_before_it_ends()
     {
-        QVERIFY(service_->fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
+        QVERIFY(home_->service().fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
         InitializeThread thread("alice", "alice-password");
         QStringList order;
         connect(&thread, &InitializeThread::error_signal, this, [&order](const QString&) { order.append("error"); });
@@ -270,23 +265,15 @@ private:
         };
     }
 
-    void sign_in(const QString& username)
-    {
-        const auto answer = login(username, username.toLower() + "-password");
-        QVERIFY(answer);
-        config().set(key::AUTH_TOKEN, answer->value("user").toObject().value("access_token").toString());
-    }
-
     void log_out_and_sign_in_again(const QString& username)
     {
         QVERIFY(copy_config_with_username().ok);
         config().reset(IniDocument());
         initialize_config();
-        sign_in(username);
+        QVERIFY(home_->sign_in(username));
     }
 
-    std::unique_ptr<test::DevService> service_;
-    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<test::SignedInHome> home_;
     int pauses_ = 0;
 };
 

@@ -8,7 +8,7 @@
 #include "keyringtestmain.h"
 #include "scriptedinteraction.h"
 #include "service/api.h"
-#include "temphome.h"
+#include "signedinhome.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,13 +20,6 @@ using namespace corvantis;
 
 class TestWelcomeDialog : public QObject {
     Q_OBJECT
-
-    void sign_in(const QString& username)
-    {
-        const auto answer = login(username, username.toLower() + "-password");
-        QVERIFY(answer);
-        config().set(key::AUTH_TOKEN, answer->value("user").toObject().value("access_token").toString());
-    }
 
     // Presses Start Backing Up and waits for the dialog's end.
     int start_backing_up(WelcomeDialog& dialog)
@@ -43,19 +36,10 @@ class TestWelcomeDialog : public QObject {
 private slots:
     void init()
     {
-        service_ = std::make_unique<test::DevService>();
-        QVERIFY2(service_->start(), qPrintable(service_->error()));
-        service_->apply_to_environment();
-        home_ = std::make_unique<test::TempHome>();
-        config().reset(IniDocument());
-        QVERIFY(initialize_core().ok);
-        sign_in("alice");
+        home_ = std::make_unique<test::SignedInHome>();
+        QVERIFY2(home_->ready(), qPrintable(home_->error()));
     }
-    void cleanup()
-    {
-        home_.reset();
-        service_.reset();
-    }
+    void cleanup() { home_.reset(); }
 
     void the_other_computers_are_offered_without_this_one_data()
     {
@@ -100,7 +84,7 @@ private slots:
 
     void a_failed_set_up_is_told_and_never_accepted()
     {
-        QVERIFY(service_->fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
+        QVERIFY(home_->service().fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
         test::ScriptedInteraction person;
         WelcomeDialog dialog(QStringLiteral("alice"), QStringLiteral("alice-password"));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
@@ -147,8 +131,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<test::DevService> service_;
-    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<test::SignedInHome> home_;
 };
 
 CORVANTIS_KEYRING_TEST_MAIN(TestWelcomeDialog)

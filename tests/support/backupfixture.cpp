@@ -17,25 +17,11 @@
 namespace corvantis::test {
 
 InitializedClient::InitializedClient()
-    : service_(std::make_unique<DevService>())
 {
-    if (!service_->start()) {
-        error_ = service_->error();
+    if (!signed_in_.ready()) {
+        error_ = signed_in_.error();
         return;
     }
-    service_->apply_to_environment();
-    config().reset(IniDocument());
-    if (!initialize_core().ok) {
-        error_ = QStringLiteral("the home folder could not be prepared");
-        return;
-    }
-    const auto answer = login(QStringLiteral("alice"), QStringLiteral("alice-password"));
-    if (!answer) {
-        error_ = QStringLiteral("sign-in refused");
-        return;
-    }
-    config().set(key::AUTH_TOKEN,
-                 answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString());
     error_ = initialize_client(QStringLiteral("alice"), QStringLiteral("alice-password"),
                                [](std::chrono::milliseconds) { return true; });
     config().set(key::INCLUSIONS, data_.path());

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "devservicefixture.h"
-#include "temphome.h"
+#include "signedinhome.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -19,7 +18,7 @@ public:
     bool ready() const { return error_.isEmpty(); }
     QString error() const { return error_; }
 
-    DevService& service() { return *service_; }
+    DevService& service() { return signed_in_.service(); }
     qint64 computer_id() const;
     QString data_folder() const { return data_.path(); }
     // Adds a file of `size` bytes under the data folder.
@@ -29,8 +28,7 @@ public:
     QJsonArray snapshots() const;
 
 private:
-    std::unique_ptr<DevService> service_;
-    TempHome home_;
+    SignedInHome signed_in_;
     QTemporaryDir data_;
     QString error_;
 };

@@ -9,5 +9,6 @@ target_sources(corvantis_testsupport PRIVATE
   standardoutputcapture.cpp standardoutputcapture.h
   recordingcommandrunner.cpp recordingcommandrunner.h
   scopedoverrides.cpp scopedoverrides.h
+  signedinhome.cpp signedinhome.h
   devservicefixture.cpp devservicefixture.h
 )
