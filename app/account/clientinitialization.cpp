@@ -33,6 +33,9 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
         } else if (is_mac()) {
             document.set(key::INCLUSIONS, DEFAULT_MAC_INCLUSIONS().join(QLatin1Char(',')));
             document.set(key::EXCLUSIONS, DEFAULT_MAC_EXCLUSIONS().join(QLatin1Char(',')));
+        } else {
+            document.set(key::INCLUSIONS, DEFAULT_OTHER_INCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::EXCLUSIONS, DEFAULT_OTHER_EXCLUSIONS().join(QLatin1Char(',')));
         }
     });
 }

@@ -48,4 +48,15 @@ QStringList DEFAULT_WIN_EXCLUSIONS()
     return WIN_FOLDERS + FILE_PATTERNS + QStringList{posix_path(HOME_PATH())};
 }
 
+QStringList DEFAULT_OTHER_INCLUSIONS()
+{
+    return {user_home()};
+}
+QStringList DEFAULT_OTHER_EXCLUSIONS()
+{
+    const QString home = user_home();
+    return QStringList{home + QStringLiteral("/.cache"), home + QStringLiteral("/.local/share/Trash")} + FILE_PATTERNS
+        + QStringList{HOME_PATH()};
+}
+
 }  // namespace corvantis

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(config().get(key::USERNAME), QStringLiteral("alice"));
         QCOMPARE(config().get(key::COMPUTER_NAME), machine_host_name());
         QCOMPARE(config().get(key::BACKUP_SCHEDULE), QStringLiteral("Automatic"));
-        QCOMPARE(config().get(key::INCLUSIONS), QString());
+        QCOMPARE(config().get(key::INCLUSIONS), home_->path());
         IniDocument on_disk;
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
         QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QString::number(id)));
@@ -83,19 +83,24 @@ private slots:
         QTest::addColumn<QString>("platform");
         QTest::newRow("windows") << "win32";
         QTest::newRow("macos") << "darwin";
+        QTest::newRow("linux") << "linux";
     }
     void the_default_selection_follows_the_system()
     {
         QFETCH(QString, platform);
         const test::ScopedPlatformIdentity identity(platform);
         const bool windows = platform == QLatin1String("win32");
-        const QStringList inclusions = windows ? DEFAULT_WIN_INCLUSIONS() : DEFAULT_MAC_INCLUSIONS();
-        const QStringList exclusions = windows ? DEFAULT_WIN_EXCLUSIONS() : DEFAULT_MAC_EXCLUSIONS();
+        const bool mac = platform == QLatin1String("darwin");
+        const QStringList inclusions
+            = windows ? DEFAULT_WIN_INCLUSIONS() : (mac ? DEFAULT_MAC_INCLUSIONS() : DEFAULT_OTHER_INCLUSIONS());
+        const QStringList exclusions
+            = windows ? DEFAULT_WIN_EXCLUSIONS() : (mac ? DEFAULT_MAC_EXCLUSIONS() : DEFAULT_OTHER_EXCLUSIONS());
         test::RecordingCommandRunner runner;
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
         QCOMPARE(config().get(key::INCLUSIONS), inclusions.join(','));
         QCOMPARE(config().get(key::EXCLUSIONS), exclusions.join(','));
-        QVERIFY2(!runner.commands().isEmpty(), "the start-ups are registered");
+        if (windows || mac)
+            QVERIFY2(!runner.commands().isEmpty(), "the start-ups are registered");
     }
 
     void default_lists_have_their_order_and_end_with_the_home_folder()
@@ -119,6 +124,12 @@ private slots:
         QCOMPARE(windows.at(8), QStringLiteral("*.wab~"));
         QCOMPARE(windows.last(), QStringLiteral("C:/Users/ann/.corvantis"));
         QCOMPARE(DEFAULT_WIN_INCLUSIONS(), QStringList({"C:/"}));
+
+        identity.emplace("linux");
+        QCOMPARE(DEFAULT_OTHER_INCLUSIONS(), QStringList{home_->path()});
+        const QStringList other = DEFAULT_OTHER_EXCLUSIONS();
+        QCOMPARE(other.first(), home_->path() + "/.cache");
+        QCOMPARE(other.last(), home_->path() + "/.corvantis");
     }
 
     void a_returning_user_whose_computer_exists_keeps_it()
