@@ -1,7 +1,6 @@
 #include "core/changedfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace corvantis {
 
@@ -12,14 +11,7 @@ ChangedFile::ChangedFile(std::function<QString()> path)
 
 bool ChangedFile::changed()
 {
-    const QString path = path_();
-    Stamp now;
-    now.identity = file_identity(path);
-    if (now.identity) {
-        const QFileInfo info(path);
-        now.size = info.size();
-        now.modified = info.lastModified();
-    }
+    const std::optional<FileStamp> now = file_stamp(path_());
     const bool differs = !looked_ || now != stamp_;
     looked_ = true;
     stamp_ = now;

@@ -2,7 +2,6 @@
 
 #include "platform/fileidentity.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -27,16 +26,9 @@ public:
     QString text();
 
 private:
-    struct Stamp {
-        std::optional<FileIdentity> identity;
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const Stamp&) const = default;
-    };
-
     std::function<QString()> path_;
     bool looked_ = false;
-    Stamp stamp_;
+    std::optional<FileStamp> stamp_;
     QString text_;
 };
 

@@ -19,13 +19,19 @@ double now_in_seconds()
 
 void heartbeat()
 {
+    // Written over in place and cut to length only when the length changes: truncating first
+    // would have the file system free and allocate a block every second for as long as the
+    // program runs. A reader that comes between the write and the cut sees the new time with a
+    // few old digits after it, which still reads as a live heartbeat.
     QFile file(HEARTBEAT_PATH());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::ReadWrite))
         return;
     QByteArray text = QByteArray::number(now_in_seconds(), 'f', QLocale::FloatingPointShortest);
     if (!text.contains('.'))
         text += ".0";
     file.write(text);
+    if (file.size() != text.size())
+        file.resize(text.size());
 }
 
 bool is_alive()

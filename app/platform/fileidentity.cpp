@@ -10,7 +10,7 @@
 
 namespace corvantis {
 
-std::optional<FileIdentity> file_identity(const QString& path)
+std::optional<FileStamp> file_stamp(const QString& path)
 {
 #ifdef Q_OS_WIN
     const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
@@ -23,13 +23,22 @@ std::optional<FileIdentity> file_identity(const QString& path)
     CloseHandle(handle);
     if (!known)
         return std::nullopt;
-    return FileIdentity{information.dwVolumeSerialNumber,
-                        (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    const auto join = [](DWORD high, DWORD low) { return (quint64(high) << 32) | low; };
+    return FileStamp{information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
+                     qint64(join(information.nFileSizeHigh, information.nFileSizeLow)),
+                     qint64(join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime))
+                         * 100};
 #else
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+#ifdef Q_OS_MACOS
+    const timespec& modified = status.st_mtimespec;
+#else
+    const timespec& modified = status.st_mtim;
+#endif
+    return FileStamp{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                     qint64(modified.tv_sec) * 1000000000 + modified.tv_nsec};
 #endif
 }
 

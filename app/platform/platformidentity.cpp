@@ -26,7 +26,9 @@ QString overridden_identity;
 QString platform_identity()
 {
     QMutexLocker lock(&identity_mutex);
-    return overridden_identity.isEmpty() ? native_identity() : overridden_identity;
+    // The system does not change while the program runs; asking it costs a system call each time.
+    static const QString native = native_identity();
+    return overridden_identity.isEmpty() ? native : overridden_identity;
 }
 
 void set_platform_identity(const QString& identity)

@@ -11,6 +11,7 @@
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"
+#include "panel/systemtrayicon.h"
 #include "recordingcommandrunner.h"
 #include "scopedoverrides.h"
 #include "scriptedinteraction.h"
@@ -91,6 +92,15 @@ private slots:
         QVERIFY(window.findChild<QLabel*>("login_label")->text().contains(QStringLiteral("Account: alice")));
         QCOMPARE(button_text(window), QStringLiteral("Backup Now"));
         QVERIFY(QFile::exists(HEARTBEAT_PATH()));
+    }
+
+    void the_first_window_tells_that_backing_up_has_begun()
+    {
+        test::ScriptedInteraction person;
+        MainWindow window(true);
+        QCOMPARE(person.dialogs(), QStringList{QStringLiteral("BackupStartedDialog")});
+        QVERIFY(general_log().contains(QStringLiteral(" INFO Inside MainWindow inside first_time\n")));
+        QVERIFY(window.tray()->isVisible());
     }
 
     void backup_now_on_manual_runs_one_pass_with_the_real_engine()

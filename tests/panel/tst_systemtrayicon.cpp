@@ -2,14 +2,18 @@
 #include "core/constants.h"
 #include "core/deployment.h"
 #include "core/paths.h"
+#include "core/translator.h"
 #include "panel/systemtrayicon.h"
 #include "scopedoverrides.h"
 #include "scriptedinteraction.h"
 #include "ui/traytheme.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -107,14 +111,35 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    void retranslation_rebuilds_every_entry()
+    void retranslation_rebuilds_every_entry_in_the_new_language()
     {
+        QTemporaryDir assets;
+        const QDir translations(assets.path() + "/translations");
+        QVERIFY(QDir().mkpath(translations.path()));
+        QVERIFY(QFile::copy(CORVANTIS_TEST_ASSETS_DIR "/translations/MainWindow.en.json",
+                            translations.filePath("MainWindow.en.json")));
+        QFile german(translations.filePath("MainWindow.de.json"));
+        QVERIFY(german.open(QIODevice::WriteOnly));
+        german.write(R"json({"Quit": "Beenden", "Version %{version}": "Version %{version} (de)"})json");
+        german.close();
+        qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
+        config().update_unsaved([](IniDocument& document) { document.set(key::LANGUAGE, QStringLiteral("en")); });
+        init_translator();
+
         QWidget window;
         SystemTrayIcon tray(&window);
+        QCOMPARE(entry(*tray.contextMenu(), "quit_action")->text(), QStringLiteral("Quit"));
+        config().update_unsaved([](IniDocument& document) { document.set(key::LANGUAGE, QStringLiteral("de")); });
+        update_locale();
         tray.retranslateUi();
-        QCOMPARE(entry_texts(*tray.contextMenu()).size(), 7);
-        QCOMPARE(tray.contextMenu()->actions().first()->text(), "Version " + VERSION);
-        QVERIFY(entry(*tray.contextMenu(), "quit_action"));
+        QCOMPARE(entry_texts(*tray.contextMenu()),
+                 QStringList({"Version " + VERSION + " (de)", "--", "Open Control Panel", "Restore Files", "Settings",
+                              "Help", "Beenden"}));
+        QVERIFY(!entry(*tray.contextMenu(), "version_action")->isEnabled());
+
+        qputenv("CORVANTIS_ASSETS_DIR", CORVANTIS_TEST_ASSETS_DIR);
+        config().update_unsaved([](IniDocument& document) { document.set(key::LANGUAGE, QStringLiteral("en")); });
+        init_translator();
     }
 };
 
