@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/paths.h"
+#include "core/workerthreads.h"
 #include "devservicefixture.h"
 #include "keyringtestmain.h"
 #include "scriptedinteraction.h"
@@ -68,6 +69,14 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel*>("account_label")->text(), QStringLiteral("Account: alice"));
         QCOMPARE(start_backing_up(dialog), int(QDialog::Accepted));
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
+    }
+
+    void restore_files_stays_hidden_for_an_account_without_computers()
+    {
+        WelcomeDialog dialog(QStringLiteral("alice"), QStringLiteral("alice-password"));
+        QCOMPARE(wait_for_started_threads(QDeadlineTimer(30000)), 0);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!dialog.findChild<QLabel*>("restore_files_label")->isVisibleTo(&dialog));
     }
 
     void a_returning_user_is_welcomed_back_without_the_terms_link()
