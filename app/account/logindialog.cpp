@@ -23,19 +23,6 @@ QString reauthenticating_text()
     return translate(QStringLiteral("LoginDialog"), QStringLiteral("Re-authenticating. This might take a moment..."));
 }
 
-// These prompts stay English whatever the language.
-LoginDialog::Options verification(bool reauth, const QString& heading, std::optional<QString> username)
-{
-    LoginDialog::Options options;
-    options.reauth = reauth;
-    options.show_register_button = false;
-    options.title = QStringLiteral("Verification Required");
-    options.heading = heading;
-    options.sign_in_button_text = QStringLiteral("Continue");
-    options.username = std::move(username);
-    return options;
-}
-
 }  // namespace
 
 LoginDialog::LoginDialog()
@@ -143,15 +130,28 @@ void LoginDialog::retranslateUi()
         QStringLiteral("<a href=\"#\"><span style=\" color:#ffffff;\">Don't have an account yet?</span></a>")));
 }
 
+LoginDialog::Options LoginDialog::verification(bool reauth, const QString& heading, std::optional<QString> username)
+{
+    // These prompts stay English whatever the language.
+    Options options;
+    options.reauth = reauth;
+    options.show_register_button = false;
+    options.title = QStringLiteral("Verification Required");
+    options.heading = heading;
+    options.sign_in_button_text = QStringLiteral("Continue");
+    options.username = std::move(username);
+    return options;
+}
+
 bool verify_password(const QString& username, bool reauth)
 {
-    LoginDialog dialog(verification(reauth, QStringLiteral("Enter your password to continue."), username));
+    LoginDialog dialog(LoginDialog::verification(reauth, QStringLiteral("Enter your password to continue."), username));
     return exec_dialog(dialog) == QDialog::Accepted;
 }
 
 bool reauth_user()
 {
-    LoginDialog dialog(verification(true, QStringLiteral("Please sign in to continue."), std::nullopt));
+    LoginDialog dialog(LoginDialog::verification(true, QStringLiteral("Please sign in to continue."), std::nullopt));
     return exec_dialog(dialog) == QDialog::Accepted;
 }
 

@@ -31,6 +31,9 @@ public:
         std::optional<QString> username;
     };
 
+    // The password check's and the re-authentication's form: no register link, English prompts.
+    static Options verification(bool reauth, const QString& heading, std::optional<QString> username);
+
     explicit LoginDialog(const Options& options);
     LoginDialog();
     ~LoginDialog() override;

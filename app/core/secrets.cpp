@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 namespace corvantis {
+namespace {
 
 const QStringList& secret_name_parts()
 {
@@ -14,6 +15,8 @@ const QStringList& secret_name_parts()
     };
     return parts;
 }
+
+}  // namespace
 
 bool is_secret_name(const QString& name)
 {

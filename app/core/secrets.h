@@ -11,11 +11,9 @@ namespace corvantis {
 // What stands where a secret was.
 inline const QString SECRET_MASK = QStringLiteral("***");
 
-// The words that make a name secret: password, token, storage and access keys and their kin.
-const QStringList& secret_name_parts();
-
 // Whether a member, field, header or variable of this name holds a credential: the name holds
-// one of the parts in any letter case, "-" read as "_" (RESTIC_REST_PASSWORD, s3_key, X-Auth-Token).
+// one of the words that make a name secret (password, token, storage and access keys and their
+// kin) in any letter case, "-" read as "_" (RESTIC_REST_PASSWORD, s3_key, X-Auth-Token).
 bool is_secret_name(const QString& name);
 
 // A regular-expression fragment that matches a whole name is_secret_name accepts, for finding

@@ -1,6 +1,6 @@
 target_sources(corvantis_logic PRIVATE
   platform/commandrunner.cpp platform/commandrunner.h
-  platform/fileidentity.cpp platform/fileidentity.h
+  platform/filestamp.cpp platform/filestamp.h
   platform/fulldiskaccess.cpp platform/fulldiskaccess.h
   platform/platformidentity.cpp platform/platformidentity.h
   platform/processflags.h

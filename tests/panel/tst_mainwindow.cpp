@@ -31,11 +31,6 @@ namespace {
 
 constexpr int CYCLE_TIMEOUT_MS = 120000;
 
-QString general_log()
-{
-    return read_text_file(get_logger().target());
-}
-
 QString button_text(MainWindow& window)
 {
     return window.findChild<QPushButton*>("backup_now_button")->text();
@@ -99,7 +94,7 @@ private slots:
         test::ScriptedInteraction person;
         MainWindow window(true);
         QCOMPARE(person.dialogs(), QStringList{QStringLiteral("BackupStartedDialog")});
-        QVERIFY(general_log().contains(QStringLiteral(" INFO Inside MainWindow inside first_time\n")));
+        QVERIFY(client_->general_log().contains(QStringLiteral(" INFO Inside MainWindow inside first_time\n")));
         QVERIFY(window.tray()->isVisible());
     }
 
@@ -149,7 +144,7 @@ private slots:
         clock.set(start.addSecs(8 * 3600 + 1));
         window.update_status();
         QTRY_VERIFY_WITH_TIMEOUT(process_gone(engine.last_pid()), CYCLE_TIMEOUT_MS);
-        QVERIFY(general_log().contains(QStringLiteral(" INFO Backup restarted.\n")));
+        QVERIFY(client_->general_log().contains(QStringLiteral(" INFO Backup restarted.\n")));
     }
 
     void logout_keeps_the_configuration_for_the_user_and_asks_for_a_restart()
@@ -167,7 +162,7 @@ private slots:
         QCOMPARE(copy.get(key::INITIALIZED), std::optional<QString>(QStringLiteral("yes")));
         QCOMPARE(copy.get(key::AUTH_TOKEN), std::optional<QString>(QString()));
         QVERIFY(runner.commands().contains(QStringList({"launchctl", "unload", KEEP_ALIVE_PLIST_DEST_PATH()})));
-        QVERIFY(general_log().contains(QStringLiteral(" INFO Logout from account.\n")));
+        QVERIFY(client_->general_log().contains(QStringLiteral(" INFO Logout from account.\n")));
     }
 
     void logout_answered_no_changes_nothing()

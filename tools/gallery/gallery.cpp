@@ -56,13 +56,8 @@ const Exhibit EXHIBITS[] = {
      }},
     {"logindialog-verification",
      [] {
-         LoginDialog::Options options;
-         options.show_register_button = false;
-         options.title = QStringLiteral("Verification Required");
-         options.heading = QStringLiteral("Enter your password to continue.");
-         options.sign_in_button_text = QStringLiteral("Continue");
-         options.username = QStringLiteral("alice");
-         return std::make_unique<LoginDialog>(options);
+         return std::make_unique<LoginDialog>(LoginDialog::verification(
+             false, QStringLiteral("Enter your password to continue."), QStringLiteral("alice")));
      }},
 };
 

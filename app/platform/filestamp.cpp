@@ -1,4 +1,4 @@
-#include "platform/fileidentity.h"
+#include "platform/filestamp.h"
 
 #include <QFile>
 
