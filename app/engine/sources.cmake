@@ -7,6 +7,7 @@ target_sources(corvantis_logic PRIVATE
   engine/finishedrun.cpp engine/finishedrun.h
   engine/resticcommands.cpp engine/resticcommands.h
   engine/resticenv.cpp engine/resticenv.h
+  engine/stoppablethread.cpp engine/stoppablethread.h
   engine/stoprequest.cpp engine/stoprequest.h
   engine/subprocess.cpp engine/subprocess.h
 )
