@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/translator.h"
 #include "core/workerthreads.h"
+#include "restore/restoredialog.h"
 #include "ui/interaction.h"
 #include "ui/pixmap.h"
 #include "ui/style.h"
@@ -91,11 +92,10 @@ void WelcomeDialog::restore_files()
         username_, password_,
         translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Choose the computer you want to restore from.")),
         this);
-    if (exec_dialog(choice) != QDialog::Accepted)
+    if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
         return;
-    inform(this, translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Restore Files")),
-           translate(QStringLiteral("WelcomeDialog"),
-                     QStringLiteral("Restoring files is not available in this version yet.")));
+    RestoreDialog restore(username_, password_, *choice.computer_id(), this);
+    exec_dialog(restore);
 }
 
 void WelcomeDialog::retranslate()

@@ -74,10 +74,10 @@ FinishedRun list_files_in_snapshot(const QJsonObject& computer, const QString& p
 }
 
 std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
-                                           const QString& snapshot_id, const QString& target, const QStringList& paths,
-                                           const QString& log_file)
+                                           const QString& snapshot_id, const QString& target,
+                                           const RestoreFilter& filter, const QString& log_file)
 {
-    const QStringList command = _get_restic_restore_command(snapshot_id, target, paths, use_cache());
+    const QStringList command = _get_restic_restore_command(snapshot_id, target, filter, use_cache());
     const QProcessEnvironment environment = _get_restic_env(computer, password);
     Logger& logger = get_logger();
     logger.info(QStringLiteral("restore command:"));

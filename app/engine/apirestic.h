@@ -2,6 +2,7 @@
 
 #include "engine/engineprocess.h"
 #include "engine/finishedrun.h"
+#include "engine/restorefilter.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -27,10 +28,10 @@ FinishedRun add_tag(const QJsonObject& computer, const QString& password, const 
                     const QString& snapshot_id);
 FinishedRun list_files_in_snapshot(const QJsonObject& computer, const QString& password, const QString& snapshot_id);
 // Starts the restore copy of the engine; standard output read as text lines, standard error
-// appended to log_file. An empty path list restores the whole snapshot.
+// appended to log_file. The filter must outlive the child.
 std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
-                                           const QString& snapshot_id, const QString& target, const QStringList& paths,
-                                           const QString& log_file);
+                                           const QString& snapshot_id, const QString& target,
+                                           const RestoreFilter& filter, const QString& log_file);
 // Waits; standard output captured.
 FinishedRun run_prune(const QJsonObject& computer, const QString& password);
 // Waits; the engine writes to the client's own output. The caller writes the new password's file.

@@ -61,7 +61,7 @@ QStringList _get_restic_ls_command(const QString& snapshot_id, bool use_cache)
     return command;
 }
 
-QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const QStringList& paths,
+QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const RestoreFilter& filter,
                                         bool use_cache)
 {
     QStringList command{RESTIC_RESTORE_PATH()};
@@ -69,9 +69,7 @@ QStringList _get_restic_restore_command(const QString& snapshot_id, const QStrin
             << QStringLiteral("--json");
     if (!use_cache)
         command << NO_CACHE;
-    for (const QString& path : paths)
-        command << QStringLiteral("--include") << path;
-    command << snapshot_id;
+    command << filter.arguments() << snapshot_id;
     return command;
 }
 

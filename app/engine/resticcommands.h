@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/restorefilter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ QStringList _get_restic_snapshots_command(bool use_cache);
 QStringList _get_restic_add_tag_command(const QString& tag, const QString& snapshot_id);
 QStringList _get_restic_ls_command(const QString& snapshot_id, bool use_cache);
 // Runs the restore copy of the engine on Windows.
-QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const QStringList& paths,
+QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const RestoreFilter& filter,
                                         bool use_cache);
 QStringList _get_restic_prune_command();
 QStringList _get_restic_add_password_command(const QString& password_file);

@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/constants.h"
 #include "core/deployment.h"
+#include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/translator.h"
@@ -12,6 +13,7 @@
 #include "panel/statusthread.h"
 #include "panel/systemtrayicon.h"
 #include "registration/startupregistration.h"
+#include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
 #include "ui/interaction.h"
 #include "ui/pixmap.h"
@@ -179,7 +181,13 @@ void MainWindow::open_settings()
 
 void MainWindow::open_restore_files()
 {
-    not_available_yet(translate(QStringLiteral("MainWindow"), QStringLiteral("Restore Files")));
+    const QString username = config().get(key::USERNAME);
+    if (!verify_password(username))
+        return;
+    // The stored password opens the repositories, whatever was typed to verify.
+    const QString password = get_password_from_keyring().value_or(QString());
+    RestoreDialog dialog(username, password, config().get(key::COMPUTER_ID).toLongLong());
+    exec_dialog(dialog);
 }
 
 void MainWindow::open_developer_dialog()

@@ -1,5 +1,13 @@
 target_sources(corvantis_logic PRIVATE
+  restore/backuptime.cpp restore/backuptime.h
   restore/foldermap.cpp restore/foldermap.h
+  restore/restoreprogress.cpp restore/restoreprogress.h
+  restore/restoresearch.cpp restore/restoresearch.h
+  restore/restorethread.cpp restore/restorethread.h
   restore/snapshotsthread.cpp restore/snapshotsthread.h
   restore/snapshotthread.cpp restore/snapshotthread.h
+)
+target_sources(corvantis_widgets PRIVATE
+  restore/qlazytreewidget.cpp restore/qlazytreewidget.h
+  restore/restoredialog.cpp restore/restoredialog.h restore/restoredialog.ui
 )

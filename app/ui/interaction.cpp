@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace corvantis {
@@ -30,6 +31,8 @@ public:
     }
 
     int exec(QDialog& dialog) override { return dialog.exec(); }
+
+    QString choose_folder() override { return QFileDialog::getExistingDirectory(); }
 
     bool open_url(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
@@ -77,6 +80,11 @@ bool open_url(const QString& address)
 int exec_dialog(QDialog& dialog)
 {
     return interaction().exec(dialog);
+}
+
+QString choose_folder()
+{
+    return interaction().choose_folder();
 }
 
 }  // namespace corvantis

@@ -9,7 +9,7 @@ class QWidget;
 namespace corvantis {
 
 // Everything a window does that waits for the person or leaves the program: message boxes, the
-// program's own modal dialogs, the system's URL opener. All of it passes through one
+// program's own modal dialogs, the system's folder picker, the system's URL opener. All of it passes through one
 // Interaction, so that tests install a scripted one that answers beforehand instead of a person
 // clicking. GUI thread only.
 
@@ -31,6 +31,9 @@ public:
     virtual bool show_box(QWidget* parent, const MessageBox& box) = 0;
     // Runs the dialog modally and returns its result code.
     virtual int exec(QDialog& dialog) = 0;
+    // The system's folder picker, with its own caption and start folder; the chosen folder, or
+    // an empty text when the person cancelled.
+    virtual QString choose_folder() = 0;
     // Hands the address to the system (the default web browser, or the system settings for
     // their own scheme); false when nothing could take it.
     virtual bool open_url(const QUrl& url) = 0;
@@ -47,5 +50,6 @@ void warn(QWidget* parent, const QString& title, const QString& text);
 void show_critical(QWidget* parent, const QString& title, const QString& text);
 bool open_url(const QString& address);
 int exec_dialog(QDialog& dialog);
+QString choose_folder();
 
 }  // namespace corvantis

@@ -126,7 +126,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link->isVisibleTo(&dialog), 30000);
         emit link->linkActivated(QStringLiteral("#"));
         QCOMPARE(offered, QStringList{QStringLiteral("Old PC")});
-        QCOMPARE(person.dialogs(), QStringList{QStringLiteral("ChooseComputerDialog")});
+        QCOMPARE(person.dialogs(),
+                 (QStringList{QStringLiteral("ChooseComputerDialog"), QStringLiteral("RestoreDialog")}));
     }
 
     void continue_without_a_choice_keeps_the_dialog_open()

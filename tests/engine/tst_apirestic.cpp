@@ -412,8 +412,8 @@ private slots:
         const QString id = snapshots_of(computer).first().toObject().value("id").toString();
         QTemporaryDir target;
 
-        const std::unique_ptr<EngineProcess> child
-            = run_restore(computer, QString(), id, target.path(), includes, home_->path() + "/restore.txt");
+        const std::unique_ptr<EngineProcess> child = run_restore(
+            computer, QString(), id, target.path(), RestoreFilter(includes), home_->path() + "/restore.txt");
         QList<QJsonObject> lines;
         while (const std::optional<QString> line = child->read_text_line()) {
             const QJsonDocument document = QJsonDocument::fromJson(line->toUtf8());

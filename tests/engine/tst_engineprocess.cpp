@@ -153,7 +153,7 @@ private slots:
             log.write("earlier line\n");
         }
         for (int run = 0; run < 2; ++run) {
-            const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), {}, log_file);
+            const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter({}), log_file);
             read_all_lines(*child);
             child->wait();
         }
@@ -166,7 +166,8 @@ private slots:
     {
         test::TempHome home;
         const test::FakeEngine engine(test::FakeEngine::reporting());
-        const auto child = run_restore(rest_record(), PASSWORD, "4f1e", "/target dir", {"/a b"}, QString());
+        const auto child
+            = run_restore(rest_record(), PASSWORD, "4f1e", "/target dir", RestoreFilter({"/a b"}), QString());
         QStringList lines;
         while (const std::optional<QString> line = child->read_text_line())
             lines << *line;
@@ -219,7 +220,7 @@ private slots:
     {
         test::TempHome home;
         const test::FakeEngine engine(test::FakeEngine::reporting());
-        const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), {}, QString());
+        const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter({}), QString());
         std::thread other([&] {
             for (int i = 0; i < 200; ++i)
                 child->terminate();

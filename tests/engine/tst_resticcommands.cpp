@@ -29,10 +29,10 @@ QStringList build(const QString& operation, bool use_cache, const QString& conne
     if (operation == QLatin1String("ls"))
         return _get_restic_ls_command(SNAPSHOT, use_cache);
     if (operation == QLatin1String("restore"))
-        return _get_restic_restore_command(SNAPSHOT, TARGET,
-                                           {QStringLiteral("/Users/ann/a b.txt"), QStringLiteral("/etc")}, use_cache);
+        return _get_restic_restore_command(
+            SNAPSHOT, TARGET, RestoreFilter({QStringLiteral("/Users/ann/a b.txt"), QStringLiteral("/etc")}), use_cache);
     if (operation == QLatin1String("restore everything"))
-        return _get_restic_restore_command(SNAPSHOT, TARGET, {}, use_cache);
+        return _get_restic_restore_command(SNAPSHOT, TARGET, RestoreFilter({}), use_cache);
     if (operation == QLatin1String("prune"))
         return _get_restic_prune_command();
     if (operation == QLatin1String("key add"))

@@ -179,7 +179,8 @@ private slots:
         for (const QJsonArray& storage : {QJsonArray{rest_storage()}, QJsonArray{ceph_storage()}}) {
             const QJsonObject computer = record(storage);
             QVERIFY(!run_backup(computer, PASSWORD, home.path() + "/backup.txt")->started());
-            QVERIFY(!run_restore(computer, PASSWORD, "4f1e2d3c", home.path(), {"/a"}, home.path() + "/restore.txt")
+            QVERIFY(!run_restore(computer, PASSWORD, "4f1e2d3c", home.path(), RestoreFilter({"/a"}),
+                                 home.path() + "/restore.txt")
                          ->started());
         }
         qunsetenv("CORVANTIS_ASSETS_DIR");

@@ -36,4 +36,9 @@ bool ScriptedInteraction::open_url(const QUrl& url)
     return true;
 }
 
+QString ScriptedInteraction::choose_folder()
+{
+    return folders_.isEmpty() ? QString() : folders_.takeFirst();
+}
+
 }  // namespace corvantis::test

@@ -14,7 +14,8 @@ namespace corvantis::test {
 // A box with Yes and No gets the next prepared answer (No when none is left); a box with one
 // button needs no answer. A modal dialog is handed to the next prepared handler, which may fill
 // in and press what it likes before its result code is returned; with no handler left the
-// dialog is rejected. GUI thread only.
+// dialog is rejected. The folder picker returns the next prepared folder, or cancels when none is
+// left. GUI thread only.
 class ScriptedInteraction final : public Interaction {
 public:
     ScriptedInteraction();
@@ -24,6 +25,7 @@ public:
 
     void answer_next_question(bool yes) { answers_.append(yes); }
     void handle_next_dialog(std::function<int(QDialog&)> handler) { handlers_.append(std::move(handler)); }
+    void choose_next_folder(const QString& folder) { folders_.append(folder); }
 
     const QList<MessageBox>& boxes() const { return boxes_; }
     const QList<QUrl>& opened_urls() const { return urls_; }
@@ -33,12 +35,14 @@ public:
     bool show_box(QWidget* parent, const MessageBox& box) override;
     int exec(QDialog& dialog) override;
     bool open_url(const QUrl& url) override;
+    QString choose_folder() override;
 
 private:
     QList<bool> answers_;
     QList<std::function<int(QDialog&)>> handlers_;
     QList<MessageBox> boxes_;
     QList<QUrl> urls_;
+    QStringList folders_;
     QStringList dialogs_;
 };
 

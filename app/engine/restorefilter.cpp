@@ -1,0 +1,116 @@
+#include "engine/restorefilter.h"
+
+#include "core/atomicfile.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+
+namespace corvantis {
+namespace {
+
+// Wildcards of the engine's patterns. A wildcard in brackets stands for itself on every system,
+// where a backslash escape would not (Windows reads it as a folder separator).
+bool is_wildcard(QChar character)
+{
+    return character == u'*' || character == u'?' || character == u'[' || character == u'\\';
+}
+
+QString in_brackets(QStringView characters)
+{
+    if (characters == u"\\")
+        return QStringLiteral("[\\\\]");
+    return u'[' + characters.toString() + u']';
+}
+
+bool has_line_break(const QString& path)
+{
+    return path.contains(u'\n') || path.contains(u'\r');
+}
+
+// The engine trims each line of a pattern file and replaces "$name" in it with the environment's
+// value; "$" in brackets and a blank at the end in brackets come through as themselves.
+QString file_line(const QString& path)
+{
+    QString line = include_pattern(path).replace(QStringLiteral("$"), QStringLiteral("[$]"));
+    if (!line.isEmpty() && line.back().isSpace())
+        line = line.chopped(1) + in_brackets(QStringView(path).right(1));
+    return line;
+}
+
+bool below_any(const QString& path, const QSet<QString>& folders)
+{
+    for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
+        if (folders.contains(path.left(slash)))
+            return true;
+    }
+    return path != QLatin1String("/") && folders.contains(QStringLiteral("/"));
+}
+
+// The chosen paths without those that a chosen folder above them already brings back, in the
+// order given.
+QStringList covering_paths(const QStringList& paths)
+{
+    const QSet<QString> chosen(paths.begin(), paths.end());
+    QStringList covering;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (!below_any(path, chosen) && !seen.contains(path)) {
+            seen.insert(path);
+            covering.append(path);
+        }
+    }
+    return covering;
+}
+
+}  // namespace
+
+QString include_pattern(const QString& path)
+{
+    QString pattern;
+    pattern.reserve(path.size());
+    for (const QChar character : path) {
+        if (is_wildcard(character))
+            pattern += in_brackets(QStringView(&character, 1));
+        else
+            pattern += character;
+    }
+    return pattern;
+}
+
+RestoreFilter::RestoreFilter(const QStringList& paths)
+{
+    const QStringList covering = covering_paths(paths);
+    qsizetype length = 0;
+    for (const QString& path : covering)
+        length += path.size();
+    if (length <= INCLUDE_ARGUMENTS_LIMIT) {
+        for (const QString& path : covering)
+            arguments_ << QStringLiteral("--include") << include_pattern(path);
+        return;
+    }
+
+    QByteArray lines;
+    QStringList on_command_line;
+    for (const QString& path : covering) {
+        if (has_line_break(path))
+            on_command_line << QStringLiteral("--include") << include_pattern(path);
+        else
+            lines += file_line(path).toUtf8() + '\n';
+    }
+    folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvantis-restore-XXXXXX"));
+    if (!folder_->isValid()) {
+        error_ = QStringLiteral("Could not make a folder for the include list: ") + folder_->errorString();
+        return;
+    }
+    const QString file = folder_->filePath(QStringLiteral("include.txt"));
+    const FileWriteResult written = write_file_atomically(file, lines, PRIVATE_FILE);
+    if (!written) {
+        error_ = written.error;
+        return;
+    }
+    arguments_ << QStringLiteral("--include-file") << QDir::toNativeSeparators(file) << on_command_line;
+}
+
+}  // namespace corvantis

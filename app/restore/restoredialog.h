@@ -1,0 +1,78 @@
+#pragma once
+
+#include "restore/foldermap.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace Ui {
+class RestoreDialog;
+}
+
+namespace corvantis {
+
+class LoadingDialog;
+class QLazyTreeWidget;
+class StoppableThread;
+
+// Lets the person pick a backup of one computer, tick files and folders in its tree (or find them
+// with the search field) and restore them into a folder of their choice. It runs one worker
+// thread at a time (the backup list, one backup's tree, the restore) and keeps its controls
+// disabled meanwhile; the threads report through queued signals.
+//
+// Closing the dialog stops the thread that runs, after asking when that is a restore; a stopped
+// thread ends its engine child and deletes itself once finished, so nothing of it outlives its
+// work. When the backups cannot be listed the person is told and the dialog closes. GUI thread only.
+class RestoreDialog : public QDialog {
+    Q_OBJECT
+public:
+    RestoreDialog(const QString& username, const QString& password, qint64 computer_id, QWidget* parent = nullptr);
+    ~RestoreDialog() override;
+
+    QLazyTreeWidget* snapshot_tree_widget() const { return snapshot_tree_widget_; }
+
+    void snapshots_loaded(const QList<QJsonObject>& snapshots, bool ok);
+    void load_current_snapshot();
+    void snapshot_loaded(std::shared_ptr<const FolderMap> tree, const QString& computer_name);
+    void snapshot_load_failed();
+    void restore();
+    void update_restore_status(const QString& current_progress);
+    void restored(const QString& target);
+    void restore_failed();
+
+    void loading_backups_gui_state();
+    void restoring_gui_state();
+    void reset_gui_state();
+    void reset_loading_dialogs();
+    void reset_loading_backup_dialog();
+    void set_elements_enabled(bool value);
+
+    void reject() override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+    void run(StoppableThread* thread);
+    void stop_running_thread();
+    void search();
+
+    std::unique_ptr<Ui::RestoreDialog> ui_;
+    const QString username_;
+    const QString password_;
+    const qint64 computer_id_;
+    QLazyTreeWidget* snapshot_tree_widget_;
+    LoadingDialog* file_tree_loading_dialog_;
+    LoadingDialog* restoring_loading_dialog_;
+    QPointer<StoppableThread> running_;
+    bool restoring_ = false;
+    QTimer search_delay_;
+};
+
+}  // namespace corvantis

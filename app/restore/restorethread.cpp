@@ -1,0 +1,95 @@
+#include "restore/restorethread.h"
+
+#include "core/clock.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "engine/apirestic.h"
+#include "engine/restorefilter.h"
+#include "restore/restoreprogress.h"
+#include "service/api.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <utility>
+
+namespace corvantis {
+namespace {
+
+constexpr qsizetype PLAIN_LINES_KEPT = 10;
+
+}  // namespace
+
+QString restore_log_path()
+{
+    return QDir(LOGS_PATH())
+        .filePath(QStringLiteral("restore-") + current_time().date().toString(Qt::ISODate) + QStringLiteral(".txt"));
+}
+
+RestoreThread::RestoreThread(QString username, QString password, qint64 computer_id, QString snapshot_id,
+                             QString target, QStringList paths)
+    : StoppableThread(QStringLiteral("restore thread"))
+    , username_(std::move(username))
+    , password_(std::move(password))
+    , computer_id_(computer_id)
+    , snapshot_id_(std::move(snapshot_id))
+    , target_(std::move(target))
+    , paths_(std::move(paths))
+{
+}
+
+void RestoreThread::work()
+{
+    const ComputerFetch fetch = get_computer(computer_id_);
+    if (stopping())
+        return;
+    if (!fetch.record) {
+        get_logger().error(
+            QStringLiteral("Restore failed. Could not get the computer: response code = %1").arg(fetch.status));
+        emit failed();
+        return;
+    }
+    const RestoreFilter filter(paths_);
+    if (!filter.ready()) {
+        get_logger().error(QStringLiteral("Restore failed. ") + filter.error());
+        emit failed();
+        return;
+    }
+    QDir().mkpath(LOGS_PATH());
+    const QString log_file = restore_log_path();
+    const std::unique_ptr<EngineProcess> child
+        = run_restore(*fetch.record, password_, snapshot_id_, target_, filter, log_file);
+    QStringList plain_output;
+    while (const std::optional<QByteArray> line = child->read_line()) {
+        const QByteArray trimmed = line->trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (!is_json_line(trimmed)) {
+            std::fputs((trimmed + '\n').constData(), stdout);
+            // Only the last few go into the log line of a failure.
+            plain_output << QString::fromUtf8(trimmed);
+            if (plain_output.size() > PLAIN_LINES_KEPT)
+                plain_output.removeFirst();
+            continue;
+        }
+        if (const std::optional<QString> progress = restore_progress_text(trimmed); progress && !stopping())
+            emit restore_progress_update(*progress);
+    }
+    const int exit_code = child->started() ? child->wait() : -1;
+    if (stopping()) {
+        get_logger().info(QStringLiteral("Restore stopped."));
+        return;
+    }
+    if (exit_code == 0) {
+        get_logger().info(QStringLiteral("Restore successful."));
+        emit restored(target_);
+        return;
+    }
+    get_logger().error(QStringLiteral("Restore failed:"));
+    const QString error_output = child->started() ? QStringLiteral("see ") + log_file : child->start_error();
+    get_logger().error(QStringLiteral("%1 stdout: %2; stderr: %3")
+                           .arg(QString::number(exit_code), plain_output.join(QLatin1Char(' ')), error_output));
+    emit failed();
+}
+
+}  // namespace corvantis
