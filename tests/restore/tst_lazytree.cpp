@@ -1,0 +1,187 @@
+#include "restore/qlazytreewidget.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace corvantis;
+
+namespace {
+
+std::shared_ptr<const FolderMap> map_of(const QStringList& paths)
+{
+    QStringList lines;
+    for (const QString& path : paths)
+        lines
+            << QStringLiteral("{\"name\":\"x\",\"type\":\"file\",\"path\":\"%1\",\"struct_type\":\"node\"}").arg(path);
+    std::optional<FolderMap> map = prepare_lazy_tree(lines);
+    return map ? std::make_shared<const FolderMap>(std::move(*map)) : nullptr;
+}
+
+QTreeWidgetItem* item_at(QTreeWidget& tree, const QString& path)
+{
+    QTreeWidgetItemIterator it(&tree);
+    for (; *it; ++it) {
+        if ((*it)->data(0, Qt::WhatsThisRole).toString() == path)
+            return *it;
+    }
+    return nullptr;
+}
+
+QStringList child_texts(const QTreeWidgetItem* item)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i)
+        texts << item->child(i)->text(0);
+    return texts;
+}
+
+QStringList shown_child_texts(const QTreeWidgetItem* item)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (!item->child(i)->isHidden())
+            texts << item->child(i)->text(0);
+    }
+    return texts;
+}
+
+const QStringList HOME_TREE{"/home/ann/docs/letter.txt", "/home/ann/docs/plan.txt", "/home/ann/photo.jpg",
+                            "/home/bob/notes.txt", "/etc/hosts"};
+
+}  // namespace
+
+class TestLazyTree : public QObject {
+    Q_OBJECT
+private slots:
+    void folders_come_first_then_files_each_by_character_code()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of({"/b", "/C", "/a/inner", "/B/inner"}), "Ann's PC");
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        QCOMPARE(tree.topLevelItemCount(), 1);
+        QCOMPARE(root->text(0), QStringLiteral("Ann's PC"));
+        QCOMPARE(root->data(0, Qt::WhatsThisRole).toString(), QStringLiteral("/"));
+        QVERIFY(!root->isExpanded());
+        QCOMPARE(child_texts(root), (QStringList{"B", "a", "C", "b"}));
+        // Each unopened folder holds one placeholder, without a check box.
+        QCOMPARE(child_texts(root->child(0)), QStringList{".."});
+        QVERIFY(!root->child(0)->child(0)->data(0, Qt::CheckStateRole).isValid());
+        QVERIFY(!root->child(0)->icon(0).isNull());
+        QVERIFY(root->child(2)->icon(0).isNull());
+    }
+
+    void an_empty_backup_shows_the_computer_alone_without_a_check_box()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of({}), "Ann's PC");
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        QCOMPARE(root->childCount(), 0);
+        QVERIFY(!root->data(0, Qt::CheckStateRole).isValid());
+        QCOMPARE(get_selected_nodes(tree), QStringList());
+    }
+
+    void an_empty_folder_is_a_leaf_and_unlisted_parents_are_folders()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of({"/empty", "/deep/down/file.txt"}), "PC");
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        QCOMPARE(child_texts(root), (QStringList{"deep", "empty"}));
+        QCOMPARE(root->child(1)->childCount(), 0);
+        QVERIFY(root->child(1)->icon(0).isNull());
+        root->child(0)->setExpanded(true);
+        QCOMPARE(child_texts(root->child(0)), QStringList{"down"});
+        QCOMPARE(child_texts(root->child(0)->child(0)), QStringList{".."});
+    }
+
+    void opening_a_folder_twice_adds_its_children_once()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of(HOME_TREE), "PC");
+        QTreeWidgetItem* home = item_at(tree, "/home");
+        home->setExpanded(true);
+        home->setExpanded(false);
+        home->setExpanded(true);
+        QCOMPARE(child_texts(home), (QStringList{"ann", "bob"}));
+    }
+
+    void a_ticked_folder_passes_its_state_to_the_children_it_opens()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of(HOME_TREE), "PC");
+        QTreeWidgetItem* home = item_at(tree, "/home");
+        home->setCheckState(0, Qt::Checked);
+        QCOMPARE(get_selected_nodes(tree), QStringList{"/home"});
+
+        home->setExpanded(true);
+        QCOMPARE(home->child(0)->checkState(0), Qt::Checked);
+        QCOMPARE(home->child(1)->checkState(0), Qt::Checked);
+        QCOMPARE(get_selected_nodes(tree), (QStringList{"/home", "/home/ann", "/home/bob"}));
+
+        item_at(tree, "/home/bob")->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(home->checkState(0), Qt::PartiallyChecked);
+        QCOMPARE(tree.topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
+        QCOMPARE(get_selected_nodes(tree), QStringList{"/home/ann"});
+    }
+
+    void a_ticked_root_yields_itself_then_every_item_in_tree_order()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of(HOME_TREE), "PC");
+        tree.topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QCOMPARE(get_selected_nodes(tree), (QStringList{"/", "/etc", "/home"}));
+        item_at(tree, "/home")->setExpanded(true);
+        item_at(tree, "/home/ann")->setExpanded(true);
+        QCOMPARE(
+            get_selected_nodes(tree),
+            (QStringList{"/", "/etc", "/home", "/home/ann", "/home/ann/docs", "/home/ann/photo.jpg", "/home/bob"}));
+    }
+
+    void nothing_ticked_selects_nothing()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of(HOME_TREE), "PC");
+        item_at(tree, "/home")->setExpanded(true);
+        QCOMPARE(get_selected_nodes(tree), QStringList());
+    }
+
+    void a_search_opens_the_way_to_its_matches_and_hides_the_rest()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of(HOME_TREE), "PC");
+        const FolderMap::Matches matches = tree.folder_map()->search(u"PLAN", 10);
+        QCOMPARE(matches.paths, QStringList{"/home/ann/docs/plan.txt"});
+        tree.show_matches(matches.paths);
+
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        QCOMPARE(shown_child_texts(root), QStringList{"home"});
+        QCOMPARE(shown_child_texts(item_at(tree, "/home")), QStringList{"ann"});
+        QCOMPARE(shown_child_texts(item_at(tree, "/home/ann")), QStringList{"docs"});
+        QCOMPARE(shown_child_texts(item_at(tree, "/home/ann/docs")), QStringList{"plan.txt"});
+        QTreeWidgetItem* plan = item_at(tree, "/home/ann/docs/plan.txt");
+        QVERIFY(item_at(tree, "/home/ann/docs")->isExpanded());
+        QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{plan});
+
+        plan->setCheckState(0, Qt::Checked);
+        QCOMPARE(get_selected_nodes(tree), QStringList{"/home/ann/docs/plan.txt"});
+
+        tree.clear_matches();
+        QCOMPARE(shown_child_texts(root), (QStringList{"etc", "home"}));
+        QCOMPARE(shown_child_texts(item_at(tree, "/home/ann/docs")), (QStringList{"letter.txt", "plan.txt"}));
+        QCOMPARE(get_selected_nodes(tree), QStringList{"/home/ann/docs/plan.txt"});
+    }
+
+    void a_new_search_shows_its_own_matches_only()
+    {
+        QLazyTreeWidget tree;
+        tree.initialize(map_of(HOME_TREE), "PC");
+        tree.show_matches({"/home/ann/docs/plan.txt"});
+        tree.show_matches({"/home/bob/notes.txt", "/etc/hosts"});
+        QCOMPARE(shown_child_texts(tree.topLevelItem(0)), (QStringList{"etc", "home"}));
+        QCOMPARE(shown_child_texts(item_at(tree, "/home")), QStringList{"bob"});
+        tree.show_matches({});
+        QCOMPARE(shown_child_texts(tree.topLevelItem(0)), QStringList());
+    }
+};
+
+QTEST_MAIN(TestLazyTree)
+#include "tst_lazytree.moc"

@@ -1,0 +1,405 @@
+#include "backup/selectionfiles.h"
+#include "backupfixture.h"
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/workerthreads.h"
+#include "engine/apirestic.h"
+#include "fakeengine.h"
+#include "keyringtestmain.h"
+#include "restore/qlazytreewidget.h"
+#include "restore/restoredialog.h"
+#include "restore/restorethread.h"
+#include "scriptedinteraction.h"
+#include "service/api.h"
+#include "ui/loadingdialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace corvantis;
+
+namespace {
+
+constexpr int ENGINE_TIMEOUT_MS = 60000;
+const QString PASSWORD = QStringLiteral("alice-password");
+const QString IDLE_TITLE = QStringLiteral("Restore Files - Corvantis");
+
+QTreeWidgetItem* item_at(QTreeWidget& tree, const QString& path)
+{
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if ((*it)->data(0, Qt::WhatsThisRole).toString() == path)
+            return *it;
+    }
+    return nullptr;
+}
+
+// Opens the folders above `path` as a person would, one after the other, and returns its item.
+QTreeWidgetItem* open_to(QTreeWidget& tree, const QString& path)
+{
+    QString folder;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        QTreeWidgetItem* item = item_at(tree, folder.isEmpty() ? QStringLiteral("/") : folder);
+        if (!item)
+            return nullptr;
+        item->setExpanded(true);
+        folder += u'/' + part;
+    }
+    return item_at(tree, path);
+}
+
+QByteArray content_of(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The files below `root`, as paths relative to it.
+QStringList files_below(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+LoadingDialog* busy_dialog(const QDialog& dialog, const QString& title)
+{
+    for (LoadingDialog* busy : dialog.findChildren<LoadingDialog*>()) {
+        if (busy->windowTitle() == title)
+            return busy;
+    }
+    return nullptr;
+}
+
+QString busy_message(const LoadingDialog* busy)
+{
+    return busy->findChild<QLabel*>("message_label")->text();
+}
+
+bool idle(const QDialog& dialog)
+{
+    return dialog.windowTitle() == IDLE_TITLE && dialog.findChild<QPushButton*>("restore_button")->isEnabled();
+}
+
+}  // namespace
+
+class TestRestoreDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        client_ = std::make_unique<test::InitializedClient>();
+        QVERIFY2(client_->ready(), qPrintable(client_->error()));
+        data_ = client_->data_folder();
+        write("docs/a b %20.txt", "spaces and a percent");
+        write("docs/ünïcødé €.txt", "unicode");
+        write("docs/sub/deep/note.md", "deep");
+        QVERIFY(QDir().mkpath(data_ + "/docs/empty"));
+    }
+
+    void cleanup() { wait_for_started_threads(QDeadlineTimer(30000)); }
+
+    void without_backups_the_person_is_told_and_the_dialog_closes()
+    {
+        test::ScriptedInteraction person;
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading Backups. Please Wait..."));
+        QVERIFY(!dialog.findChild<QComboBox*>("snapshots_combo_box")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!person.boxes().isEmpty(), ENGINE_TIMEOUT_MS);
+        QCOMPARE(person.boxes().first().title, QStringLiteral("No Backups Found"));
+        QCOMPARE(person.boxes().first().text,
+                 QStringLiteral("Your first backup hasn't finished yet. You'll be able to "
+                                "restore files once that happens."));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("No Backups Found"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void the_backups_show_newest_first_and_the_newest_tree_loads()
+    {
+        QVERIFY(back_up());
+        write("docs/later.txt", "added after the first backup");
+        QVERIFY(back_up());
+        QDir(CACHE_PATH()).removeRecursively();
+
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        // With the cache folder empty, the first tree takes long, and the person is told why.
+        QVERIFY(busy_dialog(dialog, "Retrieving Backups. Please Wait..."));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+
+        auto* backups = dialog.findChild<QComboBox*>("snapshots_combo_box");
+        QCOMPARE(backups->count(), 2);
+        const QJsonArray snapshots = client_->snapshots();
+        QCOMPARE(backups->itemData(0).toString(), snapshots.at(1).toObject().value("id").toString());
+        QCOMPARE(backups->itemData(1).toString(), snapshots.at(0).toObject().value("id").toString());
+        QVERIFY(QRegularExpression("^[A-Z][a-z]{2} \\d\\d \\d{4} \\d\\d:\\d\\d:\\d\\d [AP]M$")
+                    .match(backups->itemText(0))
+                    .hasMatch());
+
+        QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
+        QCOMPARE(tree.topLevelItem(0)->text(0), get_computer(client_->computer_id()).record->value("name").toString());
+        QVERIFY(open_to(tree, data_ + "/docs/later.txt"));
+        QCOMPARE(open_to(tree, data_ + "/docs/empty")->childCount(), 0);
+        QVERIFY(busy_dialog(dialog, "Loading File Tree. Please Wait..."));
+        QVERIFY(!busy_dialog(dialog, "Loading File Tree. Please Wait...")->isVisible());
+
+        // The older backup has no later.txt.
+        backups->setCurrentIndex(1);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading File Tree. Please Wait..."));
+        QCOMPARE(tree.topLevelItemCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QVERIFY(open_to(tree, data_ + "/docs/a b %20.txt"));
+        QVERIFY(!item_at(tree, data_ + "/docs/later.txt"));
+    }
+
+    void ticked_files_come_back_byte_for_byte_with_progress_to_the_end()
+    {
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
+        QTreeWidgetItem* docs = open_to(tree, data_ + "/docs");
+        docs->setCheckState(0, Qt::Checked);
+        docs->setExpanded(true);
+        open_to(tree, data_ + "/docs/later.txt")->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(docs->checkState(0), Qt::PartiallyChecked);
+        open_to(tree, data_ + "/photos/two.jpg")->setCheckState(0, Qt::Checked);
+
+        QTemporaryDir target;
+        test::ScriptedInteraction person;
+        person.choose_next_folder(target.path());
+        person.answer_next_question(true);
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QCOMPARE(person.boxes().first().title, QStringLiteral("Start Restore?"));
+        QCOMPARE(person.boxes().first().text,
+                 QStringLiteral("You are about to restore to %1. Corvantis will OVERWRITE "
+                                "any conflicting files. Continue?")
+                     .arg(target.path()));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Restoring. Please Wait..."));
+        QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Complete"));
+        QCOMPARE(person.boxes().last().text, QStringLiteral("Your files have been restored to ") + target.path());
+        QVERIFY(idle(dialog));
+        QCOMPARE(busy_message(busy_dialog(dialog, "Restoring. Please Wait...")),
+                 QStringLiteral("In Progress ( 100.00 %)."));
+
+        const QString restored = target.path() + data_;
+        QCOMPARE(files_below(restored),
+                 (QStringList{"docs/a b %20.txt", "docs/sub/deep/note.md", "docs/ünïcødé €.txt", "photos/two.jpg"}));
+        for (const QString& file : files_below(restored))
+            QCOMPARE(content_of(restored + u'/' + file), content_of(data_ + u'/' + file));
+        QVERIFY(QFileInfo(restored + "/docs/empty").isDir());
+        QVERIFY(QFileInfo::exists(restore_log_path()));
+    }
+
+    void nothing_ticked_restores_the_whole_backup()
+    {
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QTemporaryDir target;
+        test::ScriptedInteraction person;
+        person.choose_next_folder(target.path());
+        person.answer_next_question(true);
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Complete"));
+        QCOMPARE(files_below(target.path() + data_), files_below(data_));
+    }
+
+    void a_found_file_ticked_comes_back_alone()
+    {
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        auto* search = dialog.findChild<QLineEdit*>("search_line_edit");
+        search->setText(QStringLiteral("ÜNÏ"));
+        emit search->returnPressed();
+        auto* status = dialog.findChild<QLabel*>("search_status_label");
+        QVERIFY(status->isVisibleTo(&dialog));
+        QCOMPARE(status->text(), QStringLiteral("Found: 1"));
+        QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
+        QCOMPARE(tree.selectedItems().size(), 1);
+        QTreeWidgetItem* found = tree.selectedItems().first();
+        QCOMPARE(found->data(0, Qt::WhatsThisRole).toString(), data_ + "/docs/ünïcødé €.txt");
+        found->setCheckState(0, Qt::Checked);
+
+        QTemporaryDir target;
+        test::ScriptedInteraction person;
+        person.choose_next_folder(target.path());
+        person.answer_next_question(true);
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
+        QCOMPARE(files_below(target.path()), QStringList{data_.mid(1) + "/docs/ünïcødé €.txt"});
+
+        search->clear();
+        emit search->returnPressed();
+        QVERIFY(!status->isVisibleTo(&dialog));
+    }
+
+    void no_folder_or_no_confirmation_restores_nothing()
+    {
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        test::ScriptedInteraction person;
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QVERIFY(person.boxes().isEmpty());
+        person.choose_next_folder(QDir::tempPath());
+        person.answer_next_question(false);
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QCOMPARE(person.boxes().size(), 1);
+        QVERIFY(idle(dialog));
+    }
+
+    void a_busy_dialog_stays_while_minimized_until_the_dialog_comes_back()
+    {
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        test::ScriptedInteraction person;
+        LoadingDialog* busy = busy_dialog(dialog, "Restoring. Please Wait...");
+        dialog.restoring_gui_state();
+        dialog.setWindowState(Qt::WindowMinimized);
+        dialog.update_restore_status("50.00");
+        QCOMPARE(busy_message(busy), QStringLiteral("In Progress ( 50.00 %)."));
+        dialog.restored("/somewhere");
+        QVERIFY(busy->isVisible());
+        QVERIFY(idle(dialog));
+        dialog.setWindowState(Qt::WindowNoState);
+        QVERIFY(!busy->isVisible());
+    }
+
+    void an_engine_failure_is_reported_and_the_dialog_stays_usable_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("backup list") << "snapshots"
+                                     << "Load failed"
+                                     << "Failed to load backups." << true;
+        QTest::newRow("file tree") << "ls"
+                                   << "Load failed"
+                                   << "Failed to load backups." << false;
+        QTest::newRow("restore") << "restore"
+                                 << "Restore Failed"
+                                 << "Corvantis was unable to restore your files." << false;
+    }
+    void an_engine_failure_is_reported_and_the_dialog_stays_usable()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(bool, closes);
+        // The real engine for everything but the one command that fails.
+        const test::FakeEngine engine(
+            QStringLiteral("[ \"$1\" = \"%1\" ] && { echo 'Fatal: the repository is damaged' >&2; exit 1; }\n"
+                           "exec %2 \"$@\"\n")
+                .arg(failing, RESTIC_PATH()));
+        test::ScriptedInteraction person;
+        person.choose_next_folder(QDir::tempPath() + "/never-written");
+        person.answer_next_question(true);
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        if (failing == "restore") {
+            QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+            emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!person.boxes().isEmpty() && person.boxes().last().title == title, ENGINE_TIMEOUT_MS);
+        QCOMPARE(person.boxes().last().text, text);
+        QCOMPARE(dialog.isVisible(), !closes);
+        if (!closes)
+            QVERIFY(idle(dialog));
+        if (failing == "ls")
+            QCOMPARE(dialog.snapshot_tree_widget()->topLevelItemCount(), 0);
+    }
+
+    void closing_while_the_tree_loads_ends_the_engine()
+    {
+        const test::FakeEngine engine(QStringLiteral("if [ \"$1\" = ls ]; then echo $$ > \"$here/engine-pid\"; "
+                                                     "exec /bin/sleep 600; fi\n"
+                                                     "exec %1 \"$@\"\n")
+                                          .arg(RESTIC_PATH()));
+        test::ScriptedInteraction person;
+        auto dialog = std::make_unique<RestoreDialog>("alice", PASSWORD, client_->computer_id());
+        dialog->show();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, ENGINE_TIMEOUT_MS);
+        dialog->reject();
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(person.boxes().isEmpty());
+        dialog.reset();
+        QCOMPARE(wait_for_started_threads(QDeadlineTimer(30000)), 0);
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+    }
+
+    void closing_while_restoring_asks_first()
+    {
+        const test::FakeEngine engine(QStringLiteral("if [ \"$1\" = restore ]; then echo $$ > \"$here/engine-pid\"; "
+                                                     "exec /bin/sleep 600; fi\n"
+                                                     "exec %1 \"$@\"\n")
+                                          .arg(RESTIC_PATH()));
+        test::ScriptedInteraction person;
+        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        person.choose_next_folder(QDir::tempPath() + "/never-written");
+        person.answer_next_question(true);
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, ENGINE_TIMEOUT_MS);
+
+        person.answer_next_question(false);
+        dialog.reject();
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Stop Restore?"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), 0);
+
+        person.answer_next_question(true);
+        dialog.reject();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(wait_for_started_threads(QDeadlineTimer(30000)), 0);
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        QCOMPARE(person.boxes().size(), 3);
+    }
+
+private:
+    void write(const QString& relative_path, const QByteArray& content)
+    {
+        const QString path = data_ + u'/' + relative_path;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    bool back_up()
+    {
+        write_selection_files();
+        const std::optional<QJsonObject> record = get_computer(client_->computer_id()).record;
+        if (!record)
+            return false;
+        const auto child = run_backup(*record, PASSWORD, QDir::tempPath() + "/restore-dialog-backup.txt");
+        while (child->read_line()) { }
+        return child->wait() == 0;
+    }
+
+    std::unique_ptr<test::InitializedClient> client_;
+    QString data_;
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestRestoreDialog)
+#include "tst_restoredialog.moc"
