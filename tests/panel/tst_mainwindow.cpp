@@ -16,6 +16,7 @@
 #include "scopedoverrides.h"
 #include "scriptedinteraction.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -185,6 +186,30 @@ private slots:
         QCOMPARE(run_until_the_window_ends_the_loop([&window] { window.quit_application(); }), 0);
         QCOMPARE(person.boxes().first().title, QStringLiteral("Quit Corvantis?"));
         QTRY_VERIFY_WITH_TIMEOUT(process_gone(engine.last_pid()), CYCLE_TIMEOUT_MS);
+    }
+
+    void restore_files_asks_for_the_password_then_opens_this_computers_backups()
+    {
+        test::ScriptedInteraction person;
+        MainWindow window;
+        emit window.findChild<QPushButton*>("restore_button")->pressed();
+        QCOMPARE(person.dialogs(), QStringList{QStringLiteral("LoginDialog")});
+
+        person.handle_next_dialog([](QDialog& verification) {
+            verification.accept();
+            return verification.result();
+        });
+        QStringList box_titles;
+        person.handle_next_dialog([&person, &box_titles](QDialog& restore) {
+            // The stored password opens the repository: it has no backup yet, which the dialog says.
+            QTest::qWaitFor([&person] { return !person.boxes().isEmpty(); }, CYCLE_TIMEOUT_MS);
+            for (const MessageBox& box : person.boxes())
+                box_titles << box.title;
+            return restore.result();
+        });
+        emit window.findChild<QPushButton*>("restore_button")->pressed();
+        QCOMPARE(person.dialogs(), (QStringList{"LoginDialog", "LoginDialog", "RestoreDialog"}));
+        QCOMPARE(box_titles, QStringList{QStringLiteral("No Backups Found")});
     }
 
     void a_refused_sign_in_after_an_api_error_ends_the_loop()
