@@ -13,6 +13,10 @@
 #include "core/workerthreads.h"
 #include "panel/mainwindow.h"
 #include "program/application.h"
+#include "restore/backuptime.h"
+#include "restore/foldermap.h"
+#include "restore/qlazytreewidget.h"
+#include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
 #include "ui/loadingdialog.h"
 #include "ui/requestfulldiskdialog.h"
@@ -20,6 +24,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -33,7 +39,45 @@ namespace {
 struct Exhibit {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
+    // The part of the window to render, when it is not the window itself (a busy dialog it shows).
+    std::function<QWidget*(QWidget&)> part = {};
 };
+
+std::shared_ptr<const FolderMap> sample_backup()
+{
+    QStringList lines;
+    for (const char* path :
+         {"/home/ann/Documents/Taxes 2026/receipts.pdf", "/home/ann/Documents/Taxes 2026/summary.ods",
+          "/home/ann/Documents/letter to Bob.odt", "/home/ann/Documents/plan.md",
+          "/home/ann/Pictures/Holiday/beach.jpg", "/home/ann/Pictures/Holiday/dunes.jpg", "/home/ann/Pictures/cat.png",
+          "/home/ann/Music/playlist.m3u", "/home/ann/notes.txt", "/home/ann/todo.txt"})
+        lines << QStringLiteral("{\"path\":\"%1\"}").arg(QString::fromUtf8(path));
+    return std::make_shared<const FolderMap>(*prepare_lazy_tree(lines));
+}
+
+// A restore dialog past its loading: two backups listed, the tree of the newest on show.
+std::unique_ptr<RestoreDialog> restore_dialog_with_a_tree()
+{
+    auto dialog = std::make_unique<RestoreDialog>(QStringLiteral("alice"), QString(), 9);
+    auto* backups = dialog->findChild<QComboBox*>(QStringLiteral("snapshots_combo_box"));
+    const QSignalBlocker quiet(backups);
+    const QLocale locale = chosen_locale();
+    backups->addItem(backup_time_text(QStringLiteral("2026-12-15T09:00:12Z"), locale), QStringLiteral("b2"));
+    backups->addItem(backup_time_text(QStringLiteral("2026-12-14T21:00:05Z"), locale), QStringLiteral("a1"));
+    QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
+    tree.initialize(sample_backup(), QStringLiteral("Ann's Laptop"));
+    dialog->reset_gui_state();
+    return dialog;
+}
+
+QTreeWidgetItem* tree_item(QTreeWidget& tree, const QString& path)
+{
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if ((*it)->data(0, Qt::WhatsThisRole).toString() == path)
+            return *it;
+    }
+    return nullptr;
+}
 
 const Exhibit EXHIBITS[] = {
     {"mainwindow",
@@ -53,6 +97,41 @@ const Exhibit EXHIBITS[] = {
              QStringLiteral("alice"), QString(), QStringLiteral("Choose the computer you want to restore from."));
          dialog->findChild<QComboBox*>(QStringLiteral("computers_combo_box"))->addItem(QStringLiteral("Old PC"), 9);
          return dialog;
+     }},
+    {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(QStringLiteral("alice"), QString(), 9); }},
+    {"restoredialog",
+     [] {
+         auto dialog = restore_dialog_with_a_tree();
+         QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
+         tree.topLevelItem(0)->setExpanded(true);
+         tree_item(tree, QStringLiteral("/home"))->setExpanded(true);
+         tree_item(tree, QStringLiteral("/home/ann"))->setExpanded(true);
+         tree_item(tree, QStringLiteral("/home/ann/Documents"))->setCheckState(0, Qt::Checked);
+         tree_item(tree, QStringLiteral("/home/ann/Pictures"))->setExpanded(true);
+         tree_item(tree, QStringLiteral("/home/ann/Pictures/cat.png"))->setCheckState(0, Qt::Checked);
+         return dialog;
+     }},
+    {"restoredialog-search",
+     [] {
+         auto dialog = restore_dialog_with_a_tree();
+         auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("search_line_edit"));
+         search->setText(QStringLiteral("jpg"));
+         emit search->returnPressed();
+         return dialog;
+     }},
+    {"restoredialog-restoring",
+     [] {
+         auto dialog = restore_dialog_with_a_tree();
+         dialog->restoring_gui_state();
+         dialog->update_restore_status(QStringLiteral("42.50"));
+         return dialog;
+     },
+     [](QWidget& dialog) -> QWidget* {
+         for (auto* busy : dialog.findChildren<LoadingDialog*>()) {
+             if (busy->isVisible())
+                 return busy;
+         }
+         return &dialog;
      }},
     {"logindialog-verification",
      [] {
@@ -107,7 +186,7 @@ int main(int argc, char* argv[])
         for (const Exhibit& exhibit : EXHIBITS) {
             const std::unique_ptr<QWidget> window = exhibit.make();
             ok &= render(
-                *window,
+                exhibit.part ? *exhibit.part(*window) : *window,
                 QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), QLatin1String(language)));
         }
     }
