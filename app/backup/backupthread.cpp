@@ -2,6 +2,7 @@
 
 #include "account/clientinitialization.h"
 #include "backup/backuperrors.h"
+#include "backup/backuppause.h"
 #include "backup/backupprogress.h"
 #include "backup/maintenanceschedule.h"
 #include "backup/selectionfiles.h"
@@ -116,6 +117,13 @@ void BackupThread::emit_unless_cancelled(Signal signal)
         emit(this->*signal)();
 }
 
+void BackupThread::report_outcome(Outcome outcome)
+{
+    outcome_reported_ = true;
+    if (!stop_.requested())
+        emit pass_ended(outcome);
+}
+
 void BackupThread::run()
 {
     const ScopedStopRequest stop_scope(stop_);
@@ -131,12 +139,19 @@ void BackupThread::run_passes()
     Logger& logger = get_logger();
     while (!stop_.requested()) {
         load_config();
-        if (!backup_recurring() && !force_run_) {
+        if (!force_run_ && !backup_recurring()) {
             get_logger().info(QStringLiteral("Skipped backup (on 'Manual')."));
             if (!stop_.pause(pass_pause_))
                 return;
             continue;
         }
+        if (const std::optional<QDateTime> until = backups_paused_until(); until && !force_run_) {
+            get_logger().info(QStringLiteral("Skipped backup (paused until %1).").arg(until->toString(Qt::ISODate)));
+            if (!stop_.pause(pass_pause_))
+                return;
+            continue;
+        }
+        outcome_reported_ = false;
         try {
             backup();
         } catch (const ApiError&) {
@@ -148,11 +163,13 @@ void BackupThread::run_passes()
             throw_if_cancelled();
             logger.info(QStringLiteral("Not enough of space left (quota)."));
             emit_unless_cancelled(&BackupThread::space_limit);
+            report_outcome(Outcome::QuotaExhausted);
         } catch (const ServiceConnectionError& error) {
             update_status(QString(), idle_text());
             logger.error(QStringLiteral("Backup connection error."));
             sentry::capture_exception(QStringLiteral("ConnectionError"), error.message);
             emit_unless_cancelled(&BackupThread::backup_complete);
+            report_outcome(Outcome::ServiceUnreachable);
         } catch (const CycleError& error) {
             handle_unexpected_error(error.type_name(), error.message());
         } catch (const std::exception& error) {
@@ -173,6 +190,10 @@ void BackupThread::handle_unexpected_error(const QString& type_name, const QStri
     end_engine_child();
     update_status(QString(), idle_text());
     emit_unless_cancelled(&BackupThread::backup_complete);
+    // A pass whose backup has already been reported (it succeeded, say, and the maintenance
+    // request after it failed) is not reported a second time.
+    if (!outcome_reported_)
+        report_outcome(Outcome::Failed);
 }
 
 void BackupThread::end_engine_child()
@@ -367,6 +388,8 @@ void BackupThread::post_backup(const RunResult& result)
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
     emit_unless_cancelled(&BackupThread::backup_complete);
+    if (!terminated)
+        report_outcome(result.finished ? Outcome::Succeeded : Outcome::Failed);
     {
         QMutexLocker lock(&mutex_);
         process_.reset();

@@ -41,10 +41,17 @@ public:
 
     bool backup_recurring() const;
 
+    // How a pass that ran ended, as far as the person should hear of it. A pass stopped by the
+    // person, one for a repository under maintenance and one that needs a new sign-in (api_error)
+    // report nothing here.
+    enum class Outcome { Succeeded, Failed, QuotaExhausted, ServiceUnreachable };
+    Q_ENUM(Outcome)
+
 signals:
     void api_error();
     void space_limit();
     void backup_complete();
+    void pass_ended(corvantis::BackupThread::Outcome outcome);
 
 protected:
     void run() override;
@@ -87,11 +94,14 @@ private:
     // Throws CycleCancelled once cancel() has been called; every step that starts a child, writes a
     // status text, saves a setting or emits asks first.
     void throw_if_cancelled() const;
+    // Emits pass_ended once per pass, unless cancelled.
+    void report_outcome(Outcome outcome);
     template <typename Signal>
     void emit_unless_cancelled(Signal signal);
 
     const std::chrono::milliseconds pass_pause_;
     bool force_run_;
+    bool outcome_reported_ = false;
     std::chrono::steady_clock::time_point status_updated_at_;
 
     // Shared with the GUI thread.

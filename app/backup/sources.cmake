@@ -1,6 +1,7 @@
 target_sources(corvantis_logic PRIVATE
   backup/backuperrors.h
   backup/backupprogress.cpp backup/backupprogress.h
+  backup/backuppause.cpp backup/backuppause.h
   backup/backupthread.cpp backup/backupthread.h
   backup/maintenanceschedule.cpp backup/maintenanceschedule.h
   backup/selectionfiles.cpp backup/selectionfiles.h

@@ -18,6 +18,8 @@ inline constexpr IniKey NUM_BACKUP_THREADS{"general", "num_backup_threads"};
 inline constexpr IniKey USE_CACHE{"general", "use_cache"};
 inline constexpr IniKey CACHE_TTL_IN_DAYS{"general", "cache_ttl_in_days"};
 inline constexpr IniKey LANGUAGE{"general", "language"};
+// When backups paused from the tray start again, in UTC ("2026-12-15T10:00:00Z"); empty: not paused.
+inline constexpr IniKey PAUSED_UNTIL{"general", "paused_until"};
 inline constexpr IniKey INCLUSIONS{"inclusions", "paths"};
 inline constexpr IniKey EXCLUSIONS{"exclusions", "paths"};
 inline constexpr IniKey MAINTENANCE_INTERVAL_DAYS{"maintenance", "interval_days"};
@@ -49,6 +51,7 @@ inline constexpr ConfigDefault CONFIG_DEFAULTS[] = {
     {key::USE_CACHE, "True", "True"},
     {key::CACHE_TTL_IN_DAYS, "30", "30"},
     {key::LANGUAGE, "en", "en"},
+    {key::PAUSED_UNTIL, "", ""},
     {key::INCLUSIONS, "", nullptr},
     {key::EXCLUSIONS, "", nullptr},
     {key::MAINTENANCE_INTERVAL_DAYS, "7", "7"},

@@ -2,6 +2,7 @@
 
 #include "account/logindialog.h"
 #include "backup/backupthread.h"
+#include "core/clock.h"
 #include "core/config.h"
 #include "core/constants.h"
 #include "core/deployment.h"
@@ -70,6 +71,9 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     connect(tray_, &SystemTrayIcon::restore_files_requested, this, &MainWindow::open_restore_files);
     connect(tray_, &SystemTrayIcon::settings_requested, this, &MainWindow::open_settings);
     connect(tray_, &SystemTrayIcon::quit_requested, this, &MainWindow::quit_application);
+    connect(tray_, &SystemTrayIcon::pause_requested, this, &MainWindow::pause_backups_for);
+    connect(tray_, &SystemTrayIcon::resume_requested, this, &MainWindow::resume_paused_backups);
+    tray_->set_paused(backups_paused_until().has_value());
     tray_->setVisible(true);
 }
 
@@ -98,6 +102,9 @@ void MainWindow::launch_backup_thread(bool force_run)
     connect(backup_thread_, &BackupThread::api_error, this, &MainWindow::api_error);
     connect(backup_thread_, &BackupThread::space_limit, this, &MainWindow::space_limit);
     connect(backup_thread_, &BackupThread::backup_complete, this, &MainWindow::reset_backup_stuck_variables);
+    connect(backup_thread_, &BackupThread::pass_ended, this, [this](BackupThread::Outcome outcome) {
+        show_notice(failure_notices_.pass_ended(outcome, current_time()));
+    });
     start_worker(backup_thread_);
 }
 
@@ -119,8 +126,33 @@ void MainWindow::update_status()
 {
     const PanelView view = status_.refresh(backup_thread_ && backup_thread_->backup_running());
     apply(view);
-    if (view.restart_needed)
+    if (view.restart_needed) {
         restart_backup();
+        show_notice(failure_notices_.backup_stuck());
+    }
+}
+
+void MainWindow::show_notice(const std::optional<FailureNotice>& notice)
+{
+    if (notice && tray_)
+        tray_->show_failure_notice(notice->title, notice->message);
+}
+
+void MainWindow::pause_backups_for(PauseLength length)
+{
+    if (!pause_backups(pause_end(length, current_time())))
+        return;
+    get_logger().info(QStringLiteral("Backups paused until %1.").arg(config().get(key::PAUSED_UNTIL)));
+    stop_backup();
+    update_status();
+}
+
+void MainWindow::resume_paused_backups()
+{
+    if (!resume_backups())
+        return;
+    get_logger().info(QStringLiteral("Backups resumed."));
+    update_status();
 }
 
 void MainWindow::apply(const PanelView& view)
@@ -140,6 +172,8 @@ void MainWindow::apply(const PanelView& view)
         ui_->backup_now_button->setText(view.backup_button);
     if (changed(&PanelView::progress))
         ui_->arrow_label->setPixmap(view.progress == PanelView::Picture::Arrow ? arrow_ : check_);
+    if (changed(&PanelView::paused) && tray_)
+        tray_->set_paused(view.paused);
     shown_ = view;
 }
 

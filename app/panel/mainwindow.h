@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/backuppause.h"
+#include "panel/failurenotices.h"
 #include "panel/panelstatus.h"
 
 #include <QMainWindow>
@@ -45,6 +47,9 @@ public:
     void space_limit();
     void logout();
     void quit_application();
+    // From the tray: pauses the scheduled backups (and stops one that runs), or resumes them.
+    void pause_backups_for(corvantis::PauseLength length);
+    void resume_paused_backups();
     void retranslateUi();
 
     SystemTrayIcon* tray() const { return tray_; }
@@ -58,9 +63,11 @@ private:
     void release_backup_thread();
     void apply(const PanelView& view);
     void not_available_yet(const QString& what);
+    void show_notice(const std::optional<FailureNotice>& notice);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     PanelStatus status_;
+    FailureNotices failure_notices_;
     std::optional<PanelView> shown_;
     StatusThread* status_thread_ = nullptr;
     BackupThread* backup_thread_ = nullptr;

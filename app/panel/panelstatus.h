@@ -23,6 +23,8 @@ struct PanelView {
     Picture progress = Picture::Check;
     // The running backup showed no progress for too long and must be restarted.
     bool restart_needed = false;
+    // Backups are paused from the tray: the tray offers to resume them.
+    bool paused = false;
 
     bool operator==(const PanelView&) const = default;
 };

@@ -1,4 +1,5 @@
 target_sources(corvantis_logic PRIVATE
+  panel/failurenotices.cpp panel/failurenotices.h
   panel/panelstatus.cpp panel/panelstatus.h
   panel/statusthread.cpp panel/statusthread.h
 )

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/backuppause.h"
+
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -9,9 +11,10 @@ class QMenu;
 namespace corvantis {
 
 // The program's presence in the tray: a menu that opens the control panel, the restore, the
-// settings and the help page, shows the version and quits; a double click opens the control
-// panel, and on Windows a single click opens the menu after a short wait (a double click stops
-// that wait). The entries that belong to the control panel are signals the window acts on.
+// settings and the help page, pauses and resumes backups, shows the version and quits; a double
+// click opens the control panel, and on Windows a single click opens the menu after a short wait
+// (a double click stops that wait). The entries that belong to the control panel are signals the
+// window acts on. It also shows the failure notices; clicking one opens the control panel.
 // The icon is chosen once, from the desktop's theme at construction. GUI thread only.
 class SystemTrayIcon : public QSystemTrayIcon {
     Q_OBJECT
@@ -23,20 +26,29 @@ public:
     void on_tray_activated(QSystemTrayIcon::ActivationReason reason);
     // Rebuilds the menu in the current language.
     void retranslateUi();
+    // Offers "Resume backups" while paused.
+    void set_paused(bool paused);
+    void show_failure_notice(const QString& title, const QString& message);
 
 signals:
     void restore_files_requested();
     void settings_requested();
+    void pause_requested(corvantis::PauseLength length);
+    void resume_requested();
     void quit_requested();
 
 private:
     void initialize_context_menu();
     void add_menu_items();
+    void add_pause_menu();
     void show_context_menu_at_cursor();
 
     QWidget* main_window_;
     QMenu* menu_ = nullptr;
     QTimer click_timer_{this};
+    bool paused_ = false;
+    QMenu* pause_menu_ = nullptr;
+    QAction* resume_action_ = nullptr;
 };
 
 }  // namespace corvantis

@@ -1,3 +1,4 @@
+#include "backup/backuppause.h"
 #include "backup/backupthread.h"
 #include "backupfixture.h"
 #include "core/clock.h"
@@ -9,6 +10,7 @@
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "reportrecorder.h"
+#include "scopedoverrides.h"
 #include "service/api.h"
 #include "service/hostname.h"
 
@@ -39,6 +41,7 @@ struct ThreadUnderTest {
         , completed(&thread, &BackupThread::backup_complete)
         , api_errors(&thread, &BackupThread::api_error)
         , space_limits(&thread, &BackupThread::space_limit)
+        , outcomes(&thread, &BackupThread::pass_ended)
     {
         thread.start();
     }
@@ -53,6 +56,15 @@ struct ThreadUnderTest {
     QSignalSpy completed;
     QSignalSpy api_errors;
     QSignalSpy space_limits;
+    QSignalSpy outcomes;
+
+    QList<BackupThread::Outcome> outcome_list() const
+    {
+        QList<BackupThread::Outcome> list;
+        for (const QList<QVariant>& arguments : outcomes)
+            list << arguments.at(0).value<BackupThread::Outcome>();
+        return list;
+    }
 };
 
 int occurrences(const QString& text, const QString& part)
@@ -121,6 +133,7 @@ private slots:
         QVERIFY(client_->general_log().contains(
             " INFO Backup process finished (backup_terminated=False, backup_finished=True).\n"));
 
+        QTRY_COMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
         const QJsonArray snapshots = client_->snapshots();
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(snapshot_tags(snapshots.at(0).toObject()), QStringLiteral("initial"));
@@ -149,26 +162,57 @@ private slots:
         QCOMPARE(snapshot_tags(snapshots.at(1).toObject()), QStringLiteral("paths_change"));
     }
 
-    void a_manual_schedule_skips_every_pass()
+    void a_manual_schedule_or_a_pause_skips_every_pass_data()
     {
-        config().set(key::BACKUP_SCHEDULE, "Manual");
+        QTest::addColumn<QString>("schedule");
+        QTest::addColumn<int>("paused_minutes");
+        QTest::addColumn<QString>("skipped");
+        QTest::newRow("manual") << "Manual" << 0 << " INFO Skipped backup (on 'Manual').\n";
+        QTest::newRow("paused") << "Automatic" << 30 << " INFO Skipped backup (paused until ";
+    }
+    void a_manual_schedule_or_a_pause_skips_every_pass()
+    {
+        QFETCH(QString, schedule);
+        QFETCH(int, paused_minutes);
+        QFETCH(QString, skipped);
+        config().set(key::BACKUP_SCHEDULE, schedule);
+        if (paused_minutes > 0)
+            QVERIFY(pause_backups(current_time().addSecs(paused_minutes * 60)));
         ThreadUnderTest run(false, 20ms);
-        QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), " INFO Skipped backup (on 'Manual').\n") >= 3,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), skipped) >= 3, 20000);
         QVERIFY(run.finish());
         QVERIFY(!client_->general_log().contains("Inside execute_restic_backup_command"));
         QCOMPARE(get_current_status(), IDLE);
         QCOMPARE(run.completed.size(), 0);
+        QCOMPARE(run.outcomes.size(), 0);
     }
 
-    void backup_now_runs_once_on_a_manual_schedule()
+    void backup_now_runs_once_on_a_manual_schedule_or_in_a_pause_data()
     {
-        config().set(key::BACKUP_SCHEDULE, "Manual");
+        a_manual_schedule_or_a_pause_skips_every_pass_data();
+    }
+    void backup_now_runs_once_on_a_manual_schedule_or_in_a_pause()
+    {
+        QFETCH(QString, schedule);
+        QFETCH(int, paused_minutes);
+        QFETCH(QString, skipped);
+        config().set(key::BACKUP_SCHEDULE, schedule);
+        if (paused_minutes > 0)
+            QVERIFY(pause_backups(current_time().addSecs(paused_minutes * 60)));
         ThreadUnderTest run(true, 20ms);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
-        QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains("Skipped backup (on 'Manual')."), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains(skipped), 20000);
         QVERIFY(run.finish());
         QCOMPARE(occurrences(client_->general_log(), "Inside execute_restic_backup_command"), 1);
+    }
+
+    void a_pause_that_has_ended_lets_the_passes_run()
+    {
+        QVERIFY(pause_backups(current_time().addSecs(3600)));
+        const test::ScopedClock later(current_time().addSecs(2 * 3600));
+        ThreadUnderTest run(false);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QVERIFY(!client_->general_log().contains("Skipped backup"));
     }
 
     void an_exhausted_quota_ends_the_cycle_with_space_limit()
@@ -176,6 +220,7 @@ private slots:
         QVERIFY(client_->service().set_quota("alice", 1));
         ThreadUnderTest run(true);
         QVERIFY(run.space_limits.wait(CYCLE_TIMEOUT_MS));
+        QTRY_COMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::QuotaExhausted});
         QVERIFY(run.finish());
         QVERIFY(client_->general_log().contains(" INFO Not enough of space left (quota).\n"));
         QCOMPARE(run.completed.size(), 0);
@@ -275,6 +320,7 @@ private slots:
         QCOMPARE(run.api_errors.size(), 0);
         QCOMPARE(get_current_status(), IDLE);
         QVERIFY(client_->general_log().contains(" ERROR Backup connection error.\n"));
+        QTRY_COMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::ServiceUnreachable});
     }
 
     void maintenance_is_requested_when_due_data()
@@ -418,6 +464,11 @@ private slots:
         QTRY_VERIFY(!run.thread.backup_running());
         QTRY_COMPARE(get_current_status(), IDLE);
         QTRY_VERIFY(!run.completed.isEmpty());
+        QTRY_VERIFY(!run.outcomes.isEmpty());
+        // Only the maintenance date comes after a backup that has already succeeded.
+        QCOMPARE(run.outcome_list().first(),
+                 error.startsWith("MalformedSetting") ? BackupThread::Outcome::Succeeded
+                                                      : BackupThread::Outcome::Failed);
         if (engine.last_pid() > 0)
             QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
         // The next pass comes as usual.

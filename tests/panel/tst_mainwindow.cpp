@@ -1,3 +1,4 @@
+#include "backup/backuppause.h"
 #include "backup/backupthread.h"
 #include "backupfixture.h"
 #include "core/clock.h"
@@ -16,11 +17,13 @@
 #include "scopedoverrides.h"
 #include "scriptedinteraction.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -210,6 +213,21 @@ private slots:
         emit window.findChild<QPushButton*>("restore_button")->pressed();
         QCOMPARE(person.dialogs(), (QStringList{"LoginDialog", "LoginDialog", "RestoreDialog"}));
         QCOMPARE(box_titles, QStringList{QStringLiteral("No Backups Found")});
+    }
+
+    void a_pause_from_the_tray_shows_until_when_and_resume_ends_it()
+    {
+        MainWindow window;
+        QMenu* pause = window.tray()->contextMenu()->findChild<QMenu*>("pause_menu");
+        pause->findChild<QAction*>("pause_hour_action")->trigger();
+        QVERIFY(backups_paused_until());
+        QVERIFY(window.findChild<QLabel*>("current_status_label")->text().startsWith("Paused until "));
+        QVERIFY(pause->findChild<QAction*>("resume_action")->isVisible());
+
+        pause->findChild<QAction*>("resume_action")->trigger();
+        QCOMPARE(backups_paused_until(), std::nullopt);
+        QVERIFY(!window.findChild<QLabel*>("current_status_label")->text().startsWith("Paused until "));
+        QVERIFY(!pause->findChild<QAction*>("resume_action")->isVisible());
     }
 
     void a_refused_sign_in_after_an_api_error_ends_the_loop()

@@ -1,3 +1,4 @@
+#include "backup/backuppause.h"
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/heartbeat.h"
@@ -88,6 +89,24 @@ private slots:
         QVERIFY(QFile::exists(HEARTBEAT_PATH()));
         clock_->set(START.addSecs(1));
         QVERIFY(is_alive());
+    }
+
+    void a_pause_shows_its_end_and_ends_by_itself()
+    {
+        PanelStatus status;
+        save_current_status(QStringLiteral("Idle"));
+        QVERIFY(pause_backups(START.addSecs(3600)));
+        PanelView view = status.refresh(false);
+        QCOMPARE(view.current_status, QStringLiteral("Paused until 10:00 AM"));
+        QVERIFY(view.paused);
+        // A backup the person started meanwhile tells its own progress.
+        QCOMPARE(status.refresh(true).current_status, QStringLiteral("Idle"));
+
+        clock_.reset();
+        clock_.emplace(START.addSecs(3601));
+        view = status.refresh(false);
+        QCOMPARE(view.current_status, QStringLiteral("Idle"));
+        QVERIFY(!view.paused);
     }
 
     void a_user_name_is_shown_as_text_not_as_mark_up()

@@ -69,8 +69,8 @@ private slots:
         SystemTrayIcon tray(&window);
         const QMenu& menu = *tray.contextMenu();
         QCOMPARE(entry_texts(menu),
-                 QStringList(
-                     {"Version " + VERSION, "--", "Open Control Panel", "Restore Files", "Settings", "Help", "Quit"}));
+                 QStringList({"Version " + VERSION, "--", "Open Control Panel", "Restore Files", "Settings",
+                              "Pause backups", "Help", "Quit"}));
         QVERIFY(!entry(menu, "version_action")->isEnabled());
 
         QSignalSpy restore(&tray, &SystemTrayIcon::restore_files_requested);
@@ -86,6 +86,34 @@ private slots:
         QCOMPARE(person.opened_urls(), QList<QUrl>{QUrl(SUPPORT_URL())});
         entry(menu, "open_action")->trigger();
         QVERIFY(window.isVisible());
+    }
+
+    void the_pause_menu_offers_three_lengths_and_resume_while_paused()
+    {
+        QWidget window;
+        SystemTrayIcon tray(&window);
+        const QMenu& pause = *tray.contextMenu()->findChild<QMenu*>("pause_menu");
+        QCOMPARE(entry_texts(pause),
+                 (QStringList{"for 1 hour", "for 4 hours", "until tomorrow", "--", "Resume backups"}));
+        QVERIFY(!entry(pause, "resume_action")->isVisible());
+
+        QSignalSpy paused(&tray, &SystemTrayIcon::pause_requested);
+        entry(pause, "pause_hour_action")->trigger();
+        entry(pause, "pause_hours_action")->trigger();
+        entry(pause, "pause_tomorrow_action")->trigger();
+        QCOMPARE(paused.size(), 3);
+        QCOMPARE(paused.at(0).at(0).value<PauseLength>(), PauseLength::OneHour);
+        QCOMPARE(paused.at(1).at(0).value<PauseLength>(), PauseLength::FourHours);
+        QCOMPARE(paused.at(2).at(0).value<PauseLength>(), PauseLength::UntilTomorrow);
+
+        tray.set_paused(true);
+        QVERIFY(entry(pause, "resume_action")->isVisible());
+        QSignalSpy resumed(&tray, &SystemTrayIcon::resume_requested);
+        entry(pause, "resume_action")->trigger();
+        QCOMPARE(resumed.size(), 1);
+        // A rebuilt menu keeps offering it.
+        tray.retranslateUi();
+        QVERIFY(entry(*tray.contextMenu()->findChild<QMenu*>("pause_menu"), "resume_action")->isVisible());
     }
 
     void clicks_on_windows_and_elsewhere_data()
@@ -120,7 +148,8 @@ private slots:
                             translations.filePath("MainWindow.en.json")));
         QFile german(translations.filePath("MainWindow.de.json"));
         QVERIFY(german.open(QIODevice::WriteOnly));
-        german.write(R"json({"Quit": "Beenden", "Version %{version}": "Version %{version} (de)"})json");
+        german.write(R"json({"Quit": "Beenden", "Version %{version}": "Version %{version} (de)",
+                          "Pause backups": "Sicherungen anhalten"})json");
         german.close();
         qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
         config().update_unsaved([](IniDocument& document) { document.set(key::LANGUAGE, QStringLiteral("en")); });
@@ -134,8 +163,9 @@ private slots:
         tray.retranslateUi();
         QCOMPARE(entry_texts(*tray.contextMenu()),
                  QStringList({"Version " + VERSION + " (de)", "--", "Open Control Panel", "Restore Files", "Settings",
-                              "Help", "Beenden"}));
+                              "Sicherungen anhalten", "Help", "Beenden"}));
         QVERIFY(!entry(*tray.contextMenu(), "version_action")->isEnabled());
+        QCOMPARE(tray.contextMenu()->findChildren<QMenu*>("pause_menu").size(), 1);
 
         qputenv("CORVANTIS_ASSETS_DIR", CORVANTIS_TEST_ASSETS_DIR);
         config().update_unsaved([](IniDocument& document) { document.set(key::LANGUAGE, QStringLiteral("en")); });

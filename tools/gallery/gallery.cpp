@@ -11,7 +11,9 @@
 #include "core/status.h"
 #include "core/translator.h"
 #include "core/workerthreads.h"
+#include "panel/failurenotices.h"
 #include "panel/mainwindow.h"
+#include "panel/systemtrayicon.h"
 #include "program/application.h"
 #include "restore/backuptime.h"
 #include "restore/foldermap.h"
@@ -23,9 +25,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -132,6 +139,44 @@ const Exhibit EXHIBITS[] = {
                  return busy;
          }
          return &dialog;
+     }},
+    {"traymenu",
+     [] {
+         auto owner = std::make_unique<QWidget>();
+         new SystemTrayIcon(owner.get());
+         return owner;
+     },
+     [](QWidget& owner) -> QWidget* { return owner.findChild<SystemTrayIcon*>()->contextMenu(); }},
+    {"traymenu-pause",
+     [] {
+         auto owner = std::make_unique<QWidget>();
+         auto* tray = new SystemTrayIcon(owner.get());
+         tray->set_paused(true);
+         return owner;
+     },
+     [](QWidget& owner) -> QWidget* {
+         return owner.findChild<SystemTrayIcon*>()->contextMenu()->findChild<QMenu*>(QStringLiteral("pause_menu"));
+     }},
+    // The desktop draws tray notices itself; this shows their words in a bubble of the same kind.
+    {"failurenotice",
+     [] {
+         FailureNotices notices;
+         const std::optional<FailureNotice> notice
+             = notices.pass_ended(BackupThread::Outcome::Failed, QDateTime::currentDateTime());
+         auto bubble = std::make_unique<QFrame>();
+         bubble->setFrameShape(QFrame::StyledPanel);
+         bubble->setFixedWidth(380);
+         auto* layout = new QGridLayout(bubble.get());
+         auto* icon = new QLabel;
+         icon->setPixmap(bubble->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+         layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+         auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(notice->title.toHtmlEscaped()));
+         layout->addWidget(title, 0, 1);
+         auto* message = new QLabel(notice->message);
+         message->setWordWrap(true);
+         layout->addWidget(message, 1, 1);
+         bubble->adjustSize();
+         return bubble;
      }},
     {"logindialog-verification",
      [] {

@@ -1,0 +1,75 @@
+#include "panel/failurenotices.h"
+
+#include "core/translator.h"
+
+namespace corvantis {
+namespace {
+
+FailureNotice notice_for(FailureNotice::Cause cause)
+{
+    switch (cause) {
+    case FailureNotice::Cause::BackupFailed:
+        return {
+            cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Backup failed")),
+            translate(
+                QStringLiteral("MainWindow"),
+                QStringLiteral(
+                    "Corvantis could not complete your backup. It tries again every hour; open the control panel for details."))};
+    case FailureNotice::Cause::QuotaExhausted:
+        return {cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Backup storage is full")),
+                translate(QStringLiteral("MainWindow"),
+                          QStringLiteral(
+                              "New and changed files are not backed up until there is free space in your storage."))};
+    case FailureNotice::Cause::ServiceUnreachable:
+        return {cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Backups are not running")),
+                translate(
+                    QStringLiteral("MainWindow"),
+                    QStringLiteral(
+                        "Corvantis has not reached its service for more than a day. Check your internet connection."))};
+    case FailureNotice::Cause::BackupStuck:
+        break;
+    }
+    return {cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Backup stuck")),
+            translate(QStringLiteral("MainWindow"),
+                      QStringLiteral("A backup made no progress for hours and was started again."))};
+}
+
+}  // namespace
+
+std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome outcome, const QDateTime& now)
+{
+    switch (outcome) {
+    case BackupThread::Outcome::Succeeded:
+        told_.clear();
+        unreachable_since_.reset();
+        return std::nullopt;
+    case BackupThread::Outcome::ServiceUnreachable:
+        if (!unreachable_since_)
+            unreachable_since_ = now;
+        if (unreachable_since_->secsTo(now) < UNREACHABLE_NOTICE_SECONDS)
+            return std::nullopt;
+        return raise(FailureNotice::Cause::ServiceUnreachable);
+    case BackupThread::Outcome::QuotaExhausted:
+        unreachable_since_.reset();
+        return raise(FailureNotice::Cause::QuotaExhausted);
+    case BackupThread::Outcome::Failed:
+        break;
+    }
+    unreachable_since_.reset();
+    return raise(FailureNotice::Cause::BackupFailed);
+}
+
+std::optional<FailureNotice> FailureNotices::backup_stuck()
+{
+    return raise(FailureNotice::Cause::BackupStuck);
+}
+
+std::optional<FailureNotice> FailureNotices::raise(FailureNotice::Cause cause)
+{
+    if (told_.contains(cause))
+        return std::nullopt;
+    told_.append(cause);
+    return notice_for(cause);
+}
+
+}  // namespace corvantis

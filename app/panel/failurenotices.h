@@ -1,0 +1,44 @@
+#pragma once
+
+#include "backup/backupthread.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvantis {
+
+// One tray notification about backups that are not succeeding.
+struct FailureNotice {
+    enum class Cause { BackupFailed, QuotaExhausted, ServiceUnreachable, BackupStuck };
+    Cause cause;
+    QString title;
+    QString message;
+
+    bool operator==(const FailureNotice&) const = default;
+};
+
+// Decides when the person hears that backups are not succeeding: once per cause until a backup
+// succeeds again. A service out of reach counts only once it has been for a day, so the routine
+// gaps of a laptop off the network go untold. The texts are in the language chosen when the
+// notice is raised. GUI thread only; nothing is kept across a restart.
+class FailureNotices {
+public:
+    // The notice a pass that ended at `now` calls for, if any.
+    std::optional<FailureNotice> pass_ended(BackupThread::Outcome outcome, const QDateTime& now);
+    // The notice for a backup that made no progress for hours and was restarted, if any.
+    std::optional<FailureNotice> backup_stuck();
+
+private:
+    std::optional<FailureNotice> raise(FailureNotice::Cause cause);
+
+    QList<FailureNotice::Cause> told_;
+    std::optional<QDateTime> unreachable_since_;
+};
+
+// How long the service may be out of reach before the person is told.
+constexpr qint64 UNREACHABLE_NOTICE_SECONDS = 24 * 3600;
+
+}  // namespace corvantis
