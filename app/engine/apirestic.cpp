@@ -67,10 +67,10 @@ FinishedRun add_tag(const QJsonObject& computer, const QString& password, const 
                     Captured::Output);
 }
 
-FinishedRun list_files_in_snapshot(const QJsonObject& computer, const QString& password, const QString& snapshot_id)
+std::unique_ptr<EngineProcess> start_listing_files(const QJsonObject& computer, const QString& password,
+                                                   const QString& snapshot_id)
 {
-    return wait_for(_get_restic_ls_command(snapshot_id, use_cache()), _get_restic_env(computer, password),
-                    Captured::Output);
+    return start(_get_restic_ls_command(snapshot_id, use_cache()), _get_restic_env(computer, password), QString());
 }
 
 std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,

@@ -26,7 +26,11 @@ std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QSt
 FinishedRun list_snapshots(const QJsonObject& computer, const QString& password);
 FinishedRun add_tag(const QJsonObject& computer, const QString& password, const QString& tag,
                     const QString& snapshot_id);
-FinishedRun list_files_in_snapshot(const QJsonObject& computer, const QString& password, const QString& snapshot_id);
+// Starts; standard output read as JSON lines, the snapshot first and then one line per node of
+// its file list, so that a caller can take the list in while the engine writes it; standard error
+// goes to the client's own.
+std::unique_ptr<EngineProcess> start_listing_files(const QJsonObject& computer, const QString& password,
+                                                   const QString& snapshot_id);
 // Starts the restore copy of the engine; standard output read as text lines, standard error
 // appended to log_file. The filter must outlive the child.
 std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,

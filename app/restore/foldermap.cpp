@@ -1,34 +1,215 @@
 #include "restore/foldermap.h"
 
-#include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QList>
+#include <QHashFunctions>
+#include <QStringDecoder>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace corvantis {
 namespace {
 
-QString parent_of(const QString& path)
+// Node 0 is "/"; every other node has a smaller-numbered parent, since a node is only made once
+// its parent exists.
+constexpr quint32 ROOT = 0;
+constexpr quint32 NO_PARENT = std::numeric_limits<quint32>::max();
+
+struct Node {
+    quint32 parent;
+    // The node's own name in the pool.
+    quint32 name_offset;
+    quint32 name_length;
+};
+
+// Children lists are sorted by this order so that a path can be found by binary search; the order
+// only has to be total, not pleasing, since the widget sorts what it shows.
+bool name_less(std::u16string_view a, std::u16string_view b)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// A listed path as the engine can write it: absolute, and no component empty.
+bool is_node_path(std::string_view path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    if (path.size() == 1)
+        return true;
+    return path.back() != '/' && path.find("//") == std::string_view::npos;
 }
 
 }  // namespace
 
 struct FolderMap::Data {
-    QHash<QString, QStringList> children;
-    QStringList order;
+    std::vector<Node> nodes{Node{NO_PARENT, 0, 0}};
+    std::vector<char16_t> names;
+    // The children of node n are children[first_child[n]] up to children[first_child[n + 1]].
+    std::vector<quint32> first_child;
+    std::vector<quint32> children;
+
+    std::u16string_view name(quint32 node) const
+    {
+        return {names.data() + nodes[node].name_offset, nodes[node].name_length};
+    }
+
+    std::optional<quint32> find_child(quint32 parent, std::u16string_view name_text) const
+    {
+        const auto begin = children.begin() + first_child[parent];
+        const auto end = children.begin() + first_child[parent + 1];
+        const auto found = std::lower_bound(begin, end, name_text, [this](quint32 child, std::u16string_view text) {
+            return name_less(name(child), text);
+        });
+        if (found == end || name(*found) != name_text)
+            return std::nullopt;
+        return *found;
+    }
+
+    std::optional<quint32> find(QStringView path) const
+    {
+        if (!path.startsWith(u'/') || first_child.empty())
+            return std::nullopt;
+        quint32 node = ROOT;
+        if (path.size() == 1)
+            return node;
+        qsizetype start = 1;
+        while (start <= path.size()) {
+            qsizetype end = path.indexOf(u'/', start);
+            if (end < 0)
+                end = path.size();
+            const QStringView component = path.mid(start, end - start);
+            if (component.isEmpty())
+                return std::nullopt;
+            const std::optional<quint32> child
+                = find_child(node, std::u16string_view(component.utf16(), std::size_t(component.size())));
+            if (!child)
+                return std::nullopt;
+            node = *child;
+            start = end + 1;
+        }
+        return node;
+    }
+
+    qsizetype child_count(quint32 node) const { return first_child[node + 1] - first_child[node]; }
+
+    QString path_of(quint32 node) const
+    {
+        qsizetype length = 0;
+        for (quint32 at = node; at != ROOT; at = nodes[at].parent)
+            length += 1 + nodes[at].name_length;
+        QString path(length, Qt::Uninitialized);
+        QChar* end = path.data() + length;
+        for (quint32 at = node; at != ROOT; at = nodes[at].parent) {
+            end -= nodes[at].name_length;
+            std::copy_n(names.data() + nodes[at].name_offset, nodes[at].name_length, reinterpret_cast<char16_t*>(end));
+            *--end = u'/';
+        }
+        return path;
+    }
 };
 
+// While building, (parent, name) → node goes through an open-addressing table of node numbers;
+// it and the last path's chain of nodes are dropped once the map is finished.
 struct FolderMapBuilder::State {
-    QHash<QString, bool> known;
-    QStringList order;
+    std::unique_ptr<FolderMap::Data> data = std::make_unique<FolderMap::Data>();
+    simdjson::dom::parser parser;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+
+    std::vector<quint32> table = std::vector<quint32>(1024, 0);
+    std::vector<quint32> hashes{0};
+    // The engine lists a folder's entries together, so most paths share all but their last
+    // component with the path before: those components are not looked up again.
+    std::string previous_path;
+    struct Link {
+        std::size_t end;
+        quint32 node;
+    };
+    std::vector<Link> previous_chain;
+
+    static quint32 hash_of(quint32 parent, std::u16string_view name)
+    {
+        return quint32(qHashMulti(0, parent, QStringView(name.data(), qsizetype(name.size()))));
+    }
+
+    void grow_table()
+    {
+        table.assign(table.size() * 2, 0);
+        const std::size_t mask = table.size() - 1;
+        for (quint32 node = 1; node < data->nodes.size(); ++node) {
+            std::size_t at = hashes[node] & mask;
+            while (table[at] != 0)
+                at = (at + 1) & mask;
+            table[at] = node;
+        }
+    }
+
+    // The child of `parent` whose name was just decoded at the end of the pool, made when new;
+    // a name that is found again is taken off the pool.
+    quint32 child(quint32 parent, quint32 name_offset)
+    {
+        std::vector<char16_t>& names = data->names;
+        const std::u16string_view name(names.data() + name_offset, names.size() - name_offset);
+        const quint32 hash = hash_of(parent, name);
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = hash & mask;
+        for (; table[at] != 0; at = (at + 1) & mask) {
+            const quint32 node = table[at];
+            if (hashes[node] == hash && data->nodes[node].parent == parent && data->name(node) == name) {
+                names.resize(name_offset);
+                return node;
+            }
+        }
+        const auto node = quint32(data->nodes.size());
+        data->nodes.push_back(Node{parent, name_offset, quint32(name.size())});
+        hashes.push_back(hash);
+        table[at] = node;
+        if (4 * data->nodes.size() > 3 * table.size())
+            grow_table();
+        return node;
+    }
+
+    quint32 decode_name(std::string_view bytes)
+    {
+        std::vector<char16_t>& names = data->names;
+        const auto offset = quint32(names.size());
+        names.resize(offset + bytes.size());
+        QChar* start = reinterpret_cast<QChar*>(names.data() + offset);
+        const QChar* end = decoder.appendToBuffer(start, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        names.resize(offset + std::size_t(end - start));
+        return offset;
+    }
+
+    void add_path(std::string_view path)
+    {
+        const std::size_t shared = std::size_t(
+            std::mismatch(path.begin(), path.end(), previous_path.begin(), previous_path.end()).first - path.begin());
+        std::size_t kept = 0;
+        while (kept < previous_chain.size() && previous_chain[kept].end <= shared
+               && (previous_chain[kept].end == path.size() || path[previous_chain[kept].end] == '/'))
+            ++kept;
+        previous_chain.resize(kept);
+        quint32 node = kept == 0 ? ROOT : previous_chain.back().node;
+        std::size_t at = kept == 0 ? 0 : previous_chain.back().end;
+        while (at < path.size()) {
+            std::size_t end = path.find('/', at + 1);
+            if (end == std::string_view::npos)
+                end = path.size();
+            node = child(node, decode_name(path.substr(at + 1, end - at - 1)));
+            previous_chain.push_back(Link{end, node});
+            at = end;
+        }
+        previous_path.assign(path);
+    }
 };
 
 FolderMap::FolderMap()
     : data_(std::make_unique<Data>())
 {
+    data_->first_child = {0, 0};
 }
 FolderMap::~FolderMap() = default;
 FolderMap::FolderMap(FolderMap&&) noexcept = default;
@@ -36,25 +217,37 @@ FolderMap& FolderMap::operator=(FolderMap&&) noexcept = default;
 
 QStringList FolderMap::children(QStringView path) const
 {
-    return data_->children.value(path.toString());
+    const std::optional<quint32> node = data_->find(path);
+    if (!node)
+        return {};
+    const QStringView prefix = *node == ROOT ? QStringView() : path;
+    QStringList paths;
+    paths.reserve(data_->child_count(*node));
+    for (quint32 at = data_->first_child[*node]; at < data_->first_child[*node + 1]; ++at) {
+        const std::u16string_view name = data_->name(data_->children[at]);
+        QString child;
+        child.reserve(prefix.size() + 1 + qsizetype(name.size()));
+        child.append(prefix).append(u'/').append(QStringView(name.data(), qsizetype(name.size())));
+        paths.append(std::move(child));
+    }
+    return paths;
 }
 
 bool FolderMap::is_folder(QStringView path) const
 {
-    return path == u"/" || data_->children.contains(path.toString());
+    const std::optional<quint32> node = data_->find(path);
+    return node && (*node == ROOT || data_->child_count(*node) > 0);
 }
 
 qsizetype FolderMap::node_count() const
 {
-    return data_->order.size();
+    return qsizetype(data_->nodes.size()) - 1;
 }
 
 qsizetype FolderMap::memory_bytes() const
 {
-    qsizetype bytes = 0;
-    for (const QString& path : data_->order)
-        bytes += 2 * path.size() * 2;
-    return bytes;
+    return qsizetype(sizeof(Data) + data_->nodes.capacity() * sizeof(Node) + data_->names.capacity() * sizeof(char16_t)
+                     + data_->first_child.capacity() * sizeof(quint32) + data_->children.capacity() * sizeof(quint32));
 }
 
 FolderMap::Matches FolderMap::search(QStringView text, qsizetype limit) const
@@ -62,12 +255,13 @@ FolderMap::Matches FolderMap::search(QStringView text, qsizetype limit) const
     Matches matches;
     if (text.isEmpty())
         return matches;
-    for (const QString& path : data_->order) {
-        if (QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1).contains(text, Qt::CaseInsensitive)) {
-            if (matches.paths.size() < limit)
-                matches.paths.append(path);
-            ++matches.total;
-        }
+    for (quint32 node = 1; node < data_->nodes.size(); ++node) {
+        const std::u16string_view name = data_->name(node);
+        if (!QStringView(name.data(), qsizetype(name.size())).contains(text, Qt::CaseInsensitive))
+            continue;
+        if (matches.paths.size() < limit)
+            matches.paths.append(data_->path_of(node));
+        ++matches.total;
     }
     return matches;
 }
@@ -80,27 +274,44 @@ FolderMapBuilder::~FolderMapBuilder() = default;
 
 bool FolderMapBuilder::add_line(std::string_view line)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(line.data(), qsizetype(line.size())));
-    const QJsonValue path_value = document.object().value(QStringLiteral("path"));
-    if (!document.isObject() || !path_value.isString() || !path_value.toString().startsWith(QLatin1Char('/')))
+    simdjson::dom::object node;
+    std::string_view path;
+    if (state_->parser.parse(line.data(), line.size()).get_object().get(node) != simdjson::SUCCESS
+        || node.at_key("path").get_string().get(path) != simdjson::SUCCESS || !is_node_path(path))
         return false;
-    QString path = path_value.toString();
-    while (path != QLatin1String("/") && !state_->known.contains(path)) {
-        state_->known.insert(path, true);
-        state_->order.append(path);
-        path = parent_of(path);
-    }
+    if (path.size() > 1)
+        state_->add_path(path);
     return true;
 }
 
 FolderMap FolderMapBuilder::finish()
 {
     FolderMap map;
-    map.data_->children.insert(QStringLiteral("/"), {});
-    for (const QString& path : std::as_const(state_->order))
-        map.data_->children[parent_of(path)].append(path);
-    map.data_->order = state_->order;
+    std::unique_ptr<FolderMap::Data>& data = map.data_;
+    data = std::move(state_->data);
     state_ = std::make_unique<State>();
+    data->nodes.shrink_to_fit();
+    data->names.shrink_to_fit();
+
+    // Children grouped by parent in two passes over the nodes: the counts, summed up, give where
+    // each range ends; filling from the back moves each end to its range's start.
+    const std::size_t count = data->nodes.size();
+    data->first_child.assign(count + 1, 0);
+    for (std::size_t node = 1; node < count; ++node)
+        ++data->first_child[data->nodes[node].parent];
+    for (std::size_t node = 1; node < count; ++node)
+        data->first_child[node] += data->first_child[node - 1];
+    data->first_child[count] = quint32(count - 1);
+    data->children.resize(count - 1);
+    for (auto node = quint32(count - 1); node > 0; --node)
+        data->children[--data->first_child[data->nodes[node].parent]] = node;
+
+    const FolderMap::Data& lookup = *data;
+    for (std::size_t node = 0; node < count; ++node) {
+        std::sort(data->children.begin() + data->first_child[node],
+                  data->children.begin() + data->first_child[node + 1],
+                  [&lookup](quint32 a, quint32 b) { return name_less(lookup.name(a), lookup.name(b)); });
+    }
     return map;
 }
 

@@ -60,7 +60,9 @@ public:
     FolderMapBuilder& operator=(const FolderMapBuilder&) = delete;
 
     // One node line, the engine's UTF-8 bytes without the line end. False (and nothing added)
-    // for a line that is not a JSON object with a `path` text that begins with "/".
+    // for a line that is not a JSON object with a `path` text that begins with "/", and for a
+    // path with an empty component ("//" inside, or a "/" at the end of any path but "/"), which
+    // no node can have. A listed "/" is accepted and adds nothing.
     bool add_line(std::string_view line);
     // The map of every line added so far; the builder is empty afterwards.
     FolderMap finish();

@@ -4,9 +4,36 @@
 #include "engine/apirestic.h"
 #include "service/api.h"
 
+#include <string_view>
 #include <utility>
 
 namespace corvantis {
+namespace {
+
+// Takes the engine's file list in while the engine writes it, so that the whole output is never
+// held at once. The first line describes the snapshot itself. A line that is not a node makes the
+// rest worthless: the engine is ended at once rather than left to list a tree nobody will see. A
+// last line without a line end is taken like any other, since only an engine that fails leaves a
+// line cut short, and then its exit status fails the load anyway.
+std::optional<FolderMap> read_listing(EngineProcess& child)
+{
+    FolderMapBuilder builder;
+    bool first = true;
+    while (const std::optional<QByteArray> line = child.read_line()) {
+        if (std::exchange(first, false))
+            continue;
+        if (!builder.add_line(std::string_view(line->constData(), std::size_t(line->size())))) {
+            child.terminate();
+            child.wait();
+            return std::nullopt;
+        }
+    }
+    if (child.wait() != 0)
+        return std::nullopt;
+    return builder.finish();
+}
+
+}  // namespace
 
 SnapshotThread::SnapshotThread(QString username, QString password, QString snapshot_id, qint64 computer_id)
     : StoppableThread(QStringLiteral("snapshot thread"))
@@ -28,16 +55,10 @@ void SnapshotThread::work()
         emit failed();
         return;
     }
-    const FinishedRun run = list_files_in_snapshot(*fetch.record, password_, snapshot_id_);
+    const std::unique_ptr<EngineProcess> child = start_listing_files(*fetch.record, password_, snapshot_id_);
+    std::optional<FolderMap> tree = read_listing(*child);
     if (stopping())
         return;
-    std::optional<FolderMap> tree;
-    if (run.succeeded()) {
-        QStringList lines = QString::fromUtf8(run.standard_output).split(QLatin1Char('\n'));
-        // The first line describes the snapshot itself; the piece after the last line end is empty.
-        lines = lines.size() < 2 ? QStringList() : lines.mid(1, lines.size() - 2);
-        tree = prepare_lazy_tree(lines);
-    }
     if (!tree) {
         get_logger().error(QStringLiteral("Snapshot load failed."));
         emit failed();

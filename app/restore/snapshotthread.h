@@ -9,9 +9,11 @@
 
 namespace corvantis {
 
-// Loads the file list of one backup into a folder map off the GUI thread. Reports once: loaded
-// with the map and the computer's name as its record gives it, or failed when the record, the
-// engine's listing or one of its lines cannot be had. A stopped thread reports nothing.
+// Loads the file list of one backup into a folder map off the GUI thread, taking the engine's
+// lines in as they come so that the whole listing is never held. Reports once: loaded with the
+// map and the computer's name as its record gives it, or failed when the record cannot be had,
+// the engine fails or one of its lines is not a node (the engine is then ended at once). A
+// stopped thread ends its engine and reports nothing.
 class SnapshotThread final : public StoppableThread {
     Q_OBJECT
 public:

@@ -89,6 +89,23 @@ BackupOutcome back_up(const QJsonObject& computer, const QString& folder, const 
     return outcome;
 }
 
+// The file list of a snapshot as the engine writes it, read to its end: the snapshot's own line
+// first, then one line per node.
+struct Listing {
+    QList<QJsonObject> lines;
+    int exit_code = -1;
+};
+
+Listing list_files(const QJsonObject& computer, const QString& snapshot_id)
+{
+    Listing listing;
+    const std::unique_ptr<EngineProcess> child = start_listing_files(computer, QString(), snapshot_id);
+    while (const std::optional<QByteArray> line = child->read_line())
+        listing.lines << QJsonDocument::fromJson(*line).object();
+    listing.exit_code = child->wait();
+    return listing;
+}
+
 QJsonArray snapshots_of(const QJsonObject& computer)
 {
     const FinishedRun run = list_snapshots(computer, QString());
@@ -272,8 +289,10 @@ private slots:
         QCOMPARE(of_type(json_lines(output), "summary").size(), 1);
 
         const QString id = snapshots_of(computer).first().toObject().value("id").toString();
+        const Listing listing = list_files(computer, id);
+        QCOMPARE(listing.exit_code, 0);
         QStringList files;
-        for (const QJsonObject& node : json_lines(list_files_in_snapshot(computer, QString(), id).standard_output)) {
+        for (const QJsonObject& node : listing.lines) {
             if (node.value("type").toString() == QLatin1String("file"))
                 files << node.value("path").toString();
         }
@@ -372,19 +391,27 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(run.standard_output).array().size(), 1);
     }
 
+    void files_of_a_snapshot_are_listed_one_per_line_data()
+    {
+        QTest::addColumn<QString>("use_cache");
+        QTest::newRow("with the cache") << "True";
+        QTest::newRow("without the cache") << "False";
+    }
     void files_of_a_snapshot_are_listed_one_per_line()
     {
+        QFETCH(QString, use_cache);
         const QJsonObject computer = new_repository();
         QCOMPARE(back_up(computer, data_folder("docs"), home_->path() + "/backup.txt", {"*.tmp"}).exit_code, 0);
         const QString id = snapshots_of(computer).first().toObject().value("id").toString();
 
-        const FinishedRun run = list_files_in_snapshot(computer, QString(), id);
-        QVERIFY2(run.succeeded(), qPrintable(run.summary()));
-        QVERIFY(run.standard_output.endsWith('\n'));
-        const QList<QJsonObject> lines = json_lines(run.standard_output);
-        QVERIFY(lines.size() > 1);
+        set_general("use_cache", use_cache);
+        const Listing listing = list_files(computer, id);
+        set_general("use_cache", "True");
+        QCOMPARE(listing.exit_code, 0);
+        QVERIFY(listing.lines.size() > 1);
+        QCOMPARE(listing.lines.first().value("struct_type").toString(), QStringLiteral("snapshot"));
         QStringList paths;
-        for (const QJsonObject& node : lines.mid(1))
+        for (const QJsonObject& node : listing.lines.mid(1))
             paths << node.value("path").toString();
         QVERIFY(paths.contains(data_folder("docs/letter.txt")));
         QVERIFY(paths.contains(data_folder("docs/photos/beach one.jpg")));
