@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/translator.h"
 #include "core/workerthreads.h"
+#include "panel/developerdialog.h"
 #include "panel/statusthread.h"
 #include "panel/systemtrayicon.h"
 #include "registration/startupregistration.h"
@@ -226,7 +227,9 @@ void MainWindow::open_restore_files()
 
 void MainWindow::open_developer_dialog()
 {
-    not_available_yet(QStringLiteral("Developer - Corvantis"));
+    stop_backup();
+    DeveloperDialog dialog(this);
+    exec_dialog(dialog);
 }
 
 void MainWindow::api_error()

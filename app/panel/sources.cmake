@@ -1,9 +1,13 @@
 target_sources(corvantis_logic PRIVATE
   panel/failurenotices.cpp panel/failurenotices.h
   panel/panelstatus.cpp panel/panelstatus.h
+  panel/prunethread.cpp panel/prunethread.h
+  panel/repositoryaccess.cpp panel/repositoryaccess.h
   panel/statusthread.cpp panel/statusthread.h
+  panel/unlockthread.cpp panel/unlockthread.h
 )
 target_sources(corvantis_widgets PRIVATE
+  panel/developerdialog.cpp panel/developerdialog.h panel/developerdialog.ui
   panel/mainwindow.cpp panel/mainwindow.h panel/mainwindow.ui
   panel/systemtrayicon.cpp panel/systemtrayicon.h
 )

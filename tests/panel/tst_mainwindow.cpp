@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <csignal>
@@ -228,6 +229,16 @@ private slots:
         QCOMPARE(backups_paused_until(), std::nullopt);
         QVERIFY(!window.findChild<QLabel*>("current_status_label")->text().startsWith("Paused until "));
         QVERIFY(!pause->findChild<QAction*>("resume_action")->isVisible());
+    }
+
+    void the_developer_shortcut_opens_the_developer_dialog()
+    {
+        test::ScriptedInteraction person;
+        MainWindow window;
+        auto* shortcut = window.findChild<QShortcut*>();
+        QCOMPARE(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+        emit shortcut->activated();
+        QCOMPARE(person.dialogs(), QStringList{QStringLiteral("DeveloperDialog")});
     }
 
     void a_refused_sign_in_after_an_api_error_ends_the_loop()

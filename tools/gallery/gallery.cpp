@@ -11,6 +11,7 @@
 #include "core/status.h"
 #include "core/translator.h"
 #include "core/workerthreads.h"
+#include "panel/developerdialog.h"
 #include "panel/failurenotices.h"
 #include "panel/mainwindow.h"
 #include "panel/systemtrayicon.h"
@@ -178,6 +179,7 @@ const Exhibit EXHIBITS[] = {
          bubble->adjustSize();
          return bubble;
      }},
+    {"developerdialog", [] { return std::make_unique<DeveloperDialog>(); }},
     {"logindialog-verification",
      [] {
          return std::make_unique<LoginDialog>(LoginDialog::verification(

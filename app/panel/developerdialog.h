@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class DeveloperDialog;
+}
+
+namespace corvantis {
+
+// A maintenance window that no visible control leads to: unlock and prune this computer's
+// repository, one at a time, each on its own worker thread while the dialog is disabled. Its
+// texts are English in every language. Unlock tells only its success (a failure is logged);
+// prune tells both. The threads delete themselves when done and are never destroyed while they
+// run. GUI thread only.
+class DeveloperDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DeveloperDialog(QWidget* parent = nullptr);
+    ~DeveloperDialog() override;
+
+    void unlock();
+    void unlocked(bool success);
+    void prune();
+    void pruned(bool success);
+
+private:
+    void set_busy(const QString& title);
+    void set_idle();
+
+    std::unique_ptr<Ui::DeveloperDialog> ui_;
+};
+
+}  // namespace corvantis
