@@ -12,6 +12,7 @@
 #include "core/translator.h"
 #include "core/workerthreads.h"
 #include "panel/developerdialog.h"
+#include "panel/settingsdialog.h"
 #include "panel/statusthread.h"
 #include "panel/systemtrayicon.h"
 #include "registration/startupregistration.h"
@@ -203,15 +204,10 @@ void MainWindow::stop_backup()
         backup_thread_->stop_backup();
 }
 
-void MainWindow::not_available_yet(const QString& what)
-{
-    inform(this, what,
-           translate(QStringLiteral("MainWindow"), QStringLiteral("This is not available in this version yet.")));
-}
-
 void MainWindow::open_settings()
 {
-    not_available_yet(translate(QStringLiteral("MainWindow"), QStringLiteral("Settings")));
+    SettingsDialog dialog(this);
+    exec_dialog(dialog);
 }
 
 void MainWindow::open_restore_files()

@@ -62,7 +62,6 @@ private:
     // Lets go of the current backup thread: it is cancelled and deletes itself once it has ended.
     void release_backup_thread();
     void apply(const PanelView& view);
-    void not_available_yet(const QString& what);
     void show_notice(const std::optional<FailureNotice>& notice);
 
     std::unique_ptr<Ui::MainWindow> ui_;

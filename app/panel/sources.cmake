@@ -3,11 +3,13 @@ target_sources(corvantis_logic PRIVATE
   panel/panelstatus.cpp panel/panelstatus.h
   panel/prunethread.cpp panel/prunethread.h
   panel/repositoryaccess.cpp panel/repositoryaccess.h
+  panel/settingsvalues.cpp panel/settingsvalues.h
   panel/statusthread.cpp panel/statusthread.h
   panel/unlockthread.cpp panel/unlockthread.h
 )
 target_sources(corvantis_widgets PRIVATE
   panel/developerdialog.cpp panel/developerdialog.h panel/developerdialog.ui
   panel/mainwindow.cpp panel/mainwindow.h panel/mainwindow.ui
+  panel/settingsdialog.cpp panel/settingsdialog.h panel/settingsdialog.ui
   panel/systemtrayicon.cpp panel/systemtrayicon.h
 )

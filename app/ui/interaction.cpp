@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace corvantis {
@@ -33,6 +35,13 @@ public:
     int exec(QDialog& dialog) override { return dialog.exec(); }
 
     QString choose_folder() override { return QFileDialog::getExistingDirectory(); }
+
+    std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label) override
+    {
+        bool confirmed = false;
+        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &confirmed);
+        return confirmed ? std::optional<QString>(text) : std::nullopt;
+    }
 
     bool open_url(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
@@ -85,6 +94,11 @@ int exec_dialog(QDialog& dialog)
 QString choose_folder()
 {
     return interaction().choose_folder();
+}
+
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label)
+{
+    return interaction().ask_text(parent, title, label);
 }
 
 }  // namespace corvantis

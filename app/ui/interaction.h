@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class QDialog;
 class QWidget;
 
@@ -34,6 +36,8 @@ public:
     // The system's folder picker, with its own caption and start folder; the chosen folder, or
     // an empty text when the person cancelled.
     virtual QString choose_folder() = 0;
+    // A one-line text input box; the text as typed, or nothing when the person cancelled.
+    virtual std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label) = 0;
     // Hands the address to the system (the default web browser, or the system settings for
     // their own scheme); false when nothing could take it.
     virtual bool open_url(const QUrl& url) = 0;
@@ -51,5 +55,6 @@ void show_critical(QWidget* parent, const QString& title, const QString& text);
 bool open_url(const QString& address);
 int exec_dialog(QDialog& dialog);
 QString choose_folder();
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label);
 
 }  // namespace corvantis

@@ -1,4 +1,5 @@
 target_sources(corvantis_widgets PRIVATE
+  ui/backgroundcall.h
   ui/backupstarteddialog.cpp ui/backupstarteddialog.h ui/backupstarteddialog.ui
   ui/interaction.cpp ui/interaction.h
   ui/loadingdialog.cpp ui/loadingdialog.h ui/loadingdialog.ui

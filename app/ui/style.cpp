@@ -23,6 +23,12 @@ const QHash<QString, QString>& elements()
         {QStringLiteral("ClearText"), QStringLiteral("background: none; border:0; color: #fff;")},
         {QStringLiteral("ClearLink"), QStringLiteral("background: none; border:0; color: rgb(255,255,255);")},
         {QStringLiteral("ClearBackground"), QStringLiteral("background: none;")},
+        {QStringLiteral("TabBar"),
+         QStringLiteral("QTabBar {\n  border-radius: 5px;\n  padding: 5px 20px;\n}\n"
+                        "QTabBar::tab {\n  border-radius: 5px;\n  padding: 5px 20px;\n"
+                        "  background: rgba(255,255,255,0.1);\n}\n"
+                        "QTabBar::tab:hover {\n  background: rgba(255,255,255,0.2);\n}\n"
+                        "QTabBar::tab:selected {\n  color: #0b5ed7;\n  background: #f3f7fb;\n}")},
     };
     return table;
 }

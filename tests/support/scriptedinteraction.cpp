@@ -41,4 +41,10 @@ QString ScriptedInteraction::choose_folder()
     return folders_.isEmpty() ? QString() : folders_.takeFirst();
 }
 
+std::optional<QString> ScriptedInteraction::ask_text(QWidget*, const QString& title, const QString&)
+{
+    text_boxes_.append(title);
+    return texts_.isEmpty() ? std::nullopt : texts_.takeFirst();
+}
+
 }  // namespace corvantis::test

@@ -15,7 +15,8 @@ namespace corvantis::test {
 // button needs no answer. A modal dialog is handed to the next prepared handler, which may fill
 // in and press what it likes before its result code is returned; with no handler left the
 // dialog is rejected. The folder picker returns the next prepared folder, or cancels when none is
-// left. GUI thread only.
+// left; a text input box returns the next prepared text (nothing: cancelled), and cancels when
+// none is left. GUI thread only.
 class ScriptedInteraction final : public Interaction {
 public:
     ScriptedInteraction();
@@ -26,6 +27,9 @@ public:
     void answer_next_question(bool yes) { answers_.append(yes); }
     void handle_next_dialog(std::function<int(QDialog&)> handler) { handlers_.append(std::move(handler)); }
     void choose_next_folder(const QString& folder) { folders_.append(folder); }
+    void type_next_text(const std::optional<QString>& text) { texts_.append(text); }
+    // The titles of the text input boxes shown, in order.
+    const QStringList& text_boxes() const { return text_boxes_; }
 
     const QList<MessageBox>& boxes() const { return boxes_; }
     const QList<QUrl>& opened_urls() const { return urls_; }
@@ -36,6 +40,7 @@ public:
     int exec(QDialog& dialog) override;
     bool open_url(const QUrl& url) override;
     QString choose_folder() override;
+    std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label) override;
 
 private:
     QList<bool> answers_;
@@ -43,6 +48,8 @@ private:
     QList<MessageBox> boxes_;
     QList<QUrl> urls_;
     QStringList folders_;
+    QList<std::optional<QString>> texts_;
+    QStringList text_boxes_;
     QStringList dialogs_;
 };
 

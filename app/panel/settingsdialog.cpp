@@ -1,0 +1,297 @@
+#include "panel/settingsdialog.h"
+
+#include "account/choosecomputerdialog.h"
+#include "account/computersthread.h"
+#include "account/logindialog.h"
+#include "core/config.h"
+#include "core/keyring.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "core/sizetext.h"
+#include "core/status.h"
+#include "core/translator.h"
+#include "core/workerthreads.h"
+#include "panel/mainwindow.h"
+#include "panel/systemtrayicon.h"
+#include "platform/platformidentity.h"
+#include "restore/restoredialog.h"
+#include "service/api.h"
+#include "ui/backgroundcall.h"
+#include "ui/interaction.h"
+#include "ui/style.h"
+#include "ui_settingsdialog.h"
+
+#include <QIcon>
+
+namespace corvantis {
+namespace {
+
+// Selects the item with exactly this text; a text that matches no item leaves the selection.
+void select_text(QComboBox& box, const QString& text)
+{
+    const int index = box.findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        box.setCurrentIndex(index);
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(MainWindow* main_window)
+    : QDialog(main_window)
+    , ui_(std::make_unique<Ui::SettingsDialog>())
+    , main_window_(main_window)
+{
+    ui_->setupUi(this);
+    style::apply_look(*this);
+    retranslateUi();
+    setWindowIcon(QIcon(LOGO_PATH()));
+    populate_settings();
+
+    connect(ui_->inclusions_add_button, &QPushButton::pressed, this, &SettingsDialog::inclusions_add);
+    connect(ui_->inclusions_remove_button, &QPushButton::pressed, this, &SettingsDialog::inclusions_remove);
+    connect(ui_->exclusions_add_button, &QPushButton::pressed, this, &SettingsDialog::exclusions_add);
+    connect(ui_->exclusions_remove_button, &QPushButton::pressed, this, &SettingsDialog::exclusions_remove);
+    connect(ui_->restore_different_computer_label, &QLabel::linkActivated, this,
+            &SettingsDialog::restore_different_computer);
+    connect(ui_->inherit_backup_history_label, &QLabel::linkActivated, this, &SettingsDialog::inherit_backup_history);
+    connect(ui_->change_password_label, &QLabel::linkActivated, this, &SettingsDialog::change_password);
+    connect(ui_->save_button, &QPushButton::pressed, this, &SettingsDialog::accept);
+
+    ui_->inherit_backup_history_label->hide();
+    // Shown once the account is known to have another computer to restore from.
+    ui_->restore_different_computer_label->hide();
+    auto* listing = new ComputersThread;
+    connect(listing, &ComputersThread::listed, this, [this](const QList<QJsonObject>& records, bool) {
+        ui_->restore_different_computer_label->setVisible(records.size() > 1);
+    });
+    start_worker(listing);
+
+    if (is_windows()) {
+        ui_->backup_connected_file_systems_label->hide();
+        ui_->backup_connected_file_systems_combo_box->hide();
+    }
+    get_logger().info(QStringLiteral("Settings dialog displayed."));
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::populate_settings()
+{
+    const SettingsValues values = read_settings();
+    ui_->computer_name_line_edit->setText(values.computer_name);
+    select_text(*ui_->backup_schedule_combo_box, values.backup_schedule);
+    select_text(*ui_->backup_connected_file_systems_combo_box, values.backup_connected_file_systems);
+    select_text(*ui_->language_combo_box, values.language);
+    ui_->max_upload_kibs_spin_box->setValue(values.max_upload_kibs);
+    ui_->number_of_backup_threads_spin_box->setValue(values.num_backup_threads);
+    ui_->cache_ttl_spin_box->setValue(values.cache_ttl_in_days);
+    ui_->use_cache_checkbox->setChecked(values.use_cache);
+    ui_->inclusions_list_widget->clear();
+    ui_->inclusions_list_widget->addItems(values.inclusions);
+    ui_->exclusions_list_widget->clear();
+    ui_->exclusions_list_widget->addItems(values.exclusions);
+}
+
+SettingsValues SettingsDialog::shown_values() const
+{
+    SettingsValues values;
+    values.computer_name = ui_->computer_name_line_edit->text().trimmed();
+    values.backup_schedule = ui_->backup_schedule_combo_box->currentText();
+    values.language = ui_->language_combo_box->currentText();
+    values.max_upload_kibs = ui_->max_upload_kibs_spin_box->value();
+    values.backup_connected_file_systems = ui_->backup_connected_file_systems_combo_box->currentText();
+    values.num_backup_threads = ui_->number_of_backup_threads_spin_box->value();
+    values.use_cache = ui_->use_cache_checkbox->isChecked();
+    values.cache_ttl_in_days = ui_->cache_ttl_spin_box->value();
+    values.inclusions = entries(*ui_->inclusions_list_widget);
+    values.exclusions = entries(*ui_->exclusions_list_widget);
+    return values;
+}
+
+QStringList SettingsDialog::entries(const QListWidget& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    return texts;
+}
+
+void SettingsDialog::append_unique(QListWidget& list, const QString& entry)
+{
+    QStringList texts = entries(list);
+    if (corvantis::append_unique(texts, entry))
+        list.addItem(entry);
+}
+
+void SettingsDialog::inclusions_add()
+{
+    const QString folder = choose_folder();
+    if (!folder.isEmpty())
+        append_unique(*ui_->inclusions_list_widget, folder);
+}
+
+void SettingsDialog::inclusions_remove()
+{
+    delete ui_->inclusions_list_widget->currentItem();
+}
+
+void SettingsDialog::exclusions_add()
+{
+    const std::optional<QString> pattern
+        = ask_text(this, QStringLiteral("Add exclusion"), QStringLiteral("Path or pattern"));
+    if (pattern && !pattern->isEmpty())
+        append_unique(*ui_->exclusions_list_widget, *pattern);
+}
+
+void SettingsDialog::exclusions_remove()
+{
+    delete ui_->exclusions_list_widget->currentItem();
+}
+
+void SettingsDialog::accept()
+{
+    const SettingsValues values = shown_values();
+    save_settings(values);
+    update_locale();
+    main_window_->retranslateUi();
+    if (main_window_->tray())
+        main_window_->tray()->retranslateUi();
+    update_computer_name_online(values.computer_name);
+    get_logger().info(QStringLiteral("Settings saved."));
+    QDialog::accept();
+}
+
+void SettingsDialog::update_computer_name_online(const QString& computer_name)
+{
+    const QString username = config().get(key::USERNAME);
+    const qint64 computer_id = config().get(key::COMPUTER_ID).toLongLong();
+    call_in_background<bool>(this, QString(), [username, computer_id, computer_name] {
+        return update_computer(username, get_password_from_keyring().value_or(QString()), computer_id,
+                               {{QStringLiteral("name"), computer_name}});
+    });
+}
+
+std::optional<QString> SettingsDialog::verified_password()
+{
+    if (!verify_password(config().get(key::USERNAME)))
+        return std::nullopt;
+    return get_password_from_keyring().value_or(QString());
+}
+
+void SettingsDialog::restore_different_computer()
+{
+    get_logger().info(QStringLiteral("Entered restore_different_computer"));
+    const std::optional<QString> password = verified_password();
+    if (!password)
+        return;
+    const QString username = config().get(key::USERNAME);
+    ChooseComputerDialog choice(
+        username, *password,
+        translate(QStringLiteral("SettingsDialog"), QStringLiteral("Choose the computer you want to restore from.")),
+        this);
+    if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
+        return;
+    RestoreDialog restore(username, *password, *choice.computer_id(), this);
+    exec_dialog(restore);
+}
+
+void SettingsDialog::inherit_backup_history()
+{
+    const std::optional<QString> password = verified_password();
+    if (!password)
+        return;
+    const QString username = config().get(key::USERNAME);
+    ChooseComputerDialog choice(username, *password,
+                                translate(QStringLiteral("SettingsDialog"),
+                                          QStringLiteral("Choose the computer to inherit backup history from.")),
+                                this);
+    if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
+        return;
+    const qint64 chosen = *choice.computer_id();
+    const ComputerFetch fetch
+        = call_in_background<ComputerFetch>(this, QString(), [chosen] { return get_computer(chosen); });
+    if (!fetch.record) {
+        get_logger().error(
+            QStringLiteral("Inheritance failed. Could not get the computer: response code = %1").arg(fetch.status));
+        return;
+    }
+    const QString name = fetch.record->value(QStringLiteral("name")).toString();
+    if (!ask_yes_no(this, QStringLiteral("Inherit Backup History?"),
+                    QStringLiteral("You are about to inherit the backup history of the computer '") + name
+                        + QStringLiteral("'. Your current computer's backups will be replaced by the backups of '")
+                        + name + QStringLiteral("'. This is an irreversible operation. Continue?")))
+        return;
+    main_window_->stop_backup();
+    const qint64 this_computer = config().get(key::COMPUTER_ID).toLongLong();
+    const QString account_password = *password;
+    const bool inherited
+        = call_in_background<bool>(this, QString(), [username, account_password, chosen, this_computer] {
+              return inherit_computer(username, account_password, chosen, this_computer);
+          });
+    if (!inherited) {
+        get_logger().error(QStringLiteral("Inheritance failed: the service refused it or could not be reached."));
+        warn(
+            this, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Inheritance Failed")),
+            translate(
+                QStringLiteral("SettingsDialog"),
+                QStringLiteral(
+                    "Corvantis could not inherit the backup history of '%{name}'. This computer's backups are unchanged."),
+                {{QStringLiteral("name"), name}}));
+        return;
+    }
+    inform(
+        this, QStringLiteral("Inherited Backup History"),
+        QStringLiteral("Successfully inherited the backup history of '") + name
+            + QStringLiteral("'. Note that settings like inclusions, exclusions, schedule, etc. were not inherited."));
+    save_last_backed_up(QStringLiteral("Backup history inherited. Creating first backup of this computer."));
+    if (!fetch.record->value(QStringLiteral("last_backed_up_at")).toString().isEmpty()) {
+        save_selected_files(
+            format_selected_files(fetch.record->value(QStringLiteral("last_backed_up_num_files")).toInteger(),
+                                  fetch.record->value(QStringLiteral("last_backed_up_size")).toInteger()));
+    }
+    main_window_->toggle_backup();
+    reject();
+}
+
+void SettingsDialog::change_password()
+{
+}
+
+void SettingsDialog::retranslateUi()
+{
+    setWindowTitle(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Corvantis Settings")));
+    ui_->tabWidget->setTabText(0, translate(QStringLiteral("SettingsDialog"), QStringLiteral("General")));
+    ui_->tabWidget->setTabText(1, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Inclusions")));
+    ui_->tabWidget->setTabText(2, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Exclusions")));
+    ui_->tabWidget->setTabText(3, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Advanced")));
+    ui_->label->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Computer Name")));
+    ui_->label_2->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Backup Schedule")));
+    ui_->label_5->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Language")));
+    ui_->inclusions_add_button->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Add Folder")));
+    ui_->inclusions_remove_button->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Remove")));
+    ui_->exclusions_add_button->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Add")));
+    ui_->exclusions_remove_button->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Remove")));
+    ui_->label_4->setText(
+        translate(QStringLiteral("SettingsDialog"), QStringLiteral("Max Upload KiB/s (0 = Unlimited)")));
+    ui_->backup_connected_file_systems_label->setText(
+        translate(QStringLiteral("SettingsDialog"), QStringLiteral("Backup Connected File Systems")));
+    ui_->label_3->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Number of Backup Threads")));
+    ui_->use_cache_checkbox->setText(translate(
+        QStringLiteral("SettingsDialog"), QStringLiteral("Use cache to speed up backups and restores (recommended).")));
+    ui_->label_6->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Cache time to live, days")));
+    ui_->restore_different_computer_label->setText(translate(
+        QStringLiteral("SettingsDialog"),
+        QStringLiteral(
+            "<html><head/><body><p><a href=\"#\"><span style=\" text-decoration: underline; color:#ffffff;\">Restore Different Computer</span></a></p></body></html>")));
+    ui_->inherit_backup_history_label->setText(translate(
+        QStringLiteral("SettingsDialog"),
+        QStringLiteral(
+            "<html><head/><body><p><a href=\"#\"><span style=\" text-decoration: underline; color:#ffffff;\">Inherit Backup History</span></a></p></body></html>")));
+    ui_->change_password_label->setText(translate(
+        QStringLiteral("SettingsDialog"),
+        QStringLiteral(
+            "<html><head/><body><p><a href=\"#\"><span style=\" text-decoration: underline; color:#ffffff;\">Change Password</span></a></p></body></html>")));
+    ui_->save_button->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Save")));
+}
+
+}  // namespace corvantis

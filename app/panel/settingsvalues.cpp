@@ -1,0 +1,53 @@
+#include "panel/settingsvalues.h"
+
+#include "core/config.h"
+
+namespace corvantis {
+
+SettingsValues read_settings()
+{
+    const Config& settings = config();
+    SettingsValues values;
+    values.computer_name = settings.get(key::COMPUTER_NAME);
+    values.backup_schedule = settings.get(key::BACKUP_SCHEDULE);
+    values.language = settings.get(key::LANGUAGE);
+    values.max_upload_kibs = settings.get(key::MAX_UPLOAD_KIBS).toInt();
+    values.backup_connected_file_systems = settings.get(key::BACKUP_CONNECTED_FILE_SYSTEMS);
+    values.num_backup_threads = settings.get(key::NUM_BACKUP_THREADS).toInt();
+    values.use_cache = settings.getboolean(key::USE_CACHE).value_or(true);
+    values.cache_ttl_in_days = settings.get(key::CACHE_TTL_IN_DAYS).toInt();
+    values.inclusions = split_setting_list(settings.get(key::INCLUSIONS));
+    values.exclusions = split_setting_list(settings.get(key::EXCLUSIONS));
+    return values;
+}
+
+bool save_settings(const SettingsValues& values)
+{
+    return config().update([&values](IniDocument& document) {
+        document.set(key::COMPUTER_NAME, values.computer_name.trimmed());
+        document.set(key::BACKUP_SCHEDULE, values.backup_schedule);
+        document.set(key::MAX_UPLOAD_KIBS, QString::number(values.max_upload_kibs));
+        document.set(key::NUM_BACKUP_THREADS, QString::number(values.num_backup_threads));
+        document.set(key::LANGUAGE, values.language);
+        document.set(key::USE_CACHE, values.use_cache ? QStringLiteral("True") : QStringLiteral("False"));
+        document.set(key::CACHE_TTL_IN_DAYS, QString::number(values.cache_ttl_in_days));
+        document.set(key::BACKUP_CONNECTED_FILE_SYSTEMS, values.backup_connected_file_systems);
+        document.set(key::INCLUSIONS, values.inclusions.join(QLatin1Char(',')));
+        document.set(key::EXCLUSIONS, values.exclusions.join(QLatin1Char(',')));
+    });
+}
+
+QStringList split_setting_list(const QString& stored)
+{
+    return stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+bool append_unique(QStringList& list, const QString& entry)
+{
+    if (list.contains(entry))
+        return false;
+    list.append(entry);
+    return true;
+}
+
+}  // namespace corvantis

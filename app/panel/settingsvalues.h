@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace corvantis {
+
+// The settings the settings dialog edits, as the configuration holds them, and their one save.
+// Numbers are read leniently (text that is no number reads as 0) and the dialog's controls clamp
+// them to their ranges; the lists hold the non-empty entries of the stored comma-joined texts.
+// Any thread (the configuration has its own lock).
+struct SettingsValues {
+    QString computer_name;
+    QString backup_schedule;
+    QString language;
+    int max_upload_kibs = 0;
+    QString backup_connected_file_systems;
+    int num_backup_threads = 0;
+    bool use_cache = true;
+    int cache_ttl_in_days = 0;
+    QStringList inclusions;
+    QStringList exclusions;
+
+    bool operator==(const SettingsValues&) const = default;
+};
+
+SettingsValues read_settings();
+// Writes every value in one save (the name without surrounding white space, the lists joined
+// with ","); false when the configuration refused the save.
+bool save_settings(const SettingsValues& values);
+
+// The non-empty entries of a comma-joined list.
+QStringList split_setting_list(const QString& stored);
+
+// Appends `entry` unless the list holds exactly that text already; whether it did.
+bool append_unique(QStringList& list, const QString& entry);
+
+// The languages the program speaks, in the order the dialog offers them.
+inline const QStringList LANGUAGES{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                   QStringLiteral("fr"), QStringLiteral("hu"), QStringLiteral("it"),
+                                   QStringLiteral("pl"), QStringLiteral("ru")};
+
+}  // namespace corvantis
