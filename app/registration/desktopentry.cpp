@@ -35,8 +35,8 @@ QString desktop_exec_argument(const QString& argument)
         quoted += c;
     }
     quoted += QLatin1Char('"');
-    // The string escapes are undone before the Exec value is split into arguments, so they go on
-    // last; field codes are read from the split arguments, so a doubled '%' survives both.
+    // Readers undo the string escapes before they split the value into arguments, so those go on
+    // last. '%' takes part in neither, so its doubling is independent of both.
     return desktop_string_value(quoted).replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
