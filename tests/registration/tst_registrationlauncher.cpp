@@ -25,7 +25,7 @@ QString launcher_value(const QString& key)
 
 }  // namespace
 
-class TestDesktopLauncher : public QObject {
+class TestRegistrationLauncher : public QObject {
     Q_OBJECT
 private slots:
     void launcher_passes_desktop_file_validate()
@@ -62,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopLauncher)
-#include "tst_desktoplauncher.moc"
+QTEST_GUILESS_MAIN(TestRegistrationLauncher)
+#include "tst_registrationlauncher.moc"
