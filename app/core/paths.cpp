@@ -36,6 +36,15 @@ void set_running_executable(const QString& path)
     running_executable() = path;
 }
 
+QString running_executable_path()
+{
+    if (!running_executable().isEmpty())
+        return running_executable();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QString();
+}
+
 QString user_home()
 {
     const QString home = qEnvironmentVariable(is_windows() ? "USERPROFILE" : "HOME");
@@ -109,6 +118,30 @@ QString KEEP_ALIVE_PLIST_DEST_PATH()
 QString UPDATER_PLIST_DEST_PATH()
 {
     return QDir(LAUNCH_AGENTS_PATH()).filePath(QStringLiteral("com.corvantis.updater.plist"));
+}
+
+QString XDG_CONFIG_PATH()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir(user_home()).filePath(QStringLiteral(".config"));
+}
+QString AUTOSTART_ENTRY_DEST_PATH()
+{
+    return QDir(XDG_CONFIG_PATH()).filePath(QStringLiteral("autostart/corvantis.desktop"));
+}
+QString SYSTEMD_USER_UNITS_PATH()
+{
+    return QDir(XDG_CONFIG_PATH()).filePath(QStringLiteral("systemd/user"));
+}
+QString KEEP_ALIVE_SERVICE_DEST_PATH()
+{
+    return QDir(SYSTEMD_USER_UNITS_PATH()).filePath(QStringLiteral("corvantis-keepalive.service"));
+}
+QString KEEP_ALIVE_TIMER_DEST_PATH()
+{
+    return QDir(SYSTEMD_USER_UNITS_PATH()).filePath(QStringLiteral("corvantis-keepalive.timer"));
 }
 
 QString assets_dir()

@@ -25,11 +25,22 @@ QString LAUNCH_AGENTS_PATH();
 QString KEEP_ALIVE_PLIST_DEST_PATH();
 QString UPDATER_PLIST_DEST_PATH();
 
+// The XDG base folder for per-user configuration: XDG_CONFIG_HOME when it holds an absolute path
+// (the base directory rules say a relative one is to be ignored), else ~/.config. Read at each
+// call, like HOME.
+QString XDG_CONFIG_PATH();
+QString AUTOSTART_ENTRY_DEST_PATH();
+QString SYSTEMD_USER_UNITS_PATH();
+QString KEEP_ALIVE_SERVICE_DEST_PATH();
+QString KEEP_ALIVE_TIMER_DEST_PATH();
+
 // The read-only assets: CORVANTIS_ASSETS_DIR when set, else the installed data folder beside
 // the program, else the build tree's assets folder.
 // The program names its own executable first thing, since the assets are needed before the
 // application object (which would otherwise know it) exists.
 void set_running_executable(const QString& path);
+// The path named above, else the application object's; empty before either exists.
+QString running_executable_path();
 QString assets_dir();
 QString get_asset(const QString& relative_path);
 

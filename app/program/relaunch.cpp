@@ -79,6 +79,13 @@ void relaunch(const RunningProgram& program, const std::function<void(int millis
         const bool started = command_runner().start_detached_native(interpreter, command_line);
         logger.info(QStringLiteral("Started process: ") + interpreter + QLatin1Char(' ') + command_line
                     + (started ? QString() : QStringLiteral(" (could not start)")));
+    } else {
+        // Arguments travel as a list, not through a shell, so no quoting is involved.
+        const QStringList command = QStringList{program.executable} + program.arguments;
+        pause(stale_after_ms);
+        const bool started = command_runner().start_detached(command);
+        logger.info(QStringLiteral("Started process: ") + command.join(QLatin1Char(' '))
+                    + (started ? QString() : QStringLiteral(" (could not start)")));
     }
 }
 

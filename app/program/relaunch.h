@@ -17,7 +17,8 @@ struct RunningProgram {
 
 // Starts a successor once this instance's heartbeat has gone stale: on macOS the application
 // bundle through "open -n", on Windows the executable with the same arguments through the
-// command interpreter with its window hidden. Elsewhere nothing is started.
+// command interpreter with its window hidden, elsewhere the executable with the same arguments,
+// detached.
 // The pause is a parameter so that tests need not wait the two seconds.
 void relaunch(const RunningProgram& program, const std::function<void(int milliseconds)>& pause);
 

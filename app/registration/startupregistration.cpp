@@ -1,6 +1,7 @@
 #include "registration/startupregistration.h"
 
 #include "platform/platformidentity.h"
+#include "registration/linuxregistration.h"
 #include "registration/macregistration.h"
 #include "registration/windowsregistration.h"
 
@@ -20,7 +21,7 @@ RegistrationResult load_keep_alive_script()
         return load_keep_alive_script_win();
     if (is_mac())
         return load_keep_alive_script_mac();
-    return {};
+    return load_keep_alive_script_linux();
 }
 
 RegistrationResult load_updater_script()
@@ -29,6 +30,7 @@ RegistrationResult load_updater_script()
         return load_updater_script_win();
     if (is_mac())
         return load_updater_script_mac();
+    // These systems have no updater.
     return {};
 }
 
@@ -40,6 +42,8 @@ void unload_scripts()
     } else if (is_mac()) {
         unload_updater_script_mac();
         unload_keep_alive_script_mac();
+    } else {
+        unload_keep_alive_script_linux();
     }
 }
 

@@ -4,14 +4,15 @@
 
 namespace corvantis {
 
-// Registers the keep-alive start (at logon and every hour) and the hourly updater with the
-// operating system, replacing an earlier registration; Windows and macOS only, elsewhere nothing
-// happens. Outside commands go through the command runner; their exit statuses are not examined.
+// Registers the keep-alive start (at logon and every hour) and, on Windows and macOS, the hourly
+// updater with the operating system, replacing an earlier registration. Any other system is
+// treated as an XDG desktop (see linuxregistration.h). Outside commands go through the command
+// runner; their exit statuses are not examined.
 RegistrationResult load_scripts();
 RegistrationResult load_keep_alive_script();
 RegistrationResult load_updater_script();
 
-// Removes both registrations (on Windows the logon Run value stays). Never fails: problems with
+// Removes the registrations (on Windows the logon Run value stays). Never fails: problems with
 // the copies are told on standard output.
 void unload_scripts();
 

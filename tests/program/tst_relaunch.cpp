@@ -103,14 +103,33 @@ private slots:
         QVERIFY(pauses_.isEmpty());
     }
 
-    void other_systems_start_nothing()
+    void linux_starts_the_executable_with_the_same_arguments_data()
     {
-        const test::ScopedPlatformIdentity identity("linux");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("keep-alive options")
+            << "linux"
+            << "/usr/bin/corvantis" << QStringList{"--open-minimized", "--no-reload-scripts"};
+        QTest::newRow("spaces, quotes and a percent sign, no arguments")
+            << "linux"
+            << R"(/home/zoë/My "Apps"/100% $HOME/corvantis)" << QStringList();
+        QTest::newRow("another free system") << "freebsd"
+                                             << "/usr/local/bin/corvantis" << QStringList{"--open-minimized"};
+    }
+    void linux_starts_the_executable_with_the_same_arguments()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, executable);
+        QFETCH(QStringList, arguments);
+        const test::ScopedPlatformIdentity identity(platform);
         test::RecordingCommandRunner runner;
-        relaunch({"/usr/bin/corvantis", {}}, recorded_pause());
-        QVERIFY(runner.detached_commands().isEmpty());
+        relaunch({executable, arguments}, recorded_pause());
+        QCOMPARE(pauses_, QList<int>({2000}));
+        QCOMPARE(runner.detached_commands(), QList<QStringList>({QStringList{executable} + arguments}));
         QVERIFY(runner.detached_native_commands().isEmpty());
         QVERIFY(runner.commands().isEmpty());
+        QVERIFY(log_messages().contains("INFO Started process: " + (QStringList{executable} + arguments).join(' ')));
     }
 
 private:

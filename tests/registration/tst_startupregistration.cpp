@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +134,40 @@ class TestStartupRegistration : public QObject {
         };
     }
 
+    QList<QStringList> expected_linux_load(bool timer) const
+    {
+        QList<QStringList> commands{{"systemctl", "--user", "is-system-running"}};
+        if (timer)
+            commands << QStringList{"systemctl", "--user", "daemon-reload"}
+                     << QStringList{"systemctl", "--user", "enable", "--now", "corvantis-keepalive.timer"};
+        return commands;
+    }
+
+    // Linux, with the user manager answering `state` to is-system-running.
+    void use_linux(const QByteArray& state)
+    {
+        identity_.emplace("linux");
+        runner_->answer({"systemctl", "--user", "is-system-running"}, state);
+    }
+
+    // A program in `folder` that writes its path and arguments, one a line, to `arguments_file`.
+    static QString write_argument_recorder(const QString& folder, const QString& arguments_file)
+    {
+        if (!QDir().mkpath(folder))
+            return QString();
+        const QString path = folder + "/corvantis";
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            return QString();
+        // Written aside and moved into place, so that a reader sees all the lines or none.
+        const QByteArray target = arguments_file.toUtf8();
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + target + ".part' && mv '" + target + ".part' '"
+                     + target + "'\n");
+        script.close();
+        make_executable(path);
+        return path;
+    }
+
     void use_platform(const QString& platform)
     {
         identity_.emplace(platform);
@@ -144,6 +180,7 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         qputenv("USERPROFILE", home_->path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
         runner_ = std::make_unique<RecordingCommandRunner>();
         runner_->answer({"schtasks", "/query"}, QUERIED_TASK);
         seen_.clear();
@@ -154,6 +191,8 @@ private slots:
         home_.reset();
         qunsetenv("USERPROFILE");
         qunsetenv("CORVANTIS_ASSETS_DIR");
+        qunsetenv("XDG_CONFIG_HOME");
+        set_running_executable(QString());
         identity_.reset();
     }
 
@@ -390,17 +429,238 @@ private slots:
         QVERIFY(QFileInfo::exists(MAC_UPDATER_DEST_PATH()));
     }
 
-    void other_systems_change_nothing()
+    void linux_touches_nothing_of_the_other_systems()
     {
-        identity_.emplace("linux");
+        use_linux("running\n");
         test::StandardOutputCapture output;
         QVERIFY(load_scripts().ok);
         unload_scripts();
         QCOMPARE(output.text(), QByteArray());
-        QVERIFY(runner_->commands().isEmpty());
         QVERIFY(runner_->registry_writes().isEmpty());
+        QVERIFY(runner_->detached_commands().isEmpty());
+        for (const QStringList& command : runner_->commands())
+            QCOMPARE(command.mid(0, 2), (QStringList{"systemctl", "--user"}));
         QVERIFY(!QFileInfo::exists(HOME_PATH()));
         QVERIFY(!QFileInfo::exists(LAUNCH_AGENTS_PATH()));
+    }
+
+    void linux_start_entries_quote_the_program_path_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("exec_start");
+        QTest::newRow("plain") << "/usr/bin/corvantis"
+                               << R"("/usr/bin/corvantis")"
+                               << R"("/usr/bin/corvantis")";
+        QTest::newRow("spaces and a percent sign") << "/opt/My Apps/100% sure/corvantis"
+                                                   << R"("/opt/My Apps/100%% sure/corvantis")"
+                                                   << R"("/opt/My Apps/100%% sure/corvantis")";
+        QTest::newRow("quote, backtick, dollar, backslash") << R"(/opt/a "b" `c` $d \e/corvantis)"
+                                                            << R"("/opt/a \\"b\\" \\`c\\` \\$d \\\\e/corvantis")"
+                                                            << "\"/opt/a \\\"b\\\" `c` $$d \\\\e/corvantis\"";
+    }
+    void linux_start_entries_quote_the_program_path()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, exec);
+        QFETCH(QString, exec_start);
+        use_linux("running\n");
+        set_running_executable(executable);
+        QVERIFY(load_scripts().ok);
+
+        const QString options = QStringLiteral(" --open-minimized --no-reload-scripts");
+        QCOMPARE(QString::fromUtf8(file_content(AUTOSTART_ENTRY_DEST_PATH())),
+                 "[Desktop Entry]\nType=Application\nName=Corvantis\nComment=Keeps this computer backed up\n"
+                 "Exec="
+                     + exec + options + "\nIcon=" + LOGO_PATH()
+                     + "\nTerminal=false\nStartupNotify=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n");
+        QCOMPARE(QString::fromUtf8(file_content(KEEP_ALIVE_SERVICE_DEST_PATH())),
+                 "[Unit]\nDescription=Corvantis keep-alive start\nConditionEnvironment=|DISPLAY\n"
+                 "ConditionEnvironment=|WAYLAND_DISPLAY\n\n[Service]\nType=exec\nExecStart=/usr/bin/env "
+                     + exec_start + options + "\nKillMode=process\n");
+        QCOMPARE(file_content(KEEP_ALIVE_TIMER_DEST_PATH()),
+                 QByteArray("[Unit]\nDescription=Start Corvantis every hour unless it is running\n\n"
+                            "[Timer]\nOnCalendar=hourly\n\n[Install]\nWantedBy=timers.target\n"));
+        QCOMPARE(runner_->commands(), expected_linux_load(true));
+    }
+
+    void linux_registers_the_hourly_timer_only_with_a_user_manager_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<bool>("timer");
+        QTest::newRow("running") << QByteArray("running\n") << true;
+        QTest::newRow("degraded by a failed unit") << QByteArray("degraded\n") << true;
+        QTest::newRow("still starting") << QByteArray("starting\n") << true;
+        QTest::newRow("offline") << QByteArray("offline\n") << false;
+        QTest::newRow("no bus to reach it") << QByteArray() << false;
+        QTest::newRow("stopping") << QByteArray("stopping\n") << false;
+    }
+    void linux_registers_the_hourly_timer_only_with_a_user_manager()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, timer);
+        use_linux(state);
+        QVERIFY(load_scripts().ok);
+        QVERIFY(QFileInfo::exists(AUTOSTART_ENTRY_DEST_PATH()));
+        QCOMPARE(runner_->commands(), expected_linux_load(timer));
+        QCOMPARE(QFileInfo::exists(KEEP_ALIVE_SERVICE_DEST_PATH()), timer);
+        QCOMPARE(QFileInfo::exists(KEEP_ALIVE_TIMER_DEST_PATH()), timer);
+        if (!timer)
+            QVERIFY(!QFileInfo::exists(SYSTEMD_USER_UNITS_PATH()));
+    }
+
+    void linux_entries_follow_xdg_config_home_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("absolute") << "/xdg config" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("relative, ignored") << "xdg config" << false;
+    }
+    void linux_entries_follow_xdg_config_home()
+    {
+        QFETCH(QString, configured);
+        QFETCH(bool, used);
+        const QString value = configured.startsWith('/') ? home_->path() + configured : configured;
+        qputenv("XDG_CONFIG_HOME", value.toLocal8Bit());
+        const QString base = used ? value : home_->path() + "/.config";
+        use_linux("running\n");
+        QVERIFY(load_scripts().ok);
+        QCOMPARE(files_in(base + "/autostart"), QStringList{"corvantis.desktop"});
+        QCOMPARE(files_in(base + "/systemd/user"),
+                 (QStringList{"corvantis-keepalive.service", "corvantis-keepalive.timer"}));
+    }
+
+    void linux_load_twice_leaves_one_of_each()
+    {
+        use_linux("running\n");
+        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok);
+        QCOMPARE(runner_->commands(), expected_linux_load(true) + expected_linux_load(true));
+        QCOMPARE(files_in(QFileInfo(AUTOSTART_ENTRY_DEST_PATH()).absolutePath()), QStringList{"corvantis.desktop"});
+        QCOMPARE(files_in(SYSTEMD_USER_UNITS_PATH()),
+                 (QStringList{"corvantis-keepalive.service", "corvantis-keepalive.timer"}));
+    }
+
+    void linux_unload_removes_what_the_load_left_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QList<QStringList>>("commands");
+        QTest::newRow("with the timer") << QByteArray("running\n")
+                                        << QList<QStringList>{
+                                               {"systemctl", "--user", "disable", "--now", "corvantis-keepalive.timer"},
+                                               {"systemctl", "--user", "daemon-reload"}};
+        QTest::newRow("autostart entry only") << QByteArray("offline\n") << QList<QStringList>();
+    }
+    void linux_unload_removes_what_the_load_left()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QList<QStringList>, commands);
+        use_linux(state);
+        QVERIFY(load_scripts().ok);
+        runner_->clear();
+        test::StandardOutputCapture output;
+        unload_scripts();
+        QCOMPARE(output.text(), QByteArray());
+        QCOMPARE(runner_->commands(), commands);
+        QVERIFY(files_in(QFileInfo(AUTOSTART_ENTRY_DEST_PATH()).absolutePath()).isEmpty());
+        QVERIFY(files_in(SYSTEMD_USER_UNITS_PATH()).isEmpty());
+    }
+
+    void linux_unload_with_nothing_there_names_the_entry_and_creates_nothing()
+    {
+        use_linux("running\n");
+        test::StandardOutputCapture output;
+        unload_scripts();
+        QCOMPARE(QString::fromLocal8Bit(output.text()), "File '" + AUTOSTART_ENTRY_DEST_PATH() + "' not found.\n");
+        QVERIFY(runner_->commands().isEmpty());
+        QVERIFY(!QFileInfo::exists(XDG_CONFIG_PATH()));
+    }
+
+    void linux_unwritable_place_fails_the_load_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QList<QStringList>>("commands");
+        const QList<QStringList> asked{{"systemctl", "--user", "is-system-running"}};
+        QTest::newRow("a file where the autostart folder goes") << "autostart" << false << QList<QStringList>();
+        QTest::newRow("a folder where the entry goes") << "autostart/corvantis.desktop" << true << QList<QStringList>();
+        QTest::newRow("a file where the units folder goes") << "systemd/user" << false << asked;
+        QTest::newRow("a folder where the timer goes") << "systemd/user/corvantis-keepalive.timer" << true << asked;
+    }
+    void linux_unwritable_place_fails_the_load()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(bool, folder);
+        QFETCH(QList<QStringList>, commands);
+        use_linux("running\n");
+        const QString path = XDG_CONFIG_PATH() + '/' + blocked;
+        QVERIFY(QDir().mkpath(folder ? path : QFileInfo(path).absolutePath()));
+        if (!folder) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const RegistrationResult result = load_scripts();
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(path), qPrintable(result.error));
+        QCOMPARE(runner_->commands(), commands);
+    }
+
+    void linux_written_autostart_entry_passes_desktop_file_validate()
+    {
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (validator.isEmpty())
+            QSKIP("desktop-file-validate is not installed");
+        use_linux("offline\n");
+        set_running_executable(R"(/opt/My Apps/100% "sure" $now/corvantis)");
+        QVERIFY(load_scripts().ok);
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, {AUTOSTART_ENTRY_DEST_PATH()});
+        QVERIFY(validate.waitForFinished(60000));
+        QCOMPARE(validate.readAll(), QByteArray());
+        QCOMPARE(validate.exitCode(), 0);
+    }
+
+    void linux_autostart_entry_starts_the_program_through_glib()
+    {
+        const QString gio = QStandardPaths::findExecutable("gio");
+        if (gio.isEmpty())
+            QSKIP("gio is not installed");
+        // GLib looks the program up before it turns "%%" back into "%", so this path holds every
+        // other character that needs care.
+        const QString folder = home_->path() + R"(/My Apps/"quoted" `tick` $HOME \slash)";
+        const QString arguments_file = home_->path() + "/arguments.txt";
+        const QString executable = write_argument_recorder(folder, arguments_file);
+        use_linux("offline\n");
+        set_running_executable(executable);
+        QVERIFY(load_scripts().ok);
+        QProcess launch;
+        launch.start(gio, {"launch", AUTOSTART_ENTRY_DEST_PATH()});
+        QVERIFY(launch.waitForFinished(60000));
+        QCOMPARE(launch.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(arguments_file).size() > 0, 60000);
+        QCOMPARE(QString::fromUtf8(file_content(arguments_file)),
+                 executable + "\n--open-minimized\n--no-reload-scripts\n");
+    }
+
+    void linux_written_units_pass_systemd_analyze_verify()
+    {
+        const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+        if (analyze.isEmpty())
+            QSKIP("systemd-analyze is not installed");
+        // systemd takes the units as written, whatever the program path holds.
+        const QString folder = home_->path() + R"(/My Apps/100% "sure" $HOME \slash)";
+        const QString executable = write_argument_recorder(folder, home_->path() + "/arguments.txt");
+        use_linux("running\n");
+        set_running_executable(executable);
+        QVERIFY(load_scripts().ok);
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {"verify", KEEP_ALIVE_SERVICE_DEST_PATH(), KEEP_ALIVE_TIMER_DEST_PATH()});
+        QVERIFY(verify.waitForFinished(60000));
+        QCOMPARE(verify.readAll(), QByteArray());
+        QCOMPARE(verify.exitCode(), 0);
     }
 
     void make_executable_adds_only_the_owner_bit()
