@@ -14,6 +14,7 @@
 #include "panel/developerdialog.h"
 #include "panel/failurenotices.h"
 #include "panel/mainwindow.h"
+#include "panel/settingsdialog.h"
 #include "panel/systemtrayicon.h"
 #include "program/application.h"
 #include "restore/backuptime.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -76,6 +78,26 @@ std::unique_ptr<RestoreDialog> restore_dialog_with_a_tree()
     tree.initialize(sample_backup(), QStringLiteral("Ann's Laptop"));
     dialog->reset_gui_state();
     return dialog;
+}
+
+// The settings dialog hangs from the control panel, which the exhibit keeps alive.
+std::unique_ptr<QWidget> settings_on_tab(int tab)
+{
+    config().update([](IniDocument& document) {
+        document.set(key::COMPUTER_NAME, QStringLiteral("Ann's Laptop"));
+        document.set(key::INCLUSIONS, QStringLiteral("/home/ann,/srv/photos"));
+        document.set(key::EXCLUSIONS, QStringLiteral("*.tmp,/home/ann/.cache"));
+    });
+    auto window = std::make_unique<MainWindow>();
+    auto* dialog = new SettingsDialog(window.get());
+    dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);
+    dialog->findChild<QLabel*>(QStringLiteral("restore_different_computer_label"))->show();
+    return window;
+}
+
+QWidget* settings_part(QWidget& window)
+{
+    return window.findChild<SettingsDialog*>();
 }
 
 QTreeWidgetItem* tree_item(QTreeWidget& tree, const QString& path)
@@ -179,6 +201,10 @@ const Exhibit EXHIBITS[] = {
          bubble->adjustSize();
          return bubble;
      }},
+    {"settingsdialog-general", [] { return settings_on_tab(0); }, settings_part},
+    {"settingsdialog-inclusions", [] { return settings_on_tab(1); }, settings_part},
+    {"settingsdialog-exclusions", [] { return settings_on_tab(2); }, settings_part},
+    {"settingsdialog-advanced", [] { return settings_on_tab(3); }, settings_part},
     {"developerdialog", [] { return std::make_unique<DeveloperDialog>(); }},
     {"logindialog-verification",
      [] {
@@ -187,7 +213,7 @@ const Exhibit EXHIBITS[] = {
      }},
 };
 
-const char* const LANGUAGES[] = {"en", "de"};
+const char* const SHOWN_LANGUAGES[] = {"en", "de"};
 
 bool render(QWidget& widget, const QString& path)
 {
@@ -227,7 +253,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(output);
 
     bool ok = true;
-    for (const char* language : LANGUAGES) {
+    for (const char* language : SHOWN_LANGUAGES) {
         config().set(key::LANGUAGE, QString::fromLatin1(language));
         update_locale();
         for (const Exhibit& exhibit : EXHIBITS) {

@@ -1,0 +1,296 @@
+#include "account/choosecomputerdialog.h"
+#include "backupfixture.h"
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "core/translator.h"
+#include "core/workerthreads.h"
+#include "engine/apirestic.h"
+#include "keyringtestmain.h"
+#include "panel/mainwindow.h"
+#include "panel/settingsdialog.h"
+#include "panel/systemtrayicon.h"
+#include "scopedoverrides.h"
+#include "scriptedinteraction.h"
+#include "service/api.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace corvantis;
+
+namespace {
+
+constexpr int SERVICE_TIMEOUT_MS = 60000;
+const QString PASSWORD = QStringLiteral("alice-password");
+
+QStringList list_texts(const SettingsDialog& dialog, const char* name)
+{
+    const auto* list = dialog.findChild<QListWidget*>(QLatin1String(name));
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+void press(const QWidget& dialog, const char* button)
+{
+    emit dialog.findChild<QPushButton*>(QLatin1String(button))->pressed();
+}
+
+// Accepts the sign-in check, then picks the computer with this name in the computer choice.
+void verify_and_choose(test::ScriptedInteraction& person, const QString& computer_name)
+{
+    person.handle_next_dialog([](QDialog& verification) {
+        verification.accept();
+        return verification.result();
+    });
+    person.handle_next_dialog([computer_name](QDialog& shown) {
+        auto* computers = shown.findChild<QComboBox*>("computers_combo_box");
+        QTest::qWaitFor([computers, computer_name] { return computers->findText(computer_name) >= 0; }, 30000);
+        computers->setCurrentIndex(computers->findText(computer_name));
+        emit shown.findChild<QPushButton*>("continue_button")->pressed();
+        return shown.result();
+    });
+}
+
+}  // namespace
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        client_ = std::make_unique<test::InitializedClient>();
+        QVERIFY2(client_->ready(), qPrintable(client_->error()));
+        config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual"));
+        window_ = std::make_unique<MainWindow>();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        QCOMPARE(wait_for_started_threads(QDeadlineTimer(120000)), 0);
+        client_.reset();
+    }
+
+    void out_of_range_values_show_clamped_and_save_as_shown()
+    {
+        config().update([](IniDocument& document) {
+            document.set(key::LANGUAGE, QStringLiteral("xx"));
+            document.set(key::CACHE_TTL_IN_DAYS, QStringLiteral("150"));
+            document.set(key::BACKUP_SCHEDULE, QString());
+            document.set(key::EXCLUSIONS, QStringLiteral("*.tmp,,cache"));
+        });
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        QCOMPARE(dialog.findChild<QComboBox*>("language_combo_box")->currentText(), QStringLiteral("en"));
+        QCOMPARE(dialog.findChild<QSpinBox*>("cache_ttl_spin_box")->value(), 99);
+        QCOMPARE(dialog.findChild<QComboBox*>("backup_schedule_combo_box")->currentText(), QStringLiteral("Automatic"));
+        QCOMPARE(list_texts(dialog, "exclusions_list_widget"), (QStringList{"*.tmp", "cache"}));
+        QCOMPARE(dialog.findChild<QTabWidget*>("tabWidget")->currentIndex(), 0);
+
+        press(dialog, "save_button");
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(config().get(key::LANGUAGE), QStringLiteral("en"));
+        QCOMPARE(config().get(key::CACHE_TTL_IN_DAYS), QStringLiteral("99"));
+        QCOMPARE(config().get(key::BACKUP_SCHEDULE), QStringLiteral("Automatic"));
+        QCOMPARE(config().get(key::EXCLUSIONS), QStringLiteral("*.tmp,cache"));
+        QVERIFY(client_->general_log().contains(" INFO Settings saved.\n"));
+    }
+
+    void list_entries_are_added_once_and_a_comma_splits_them_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("same text twice") << QStringList{"*.iso", "*.iso"} << QStringList{"*.iso"} << "*.iso";
+        // The configuration file keeps no blanks at the end of a value.
+        QTest::newRow("surrounding spaces make a new entry")
+            << QStringList{"*.iso", " *.iso "} << QStringList{"*.iso", " *.iso "} << "*.iso, *.iso";
+        QTest::newRow("empty or cancelled adds nothing") << QStringList{"", "<cancel>"} << QStringList() << "";
+        QTest::newRow("a comma comes back as two entries") << QStringList{"a,b"} << QStringList{"a,b"} << "a,b";
+    }
+    void list_entries_are_added_once_and_a_comma_splits_them()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, stored);
+        config().set(key::EXCLUSIONS, QString());
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        for (const QString& text : typed) {
+            person.type_next_text(text == "<cancel>" ? std::nullopt : std::optional<QString>(text));
+            press(dialog, "exclusions_add_button");
+        }
+        QCOMPARE(list_texts(dialog, "exclusions_list_widget"), listed);
+        QCOMPARE(person.text_boxes().first(), QStringLiteral("Add exclusion"));
+        press(dialog, "save_button");
+        QCOMPARE(config().get(key::EXCLUSIONS), stored);
+        SettingsDialog again(window_.get());
+        QCOMPARE(list_texts(again, "exclusions_list_widget"), stored.split(',', Qt::SkipEmptyParts));
+    }
+
+    void folders_are_added_once_and_removed_by_selection()
+    {
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        const QStringList before = list_texts(dialog, "inclusions_list_widget");
+        QTemporaryDir folder;
+        person.choose_next_folder(folder.path());
+        person.choose_next_folder(folder.path());
+        press(dialog, "inclusions_add_button");
+        press(dialog, "inclusions_add_button");
+        press(dialog, "inclusions_add_button");
+        QCOMPARE(list_texts(dialog, "inclusions_list_widget"), before + QStringList{folder.path()});
+        auto* list = dialog.findChild<QListWidget*>("inclusions_list_widget");
+        list->setCurrentRow(list->count() - 1);
+        press(dialog, "inclusions_remove_button");
+        QCOMPARE(list_texts(dialog, "inclusions_list_widget"), before);
+    }
+
+    void save_sends_the_name_even_when_unchanged()
+    {
+        const qint64 id = client_->computer_id();
+        QVERIFY(update_computer("alice", PASSWORD, id, {{"name", "Renamed elsewhere"}}));
+        config().set(key::COMPUTER_NAME, QStringLiteral("Ann's Laptop"));
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        press(dialog, "save_button");
+        QCOMPARE(client_->service().raw_record(id)->value("name").toString(), QStringLiteral("Ann's Laptop"));
+    }
+
+    void the_heartbeat_goes_on_while_the_service_is_slow()
+    {
+        QVERIFY(client_->service().fault({"PUT", "/api/v1/backups/update/\\d+", 0, 4000, "", 1}));
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        const QDateTime before = QFileInfo(HEARTBEAT_PATH()).lastModified();
+        press(dialog, "save_button");
+        QVERIFY(QFileInfo(HEARTBEAT_PATH()).lastModified() > before.addMSecs(1500));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void save_switches_the_panel_and_the_tray_to_the_new_language()
+    {
+        QTemporaryDir assets;
+        QVERIFY(QDir().mkpath(assets.path() + "/translations"));
+        for (const QString& file : QDir(CORVANTIS_TEST_ASSETS_DIR "/translations").entryList(QDir::Files))
+            QFile::copy(CORVANTIS_TEST_ASSETS_DIR "/translations/" + file, assets.path() + "/translations/" + file);
+        QFile german(assets.path() + "/translations/MainWindow.de.json");
+        QVERIFY(german.open(QIODevice::WriteOnly));
+        german.write(R"({"Settings": "Einstellungen"})");
+        german.close();
+        qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
+        init_translator();
+
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        auto* language = dialog.findChild<QComboBox*>("language_combo_box");
+        language->setCurrentIndex(language->findText("de"));
+        press(dialog, "save_button");
+        QCOMPARE(window_->findChild<QPushButton*>("settings_button")->text(), QStringLiteral("Einstellungen"));
+        QCOMPARE(window_->tray()->contextMenu()->findChild<QAction*>("settings_action")->text(),
+                 QStringLiteral("Einstellungen"));
+
+        qputenv("CORVANTIS_ASSETS_DIR", CORVANTIS_TEST_ASSETS_DIR);
+        config().set(key::LANGUAGE, QStringLiteral("en"));
+        init_translator();
+    }
+
+    void on_windows_the_connected_file_systems_row_is_hidden_and_kept()
+    {
+        config().set(key::BACKUP_CONNECTED_FILE_SYSTEMS, QStringLiteral("Yes"));
+        const test::ScopedPlatformIdentity windows(QStringLiteral("win32"));
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        QVERIFY(!dialog.findChild<QComboBox*>("backup_connected_file_systems_combo_box")->isVisibleTo(&dialog));
+        QVERIFY(!dialog.findChild<QLabel*>("backup_connected_file_systems_label")->isVisibleTo(&dialog));
+        press(dialog, "save_button");
+        QCOMPARE(config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), QStringLiteral("Yes"));
+    }
+
+    void another_computer_offers_its_restore_and_inheritance_stays_hidden()
+    {
+        test::ScriptedInteraction person;
+        {
+            SettingsDialog alone(window_.get());
+            QTest::qWait(1000);
+            QVERIFY(alone.findChild<QLabel*>("restore_different_computer_label")->isHidden());
+        }
+        QVERIFY(create_new_computer("alice", PASSWORD, "Old PC", "linux").record);
+        SettingsDialog dialog(window_.get());
+        dialog.show();
+        auto* link = dialog.findChild<QLabel*>("restore_different_computer_label");
+        // The links sit on the Advanced tab, which is not the one shown first.
+        QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), SERVICE_TIMEOUT_MS);
+        QVERIFY(dialog.findChild<QLabel*>("inherit_backup_history_label")->isHidden());
+
+        verify_and_choose(person, "Old PC");
+        emit link->linkActivated("#");
+        QCOMPARE(person.dialogs(), (QStringList{"LoginDialog", "ChooseComputerDialog", "RestoreDialog"}));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void inheritance_takes_the_history_and_starts_a_backup()
+    {
+        const auto old_pc = create_new_computer("alice", PASSWORD, "Old PC", "linux").record;
+        QVERIFY(old_pc);
+        QVERIFY(init_repo(*old_pc, PASSWORD).succeeded());
+        QVERIFY(update_computer("alice", PASSWORD, old_pc->value("id").toInteger(),
+                                {{"last_backed_up_at", "2026-12-01 10:00:00"},
+                                 {"last_backed_up_num_files", 3},
+                                 {"last_backed_up_size", 9000}}));
+        test::ScriptedInteraction person;
+        verify_and_choose(person, "Old PC");
+        person.answer_next_question(true);
+        SettingsDialog dialog(window_.get());
+        dialog.inherit_backup_history();
+        QCOMPARE(person.boxes().first().title, QStringLiteral("Inherit Backup History?"));
+        QVERIFY(person.boxes().first().text.contains("'Old PC'"));
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Inherited Backup History"));
+        QCOMPARE(get_last_backed_up(),
+                 QStringLiteral("Backup history inherited. Creating first backup of this computer."));
+        QCOMPARE(get_selected_files(), QStringLiteral("3 files / 8.79 KB"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(window_->backup_thread());
+    }
+
+    void a_refused_inheritance_is_told_and_changes_nothing()
+    {
+        const auto old_pc = create_new_computer("alice", PASSWORD, "Old PC", "linux").record;
+        QVERIFY(old_pc);
+        save_last_backed_up(QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
+        test::ScriptedInteraction person;
+        verify_and_choose(person, "Old PC");
+        person.answer_next_question(true);
+        SettingsDialog dialog(window_.get());
+        dialog.show();
+        // The chosen computer has no backup history, so the service refuses.
+        dialog.inherit_backup_history();
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Inheritance Failed"));
+        QCOMPARE(person.boxes().last().text,
+                 QStringLiteral("Corvantis could not inherit the backup history of 'Old PC'. This computer's backups "
+                                "are unchanged."));
+        QCOMPARE(get_last_backed_up(), QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
+        QVERIFY(dialog.isVisible());
+    }
+
+private:
+    std::unique_ptr<test::InitializedClient> client_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"
