@@ -213,8 +213,6 @@ const Exhibit EXHIBITS[] = {
      }},
 };
 
-const char* const SHOWN_LANGUAGES[] = {"en", "de"};
-
 bool render(QWidget& widget, const QString& path)
 {
     widget.ensurePolished();
@@ -253,14 +251,14 @@ int main(int argc, char* argv[])
     QDir().mkpath(output);
 
     bool ok = true;
-    for (const char* language : SHOWN_LANGUAGES) {
-        config().set(key::LANGUAGE, QString::fromLatin1(language));
+    for (const QString& language : LANGUAGES) {
+        config().set(key::LANGUAGE, language);
         update_locale();
         for (const Exhibit& exhibit : EXHIBITS) {
             const std::unique_ptr<QWidget> window = exhibit.make();
             ok &= render(
                 exhibit.part ? *exhibit.part(*window) : *window,
-                QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), QLatin1String(language)));
+                QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), language));
         }
     }
     // The windows ask the service for the account's computers; none answers here.
