@@ -11,6 +11,7 @@ target_sources(corvantis_logic PRIVATE
   account/welcomechoices.cpp account/welcomechoices.h
 )
 target_sources(corvantis_widgets PRIVATE
+  account/changepassworddialog.cpp account/changepassworddialog.h account/changepassworddialog.ui
   account/choosecomputerdialog.cpp account/choosecomputerdialog.h account/choosecomputerdialog.ui
   account/logindialog.cpp account/logindialog.h account/logindialog.ui
   account/welcomedialog.cpp account/welcomedialog.h account/welcomedialog.ui
