@@ -120,6 +120,9 @@ private slots:
         auto* busy = dialog.findChild<LoadingDialog*>();
         QVERIFY(busy->isVisible());
         QCOMPARE(busy->windowTitle(), QStringLiteral("Changing Password. Please Wait..."));
+        QCOMPARE(busy->findChild<QLabel*>("message_label")->text(),
+                 QStringLiteral("We're changing the password on your account and your backups. This might take a "
+                                "minute. Thanks for your patience :-)"));
         for (const QString& name : FIELDS)
             QVERIFY(!field(dialog, name)->isEnabled());
         QVERIFY(!dialog.findChild<QPushButton*>("change_password_button")->isEnabled());
