@@ -93,20 +93,35 @@ FinishedRun run_prune(const QJsonObject& computer, const QString& password)
     return wait_for(_get_restic_prune_command(), environment, Captured::Output);
 }
 
-void add_password(const QJsonObject& computer, const QString& old_password, const QString& password_file)
+FinishedRun add_password(const QJsonObject& computer, const QString& old_password, const QString& password_file)
 {
-    wait_for(_get_restic_add_password_command(password_file), _get_restic_env(computer, old_password),
-             Captured::Nothing);
+    return wait_for(_get_restic_add_password_command(password_file), _get_restic_env(computer, old_password),
+                    Captured::OutputAndError);
 }
 
 FinishedRun list_passwords(const QJsonObject& computer, const QString& password)
 {
-    return wait_for(_get_restic_list_passwords_command(), _get_restic_env(computer, password), Captured::Output);
+    return wait_for(_get_restic_list_passwords_command(), _get_restic_env(computer, password),
+                    Captured::OutputAndError);
 }
 
-void delete_password_by_key(const QJsonObject& computer, const QString& password, const QString& key)
+FinishedRun delete_password_by_key(const QJsonObject& computer, const QString& password, const QString& key)
 {
-    wait_for(_get_restic_delete_password_command(key), _get_restic_env(computer, password), Captured::Nothing);
+    return wait_for(_get_restic_delete_password_command(key), _get_restic_env(computer, password),
+                    Captured::OutputAndError);
+}
+
+FinishedRun list_passwords(const QJsonObject& computer, const RepositoryPassword& opened_with)
+{
+    return wait_for(_get_restic_list_passwords_command(), _get_restic_env_opened_with(computer, opened_with.text),
+                    Captured::OutputAndError);
+}
+
+FinishedRun delete_password_by_key(const QJsonObject& computer, const RepositoryPassword& opened_with,
+                                   const QString& key)
+{
+    return wait_for(_get_restic_delete_password_command(key), _get_restic_env_opened_with(computer, opened_with.text),
+                    Captured::OutputAndError);
 }
 
 FinishedRun run_forget_snapshots_policy(const QJsonObject& computer, const QString& password)

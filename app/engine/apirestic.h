@@ -13,7 +13,8 @@
 namespace corvantis {
 
 // The engine operations. Each takes the computer record and a password (the current one for
-// add_password); the repository password the engine gets is always the record's own. Settings
+// add_password); the repository password the engine gets is the record's own, except for the two
+// key operations that take a RepositoryPassword. Settings
 // are read from the shared configuration at the moment of the call. Nothing here judges the
 // engine's exit status or output: the callers do. Safe to call from several threads at once.
 
@@ -38,10 +39,20 @@ std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QS
                                            const RestoreFilter& filter, const QString& log_file);
 // Waits; standard output captured.
 FinishedRun run_prune(const QJsonObject& computer, const QString& password);
-// Waits; the engine writes to the client's own output. The caller writes the new password's file.
-void add_password(const QJsonObject& computer, const QString& old_password, const QString& password_file);
+// The keys of a repository. Wait; standard output and standard error captured. The caller
+// writes the new password's file. Listing prints the keys as a JSON array.
+FinishedRun add_password(const QJsonObject& computer, const QString& old_password, const QString& password_file);
 FinishedRun list_passwords(const QJsonObject& computer, const QString& password);
-void delete_password_by_key(const QJsonObject& computer, const QString& password, const QString& key);
+FinishedRun delete_password_by_key(const QJsonObject& computer, const QString& password, const QString& key);
+// A repository password other than the record's, for the password change alone
+// (engine/resticenv.h). A type of its own, so that no call hands the engine a password other than
+// the record's by accident.
+struct RepositoryPassword {
+    QString text;
+};
+FinishedRun list_passwords(const QJsonObject& computer, const RepositoryPassword& opened_with);
+FinishedRun delete_password_by_key(const QJsonObject& computer, const RepositoryPassword& opened_with,
+                                   const QString& key);
 // Wait; the engine writes to the client's own output.
 FinishedRun run_forget_snapshots_policy(const QJsonObject& computer, const QString& password);
 FinishedRun run_cache_cleanup(const QJsonObject& computer, const QString& password);

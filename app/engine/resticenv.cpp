@@ -69,4 +69,11 @@ QProcessEnvironment _get_restic_env(const QJsonObject& computer, const QString&,
     return environment;
 }
 
+QProcessEnvironment _get_restic_env_opened_with(const QJsonObject& computer, const QString& repository_password)
+{
+    QProcessEnvironment environment = _get_restic_env(computer, QString());
+    environment.insert(QStringLiteral("RESTIC_PASSWORD"), repository_password);
+    return environment;
+}
+
 }  // namespace corvantis

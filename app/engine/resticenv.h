@@ -16,4 +16,10 @@ namespace corvantis {
 QProcessEnvironment _get_restic_env(const QJsonObject& computer, const QString& password,
                                     const std::optional<QString>& num_threads = std::nullopt);
 
+// The same environment, except that the engine opens the repository with repository_password
+// instead of the record's. Only the password change needs it: while the records still carry the
+// old password it checks that the new key opens each repository, and it removes the old keys
+// with the new one, since the engine will not remove the key it opened the repository with.
+QProcessEnvironment _get_restic_env_opened_with(const QJsonObject& computer, const QString& repository_password);
+
 }  // namespace corvantis

@@ -4,7 +4,6 @@
 #include "platform/platformidentity.h"
 #include "scopedoverrides.h"
 #include "servicecomputers.h"
-#include "standardoutputcapture.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -559,15 +558,11 @@ private slots:
 
         QTemporaryDir private_folder;
         const QString password_file = private_folder.filePath("new-password");
-        write_file(password_file, "the new password\n");
+        write_file(password_file, "the new password");
         QFile(password_file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QByteArray engine_said;
-        {
-            test::StandardOutputCapture capture;
-            add_password(computer, "the old password", password_file);
-            engine_said = capture.text();
-        }
-        QVERIFY2(engine_said.contains("saved new key"), engine_said.constData());
+        const FinishedRun added_run = add_password(computer, "the old password", password_file);
+        QVERIFY2(added_run.succeeded(), qPrintable(added_run.summary()));
+        QVERIFY2(added_run.standard_output.contains("saved new key"), added_run.standard_output.constData());
 
         const QJsonArray keys = keys_of(computer);
         QCOMPARE(keys.size(), 2);
@@ -579,13 +574,43 @@ private slots:
         QVERIFY(!added.isEmpty());
         QVERIFY(keys.at(0).toObject().contains("created"));
 
-        {
-            test::StandardOutputCapture capture;
-            delete_password_by_key(computer, "the new password", added);
-        }
+        const FinishedRun removed = delete_password_by_key(computer, "the new password", added);
+        QVERIFY2(removed.succeeded(), qPrintable(removed.summary()));
         const QJsonArray remaining = keys_of(computer);
         QCOMPARE(remaining.size(), 1);
         QCOMPARE(remaining.first().toObject().value("id"), initial_keys.first().toObject().value("id"));
+
+        // Removing a key that is not there is the engine's failure, and the caller learns of it.
+        QVERIFY(!delete_password_by_key(computer, QString(), added).succeeded());
+    }
+
+    // The password change removes the record's key with the repository opened by the new one.
+    void another_repository_password_opens_the_repository_and_removes_the_old_key()
+    {
+        const QJsonObject computer = new_repository();
+        const QString original = keys_of(computer).first().toObject().value("id").toString();
+        QTemporaryDir private_folder;
+        const QString password_file = private_folder.filePath("password.txt");
+        write_file(password_file, "the new password");
+        QVERIFY(add_password(computer, QString(), password_file).succeeded());
+
+        QVERIFY(!list_passwords(computer, RepositoryPassword{"not a key"}).succeeded());
+        const RepositoryPassword opened_with{"the new password"};
+        const FinishedRun listed = list_passwords(computer, opened_with);
+        QVERIFY2(listed.succeeded(), qPrintable(listed.summary()));
+        QString current;
+        for (const QJsonValue& key : QJsonDocument::fromJson(listed.standard_output).array()) {
+            if (key.toObject().value("current").toBool())
+                current = key.toObject().value("id").toString();
+        }
+        QVERIFY(!current.isEmpty() && current != original);
+
+        // The engine will not remove the key it opened the repository with.
+        QVERIFY(!delete_password_by_key(computer, opened_with, current).succeeded());
+        const FinishedRun removed = delete_password_by_key(computer, opened_with, original);
+        QVERIFY2(removed.succeeded(), qPrintable(removed.summary()));
+        QVERIFY(!list_passwords(computer, QString()).succeeded());
+        QCOMPARE(QJsonDocument::fromJson(list_passwords(computer, opened_with).standard_output).array().size(), 1);
     }
 };
 

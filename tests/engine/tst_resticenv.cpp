@@ -151,6 +151,22 @@ private slots:
         qunsetenv("SYSTEMROOT");
     }
 
+    void opened_with_another_password_changes_the_repository_password_alone_data()
+    {
+        QTest::addColumn<QJsonObject>("computer");
+        QTest::newRow("rest storage") << record({rest_storage()});
+        QTest::newRow("object storage") << record({ceph_storage()});
+    }
+    void opened_with_another_password_changes_the_repository_password_alone()
+    {
+        QFETCH(QJsonObject, computer);
+        test::TempHome home;
+        const test::ScopedPlatformIdentity identity(QStringLiteral("linux"));
+        Environment expected = as_map(_get_restic_env(computer, PASSWORD));
+        expected["RESTIC_PASSWORD"] = QStringLiteral("the new one");
+        QCOMPARE(as_map(_get_restic_env_opened_with(computer, QStringLiteral("the new one"))), expected);
+    }
+
     void described_environment_hides_every_secret_value()
     {
         QJsonObject computer = record({ceph_storage()});

@@ -2,6 +2,7 @@
 // them without running the program: gallery <output folder>. It runs on any Qt platform,
 // offscreen included, in a private home folder of its own.
 
+#include "account/changepassworddialog.h"
 #include "account/choosecomputerdialog.h"
 #include "account/logindialog.h"
 #include "account/welcomedialog.h"
@@ -211,6 +212,14 @@ const Exhibit EXHIBITS[] = {
          return std::make_unique<LoginDialog>(LoginDialog::verification(
              false, QStringLiteral("Enter your password to continue."), QStringLiteral("alice")));
      }},
+    {"changepassworddialog", [] { return std::make_unique<ChangePasswordDialog>(QStringLiteral("alice")); }},
+    {"changepassworddialog-busy",
+     [] {
+         auto dialog = std::make_unique<ChangePasswordDialog>(QStringLiteral("alice"));
+         dialog->set_changing(true);
+         return dialog;
+     },
+     [](QWidget& dialog) -> QWidget* { return dialog.findChild<LoadingDialog*>(); }},
 };
 
 bool render(QWidget& widget, const QString& path)

@@ -1,0 +1,202 @@
+#include "account/passwordchange.h"
+
+#include "account/passwordfile.h"
+#include "core/config.h"
+#include "core/keyring.h"
+#include "core/logger.h"
+#include "engine/apirestic.h"
+#include "service/api.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QList>
+
+#include <optional>
+
+namespace corvantis {
+namespace {
+
+// The engine's exit status for a repository that does not exist.
+constexpr int NO_REPOSITORY = 10;
+
+const QString STILL_WORKS = QStringLiteral("Your password was not changed; your current password still works.");
+
+PasswordChangeOutcome failed(const QString& message)
+{
+    return {false, message};
+}
+
+std::optional<QString> input_problem(const PasswordChangeRequest& request)
+{
+    if (request.username.trimmed().isEmpty() || request.password.trimmed().isEmpty()
+        || request.new_password.trimmed().isEmpty() || request.confirmation.trimmed().isEmpty())
+        return QStringLiteral("Please fill out all fields.");
+    if (request.new_password != request.confirmation)
+        return QStringLiteral("New passwords do not match.");
+    if (request.password == request.new_password)
+        return QStringLiteral("New password is the same as the old.");
+    return std::nullopt;
+}
+
+QString computer_name(const QJsonObject& computer)
+{
+    return computer.value(QStringLiteral("name")).toString();
+}
+
+qint64 computer_id(const QJsonObject& computer)
+{
+    return computer.value(QStringLiteral("id")).toInteger();
+}
+
+QString describe(const QJsonObject& computer)
+{
+    return QStringLiteral("computer %1 (%2)").arg(computer_id(computer)).arg(computer_name(computer));
+}
+
+enum class NewKey { Added, NoRepository, Failed };
+
+// Opened with the record's password, which is the current one until the change completes.
+NewKey add_new_key(const QJsonObject& computer, const QString& password, const QString& new_password)
+{
+    Logger& log = get_logger();
+    const FinishedRun unlocked = unlock_repo(computer, password);
+    if (unlocked.started && unlocked.exit_code == NO_REPOSITORY) {
+        log.info(QStringLiteral("Password change: no repository to re-key for ") + describe(computer));
+        return NewKey::NoRepository;
+    }
+    if (!unlocked.succeeded()) {
+        log.error(QStringLiteral("Password change: unlocking failed for ") + describe(computer) + QStringLiteral("; ")
+                  + unlocked.summary());
+        return NewKey::Failed;
+    }
+    FinishedRun added;
+    {
+        const PasswordFile file(new_password);
+        if (!file.ready()) {
+            log.error(QStringLiteral("Password change: ") + file.error());
+            return NewKey::Failed;
+        }
+        added = add_password(computer, password, file.path());
+    }
+    if (!added.succeeded()) {
+        log.error(QStringLiteral("Password change: adding the new key failed for ") + describe(computer)
+                  + QStringLiteral("; ") + added.summary());
+        return NewKey::Failed;
+    }
+    const FinishedRun proved = list_passwords(computer, RepositoryPassword{new_password});
+    if (!proved.succeeded()) {
+        log.error(QStringLiteral("Password change: the new key does not open ") + describe(computer)
+                  + QStringLiteral("; ") + proved.summary());
+        return NewKey::Failed;
+    }
+    log.info(QStringLiteral("Password change: new key added for ") + describe(computer));
+    return NewKey::Added;
+}
+
+// Every key but the one the new password opened the repository with.
+bool remove_old_keys(const QJsonObject& computer, const QString& new_password)
+{
+    Logger& log = get_logger();
+    const RepositoryPassword opened_with{new_password};
+    const FinishedRun listed = list_passwords(computer, opened_with);
+    const QJsonDocument keys = QJsonDocument::fromJson(listed.standard_output);
+    if (!listed.succeeded() || !keys.isArray()) {
+        log.error(QStringLiteral("Password change: listing the keys failed for ") + describe(computer)
+                  + QStringLiteral("; ") + listed.summary());
+        return false;
+    }
+    bool all_removed = true;
+    for (const QJsonValue& key : keys.array()) {
+        if (key.toObject().value(QStringLiteral("current")).toBool())
+            continue;
+        const FinishedRun removed
+            = delete_password_by_key(computer, opened_with, key.toObject().value(QStringLiteral("id")).toString());
+        if (!removed.succeeded()) {
+            log.error(QStringLiteral("Password change: removing an old key failed for ") + describe(computer)
+                      + QStringLiteral("; ") + removed.summary());
+            all_removed = false;
+        }
+    }
+    return all_removed;
+}
+
+void store_new_password(const QString& username, const QString& new_password)
+{
+    if (config().get(key::USERNAME).compare(username, Qt::CaseInsensitive) != 0)
+        return;
+    const KeyringResult stored = save_password_in_keyring(new_password);
+    if (!stored.ok)
+        get_logger().error(QStringLiteral("Password change: the new password could not be stored: ") + stored.error);
+}
+
+// The computers whose old keys stayed, by name; all of them when the records cannot be had.
+QStringList remove_all_old_keys(const QList<QJsonObject>& rekeyed, const QString& new_password)
+{
+    QStringList left;
+    // The service has just given the records and the storage the new password; the records
+    // fetched before would no longer reach the storage.
+    const std::optional<QList<QJsonObject>> current = get_computers();
+    for (const QJsonObject& computer : rekeyed) {
+        std::optional<QJsonObject> record;
+        for (const QJsonObject& candidate : current.value_or(QList<QJsonObject>())) {
+            if (computer_id(candidate) == computer_id(computer))
+                record = candidate;
+        }
+        if (!record || !remove_old_keys(*record, new_password))
+            left.append(computer_name(computer));
+    }
+    return left;
+}
+
+}  // namespace
+
+PasswordChangeOutcome change_account_password(const PasswordChangeRequest& request)
+{
+    if (const std::optional<QString> problem = input_problem(request))
+        return failed(*problem);
+
+    Logger& log = get_logger();
+    const std::optional<bool> begun = change_password(request.username, request.password, request.new_password);
+    if (!begun)
+        return failed(QStringLiteral("Invalid credentials."));
+    if (!*begun)
+        return failed(QStringLiteral("A password change is already in progress. Please wait for it to complete."));
+    log.info(QStringLiteral("Password change begun."));
+
+    const std::optional<QList<QJsonObject>> computers = get_computers();
+    if (!computers) {
+        log.error(QStringLiteral("Password change: the computers could not be listed."));
+        return failed(QStringLiteral("Your computers could not be listed, so their backups could not be given the "
+                                     "new password. ")
+                      + STILL_WORKS);
+    }
+    QList<QJsonObject> rekeyed;
+    for (const QJsonObject& computer : *computers) {
+        const NewKey key = add_new_key(computer, request.password, request.new_password);
+        if (key == NewKey::Failed)
+            return failed(QStringLiteral("The backups of the computer \"%1\" could not be given the new password. ")
+                              .arg(computer_name(computer))
+                          + STILL_WORKS);
+        if (key == NewKey::Added)
+            rekeyed.append(computer);
+    }
+
+    const std::optional<bool> completed = change_password(request.username, request.new_password, QString(), true);
+    if (!completed.value_or(false)) {
+        log.error(QStringLiteral("Password change: the service did not complete it."));
+        return failed(QStringLiteral("The service did not confirm the new password. Your current password should "
+                                     "still work; if it is refused, sign in with the new one."));
+    }
+    log.info(QStringLiteral("Password change completed with the service."));
+    store_new_password(request.username, request.new_password);
+
+    const QStringList left = remove_all_old_keys(rekeyed, request.new_password);
+    if (!left.isEmpty())
+        return {true,
+                QStringLiteral("The old password could not be removed from the backups of: %1. They open with "
+                               "your new password, and still with the old one.")
+                    .arg(left.join(QStringLiteral(", ")))};
+    return {true, QString()};
+}
+
+}  // namespace corvantis
