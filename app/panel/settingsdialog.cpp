@@ -1,5 +1,6 @@
 #include "panel/settingsdialog.h"
 
+#include "account/changepassworddialog.h"
 #include "account/choosecomputerdialog.h"
 #include "account/computersthread.h"
 #include "account/logindialog.h"
@@ -21,6 +22,7 @@
 #include "ui/style.h"
 #include "ui_settingsdialog.h"
 
+#include <QEvent>
 #include <QIcon>
 
 namespace corvantis {
@@ -56,6 +58,9 @@ SettingsDialog::SettingsDialog(MainWindow* main_window)
     connect(ui_->inherit_backup_history_label, &QLabel::linkActivated, this, &SettingsDialog::inherit_backup_history);
     connect(ui_->change_password_label, &QLabel::linkActivated, this, &SettingsDialog::change_password);
     connect(ui_->save_button, &QPushButton::pressed, this, &SettingsDialog::accept);
+    // A check box cannot wrap its text, which some languages need here; its words sit in a label
+    // beside it that ticks it as the box's own text would.
+    ui_->use_cache_label->installEventFilter(this);
 
     ui_->inherit_backup_history_label->hide();
     // Shown once the account is known to have another computer to restore from.
@@ -74,6 +79,13 @@ SettingsDialog::SettingsDialog(MainWindow* main_window)
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->use_cache_label && event->type() == QEvent::MouseButtonRelease)
+        ui_->use_cache_checkbox->toggle();
+    return QDialog::eventFilter(watched, event);
+}
 
 void SettingsDialog::populate_settings()
 {
@@ -255,6 +267,16 @@ void SettingsDialog::inherit_backup_history()
 
 void SettingsDialog::change_password()
 {
+    const QString username = config().get(key::USERNAME);
+    ChangePasswordDialog dialog(username);
+    if (exec_dialog(dialog) != QDialog::Accepted)
+        return;
+    main_window_->stop_backup();
+    // Signing in again stores the new password; until then the backup stays stopped.
+    if (!verify_password(username, true))
+        return;
+    main_window_->toggle_backup();
+    reject();
 }
 
 void SettingsDialog::retranslateUi()
@@ -276,7 +298,7 @@ void SettingsDialog::retranslateUi()
     ui_->backup_connected_file_systems_label->setText(
         translate(QStringLiteral("SettingsDialog"), QStringLiteral("Backup Connected File Systems")));
     ui_->label_3->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Number of Backup Threads")));
-    ui_->use_cache_checkbox->setText(translate(
+    ui_->use_cache_label->setText(translate(
         QStringLiteral("SettingsDialog"), QStringLiteral("Use cache to speed up backups and restores (recommended).")));
     ui_->label_6->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Cache time to live, days")));
     ui_->restore_different_computer_label->setText(translate(

@@ -44,6 +44,9 @@ public:
     void update_computer_name_online(const QString& computer_name);
     void retranslateUi();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     SettingsValues shown_values() const;
     static QStringList entries(const QListWidget& list);

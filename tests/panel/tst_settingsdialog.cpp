@@ -110,6 +110,18 @@ private slots:
         QVERIFY(client_->general_log().contains(" INFO Settings saved.\n"));
     }
 
+    void a_click_on_the_cache_words_ticks_the_box()
+    {
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        auto* box = dialog.findChild<QCheckBox*>("use_cache_checkbox");
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(dialog.findChild<QLabel*>("use_cache_label"), Qt::LeftButton);
+        QVERIFY(!box->isChecked());
+        press(dialog, "save_button");
+        QCOMPARE(config().get(key::USE_CACHE), QStringLiteral("False"));
+    }
+
     void list_entries_are_added_once_and_a_comma_splits_them_data()
     {
         QTest::addColumn<QStringList>("typed");
@@ -285,6 +297,37 @@ private slots:
                                 "are unchanged."));
         QCOMPARE(get_last_backed_up(), QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
         QVERIFY(dialog.isVisible());
+    }
+
+    void a_password_change_signs_in_again_and_restarts_the_backup_data()
+    {
+        QTest::addColumn<bool>("signed_in");
+        QTest::newRow("signed in with the new password") << true;
+        QTest::newRow("sign-in refused: the dialog stays") << false;
+    }
+    void a_password_change_signs_in_again_and_restarts_the_backup()
+    {
+        QFETCH(bool, signed_in);
+        test::ScriptedInteraction person;
+        QString shown_login;
+        person.handle_next_dialog([&shown_login](QDialog& change) {
+            shown_login = change.findChild<QLineEdit*>("login_line_edit")->text();
+            change.accept();
+            return change.result();
+        });
+        person.handle_next_dialog([signed_in](QDialog& verification) {
+            if (signed_in)
+                verification.accept();
+            else
+                verification.reject();
+            return verification.result();
+        });
+        SettingsDialog dialog(window_.get());
+        dialog.show();
+        emit dialog.findChild<QLabel*>("change_password_label")->linkActivated("#");
+        QCOMPARE(person.dialogs(), (QStringList{"ChangePasswordDialog", "LoginDialog"}));
+        QCOMPARE(shown_login, QStringLiteral("alice"));
+        QCOMPARE(dialog.isVisible(), !signed_in);
     }
 
 private:
