@@ -126,8 +126,9 @@ int run_driver(int kills)
         std::fflush(stdout);
     }
     std::printf("\nkills: %d, failures: %d, writers that ended before the kill: %d\n", kills, failures, not_killed);
-    std::printf("files in the home folder that the program does not make: %s\n",
-                stray.isEmpty() ? "none" : qPrintable(stray.join(QStringLiteral(", "))));
+    std::printf("files left in the home folder that the program does not make: %lld%s%s\n",
+                static_cast<long long>(stray.size()), stray.isEmpty() ? "" : ": ",
+                qPrintable(stray.join(QStringLiteral(", "))));
     if (failures > 0)
         std::printf("broken home folders kept in %s\n", qPrintable(work.path()));
     return failures == 0 ? 0 : 1;
