@@ -50,7 +50,7 @@ namespace {
 struct Exhibit {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
-    // The part of the window to render, when it is not the window itself (a busy dialog it shows).
+    // What to render when it is not the window itself (a busy dialog it shows, a submenu).
     std::function<QWidget*(QWidget&)> part = {};
 };
 
