@@ -51,9 +51,10 @@ PanelView PanelStatus::refresh(bool backup_running)
     view.current_status = current_status_.text();
     // A pause outranks the last pass's word, which may date from before it; a backup the person
     // started meanwhile tells its own progress.
-    if (const std::optional<QDateTime> until = backups_paused_until(); until && !backup_running)
-        view.current_status = paused_until_text(*until, current_time(), QLocale(config().get(key::LANGUAGE)));
-    view.paused = backups_paused_until().has_value();
+    const std::optional<QDateTime> paused_until = backups_paused_until();
+    if (paused_until && !backup_running)
+        view.current_status = paused_until_text(*paused_until, current_time(), QLocale(config().get(key::LANGUAGE)));
+    view.paused = paused_until.has_value();
     view.account_link
         = QStringLiteral("<a href=\"%1\"><span style=\"text-decoration: underline; color:#ffffff;\">%2</span></a>")
               .arg(STORAGE_LOGIN_URL().toHtmlEscaped(),
