@@ -156,6 +156,11 @@ QString translate(const QString& domain, const QString& text, std::initializer_l
     return value ? fill_placeholders(*value, placeholders) : full_key;
 }
 
+QLocale chosen_locale()
+{
+    return QLocale(config().get(key::LANGUAGE));
+}
+
 void init_translator()
 {
     TranslatorState& s = state();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -15,6 +16,10 @@ using Placeholder = std::pair<QString, QVariant>;
 // missing in the current language comes from English, and a text missing there too comes back
 // as "Domain.text". "%{name}" placeholders are filled in the catalogue's value only.
 QString translate(const QString& domain, const QString& text, std::initializer_list<Placeholder> placeholders = {});
+
+// The locale of the language chosen in the configuration, for dates and times shown beside
+// translated texts.
+QLocale chosen_locale();
 
 // Takes the language from the configuration and sets English as the fallback.
 void init_translator();

@@ -53,7 +53,7 @@ PanelView PanelStatus::refresh(bool backup_running)
     // started meanwhile tells its own progress.
     const std::optional<QDateTime> paused_until = backups_paused_until();
     if (paused_until && !backup_running)
-        view.current_status = paused_until_text(*paused_until, current_time(), QLocale(config().get(key::LANGUAGE)));
+        view.current_status = paused_until_text(*paused_until, current_time(), chosen_locale());
     view.paused = paused_until.has_value();
     view.account_link
         = QStringLiteral("<a href=\"%1\"><span style=\"text-decoration: underline; color:#ffffff;\">%2</span></a>")

@@ -1,7 +1,5 @@
 #include "restore/backuptime.h"
 
-#include "core/config.h"
-
 #include <QDateTime>
 
 namespace corvantis {
@@ -15,11 +13,6 @@ QString backup_time_text(const QString& time, const QLocale& locale)
     if (!stated.isValid() || time.mid(10, 1) != QLatin1String("T"))
         return time;
     return locale.toString(stated, QStringLiteral("MMM dd yyyy hh:mm:ss AP"));
-}
-
-QLocale chosen_locale()
-{
-    return QLocale(config().get(key::LANGUAGE));
 }
 
 }  // namespace corvantis

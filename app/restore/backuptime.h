@@ -11,7 +11,4 @@ namespace corvantis {
 // shown as it is.
 QString backup_time_text(const QString& time, const QLocale& locale);
 
-// The locale of the language chosen in the configuration.
-QLocale chosen_locale();
-
 }  // namespace corvantis
