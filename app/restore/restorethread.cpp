@@ -9,6 +9,7 @@
 #include "service/api.h"
 
 #include <QDir>
+#include <QJsonDocument>
 
 #include <cstdio>
 #include <utility>
@@ -64,7 +65,8 @@ void RestoreThread::work()
         const QByteArray trimmed = line->trimmed();
         if (trimmed.isEmpty())
             continue;
-        if (!is_json_line(trimmed)) {
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed);
+        if (!document.isObject()) {
             std::fputs((trimmed + '\n').constData(), stdout);
             // Only the last few go into the log line of a failure.
             plain_output << QString::fromUtf8(trimmed);
@@ -72,7 +74,7 @@ void RestoreThread::work()
                 plain_output.removeFirst();
             continue;
         }
-        if (const std::optional<QString> progress = restore_progress_text(trimmed); progress && !stopping())
+        if (const std::optional<QString> progress = restore_progress_text(document.object()); progress && !stopping())
             emit restore_progress_update(*progress);
     }
     const int exit_code = child->started() ? child->wait() : -1;

@@ -61,7 +61,7 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(QString, progress);
-        QCOMPARE(restore_progress_text(line).value_or(QString()), progress);
+        QCOMPARE(restore_progress_text(QJsonDocument::fromJson(line).object()).value_or(QString()), progress);
     }
 
     void snapshots_are_listed_newest_first_keeping_the_order_of_equal_times()
