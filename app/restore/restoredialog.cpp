@@ -86,15 +86,13 @@ void RestoreDialog::stop_running_thread()
     disconnect(running_, nullptr, this, nullptr);
     running_->request_stop();
     running_ = nullptr;
-    restoring_ = false;
 }
 
 void RestoreDialog::snapshots_loaded(const QList<QJsonObject>& snapshots, bool ok)
 {
     running_ = nullptr;
     if (!ok) {
-        warn(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Load failed")),
-             translate(QStringLiteral("RestoreDialog"), QStringLiteral("Failed to load backups.")));
+        warn_load_failed();
         reject();
         return;
     }
@@ -141,9 +139,14 @@ void RestoreDialog::snapshot_loaded(std::shared_ptr<const FolderMap> tree, const
 void RestoreDialog::snapshot_load_failed()
 {
     running_ = nullptr;
+    warn_load_failed();
+    reset_gui_state();
+}
+
+void RestoreDialog::warn_load_failed()
+{
     warn(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Load failed")),
          translate(QStringLiteral("RestoreDialog"), QStringLiteral("Failed to load backups.")));
-    reset_gui_state();
 }
 
 void RestoreDialog::restore()
@@ -166,7 +169,6 @@ void RestoreDialog::restore()
     connect(restoring, &RestoreThread::restored, this, &RestoreDialog::restored);
     connect(restoring, &RestoreThread::failed, this, &RestoreDialog::restore_failed);
     connect(restoring, &RestoreThread::restore_progress_update, this, &RestoreDialog::update_restore_status);
-    restoring_ = true;
     run(restoring);
 }
 
@@ -180,7 +182,6 @@ void RestoreDialog::update_restore_status(const QString& current_progress)
 void RestoreDialog::restored(const QString& target)
 {
     running_ = nullptr;
-    restoring_ = false;
     reset_gui_state();
     inform(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Complete")),
            translate(QStringLiteral("RestoreDialog"), QStringLiteral("Your files have been restored to ")) + target);
@@ -189,7 +190,6 @@ void RestoreDialog::restored(const QString& target)
 void RestoreDialog::restore_failed()
 {
     running_ = nullptr;
-    restoring_ = false;
     reset_gui_state();
     inform(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Failed")),
            translate(QStringLiteral("RestoreDialog"), QStringLiteral("Corvantis was unable to restore your files.")));
@@ -249,7 +249,7 @@ void RestoreDialog::set_elements_enabled(bool value)
 
 void RestoreDialog::reject()
 {
-    if (restoring_
+    if (qobject_cast<RestoreThread*>(running_.data())
         && !ask_yes_no(
             this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Stop Restore?")),
             translate(

@@ -62,6 +62,8 @@ private:
     void run(StoppableThread* thread);
     void stop_running_thread();
     void search();
+    // Neither the backups nor a backup's tree could be had.
+    void warn_load_failed();
 
     std::unique_ptr<Ui::RestoreDialog> ui_;
     const QString username_;
@@ -70,8 +72,8 @@ private:
     QLazyTreeWidget* snapshot_tree_widget_;
     LoadingDialog* file_tree_loading_dialog_;
     LoadingDialog* restoring_loading_dialog_;
+    // The one thread at work; a RestoreThread while restoring.
     QPointer<StoppableThread> running_;
-    bool restoring_ = false;
     QTimer search_delay_;
 };
 
