@@ -44,15 +44,6 @@ double median_ms(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-QTreeWidgetItem* item_at(QTreeWidget& tree, const QString& path)
-{
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        if ((*it)->data(0, Qt::WhatsThisRole).toString() == path)
-            return *it;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -71,9 +62,9 @@ int main(int argc, char* argv[])
         tree.show();
         tree.initialize(map, QStringLiteral("Ann's Laptop"));
         tree.topLevelItem(0)->setExpanded(true);
-        item_at(tree, QStringLiteral("/home"))->setExpanded(true);
-        item_at(tree, QStringLiteral("/home/ann"))->setExpanded(true);
-        QTreeWidgetItem* wide = item_at(tree, WIDE_FOLDER);
+        tree.item_at(QStringLiteral("/home"))->setExpanded(true);
+        tree.item_at(QStringLiteral("/home/ann"))->setExpanded(true);
+        QTreeWidgetItem* wide = tree.item_at(WIDE_FOLDER);
         QApplication::processEvents();
 
         QElapsedTimer clock;

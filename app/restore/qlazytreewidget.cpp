@@ -135,7 +135,7 @@ void QLazyTreeWidget::item_expanded(QTreeWidgetItem* item)
 
 QTreeWidgetItem* QLazyTreeWidget::reveal(const QString& path)
 {
-    if (QTreeWidgetItem* item = items_.value(path))
+    if (QTreeWidgetItem* item = item_at(path))
         return item;
     if (path == ROOT_PATH)
         return nullptr;
@@ -143,7 +143,7 @@ QTreeWidgetItem* QLazyTreeWidget::reveal(const QString& path)
     if (!parent)
         return nullptr;
     parent->setExpanded(true);
-    return items_.value(path);
+    return item_at(path);
 }
 
 void QLazyTreeWidget::show_matches(const QStringList& paths)

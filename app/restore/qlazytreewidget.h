@@ -31,6 +31,9 @@ public:
     // Empties the tree (no root, no map).
     void clear_tree();
     const FolderMap* folder_map() const { return tree_.get(); }
+    // The item of `path` once it has been made (its folder opened); nullptr before and for a path
+    // the backup does not hold.
+    QTreeWidgetItem* item_at(const QString& path) const { return items_.value(path); }
 
     // Shows these paths of the map (search results) with their folders opened; an empty list
     // shows nothing but the root. Replaces the matches shown before.

@@ -17,16 +17,6 @@ std::shared_ptr<const FolderMap> map_of(const QStringList& paths)
     return map ? std::make_shared<const FolderMap>(std::move(*map)) : nullptr;
 }
 
-QTreeWidgetItem* item_at(QTreeWidget& tree, const QString& path)
-{
-    QTreeWidgetItemIterator it(&tree);
-    for (; *it; ++it) {
-        if ((*it)->data(0, Qt::WhatsThisRole).toString() == path)
-            return *it;
-    }
-    return nullptr;
-}
-
 QStringList child_texts(const QTreeWidgetItem* item)
 {
     QStringList texts;
@@ -97,7 +87,7 @@ private slots:
     {
         QLazyTreeWidget tree;
         tree.initialize(map_of(HOME_TREE), "PC");
-        QTreeWidgetItem* home = item_at(tree, "/home");
+        QTreeWidgetItem* home = tree.item_at("/home");
         home->setExpanded(true);
         home->setExpanded(false);
         home->setExpanded(true);
@@ -108,7 +98,7 @@ private slots:
     {
         QLazyTreeWidget tree;
         tree.initialize(map_of(HOME_TREE), "PC");
-        QTreeWidgetItem* home = item_at(tree, "/home");
+        QTreeWidgetItem* home = tree.item_at("/home");
         home->setCheckState(0, Qt::Checked);
         QCOMPARE(get_selected_nodes(tree), QStringList{"/home"});
 
@@ -117,7 +107,7 @@ private slots:
         QCOMPARE(home->child(1)->checkState(0), Qt::Checked);
         QCOMPARE(get_selected_nodes(tree), (QStringList{"/home", "/home/ann", "/home/bob"}));
 
-        item_at(tree, "/home/bob")->setCheckState(0, Qt::Unchecked);
+        tree.item_at("/home/bob")->setCheckState(0, Qt::Unchecked);
         QCOMPARE(home->checkState(0), Qt::PartiallyChecked);
         QCOMPARE(tree.topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
         QCOMPARE(get_selected_nodes(tree), QStringList{"/home/ann"});
@@ -129,8 +119,8 @@ private slots:
         tree.initialize(map_of(HOME_TREE), "PC");
         tree.topLevelItem(0)->setCheckState(0, Qt::Checked);
         QCOMPARE(get_selected_nodes(tree), (QStringList{"/", "/etc", "/home"}));
-        item_at(tree, "/home")->setExpanded(true);
-        item_at(tree, "/home/ann")->setExpanded(true);
+        tree.item_at("/home")->setExpanded(true);
+        tree.item_at("/home/ann")->setExpanded(true);
         QCOMPARE(
             get_selected_nodes(tree),
             (QStringList{"/", "/etc", "/home", "/home/ann", "/home/ann/docs", "/home/ann/photo.jpg", "/home/bob"}));
@@ -140,7 +130,7 @@ private slots:
     {
         QLazyTreeWidget tree;
         tree.initialize(map_of(HOME_TREE), "PC");
-        item_at(tree, "/home")->setExpanded(true);
+        tree.item_at("/home")->setExpanded(true);
         QCOMPARE(get_selected_nodes(tree), QStringList());
     }
 
@@ -154,11 +144,11 @@ private slots:
 
         QTreeWidgetItem* root = tree.topLevelItem(0);
         QCOMPARE(shown_child_texts(root), QStringList{"home"});
-        QCOMPARE(shown_child_texts(item_at(tree, "/home")), QStringList{"ann"});
-        QCOMPARE(shown_child_texts(item_at(tree, "/home/ann")), QStringList{"docs"});
-        QCOMPARE(shown_child_texts(item_at(tree, "/home/ann/docs")), QStringList{"plan.txt"});
-        QTreeWidgetItem* plan = item_at(tree, "/home/ann/docs/plan.txt");
-        QVERIFY(item_at(tree, "/home/ann/docs")->isExpanded());
+        QCOMPARE(shown_child_texts(tree.item_at("/home")), QStringList{"ann"});
+        QCOMPARE(shown_child_texts(tree.item_at("/home/ann")), QStringList{"docs"});
+        QCOMPARE(shown_child_texts(tree.item_at("/home/ann/docs")), QStringList{"plan.txt"});
+        QTreeWidgetItem* plan = tree.item_at("/home/ann/docs/plan.txt");
+        QVERIFY(tree.item_at("/home/ann/docs")->isExpanded());
         QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{plan});
 
         plan->setCheckState(0, Qt::Checked);
@@ -166,7 +156,7 @@ private slots:
 
         tree.clear_matches();
         QCOMPARE(shown_child_texts(root), (QStringList{"etc", "home"}));
-        QCOMPARE(shown_child_texts(item_at(tree, "/home/ann/docs")), (QStringList{"letter.txt", "plan.txt"}));
+        QCOMPARE(shown_child_texts(tree.item_at("/home/ann/docs")), (QStringList{"letter.txt", "plan.txt"}));
         QCOMPARE(get_selected_nodes(tree), QStringList{"/home/ann/docs/plan.txt"});
     }
 
@@ -177,7 +167,7 @@ private slots:
         tree.show_matches({"/home/ann/docs/plan.txt"});
         tree.show_matches({"/home/bob/notes.txt", "/etc/hosts"});
         QCOMPARE(shown_child_texts(tree.topLevelItem(0)), (QStringList{"etc", "home"}));
-        QCOMPARE(shown_child_texts(item_at(tree, "/home")), QStringList{"bob"});
+        QCOMPARE(shown_child_texts(tree.item_at("/home")), QStringList{"bob"});
         tree.show_matches({});
         QCOMPARE(shown_child_texts(tree.topLevelItem(0)), QStringList());
     }

@@ -16,12 +16,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QJsonArray>
-#include <QRegularExpression>
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -34,27 +34,18 @@ constexpr int ENGINE_TIMEOUT_MS = 60000;
 const QString PASSWORD = QStringLiteral("alice-password");
 const QString IDLE_TITLE = QStringLiteral("Restore Files - Corvantis");
 
-QTreeWidgetItem* item_at(QTreeWidget& tree, const QString& path)
-{
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        if ((*it)->data(0, Qt::WhatsThisRole).toString() == path)
-            return *it;
-    }
-    return nullptr;
-}
-
 // Opens the folders above `path` as a person would, one after the other, and returns its item.
-QTreeWidgetItem* open_to(QTreeWidget& tree, const QString& path)
+QTreeWidgetItem* open_to(QLazyTreeWidget& tree, const QString& path)
 {
     QString folder;
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        QTreeWidgetItem* item = item_at(tree, folder.isEmpty() ? QStringLiteral("/") : folder);
+        QTreeWidgetItem* item = tree.item_at(folder.isEmpty() ? QStringLiteral("/") : folder);
         if (!item)
             return nullptr;
         item->setExpanded(true);
         folder += u'/' + part;
     }
-    return item_at(tree, path);
+    return tree.item_at(path);
 }
 
 QByteArray content_of(const QString& path)
@@ -163,7 +154,7 @@ private slots:
         QCOMPARE(tree.topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QVERIFY(open_to(tree, data_ + "/docs/a b %20.txt"));
-        QVERIFY(!item_at(tree, data_ + "/docs/later.txt"));
+        QVERIFY(!tree.item_at(data_ + "/docs/later.txt"));
     }
 
     void ticked_files_come_back_byte_for_byte_with_progress_to_the_end()

@@ -101,15 +101,6 @@ QWidget* settings_part(QWidget& window)
     return window.findChild<SettingsDialog*>();
 }
 
-QTreeWidgetItem* tree_item(QTreeWidget& tree, const QString& path)
-{
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        if ((*it)->data(0, Qt::WhatsThisRole).toString() == path)
-            return *it;
-    }
-    return nullptr;
-}
-
 const Exhibit EXHIBITS[] = {
     {"mainwindow",
      [] {
@@ -135,11 +126,11 @@ const Exhibit EXHIBITS[] = {
          auto dialog = restore_dialog_with_a_tree();
          QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
          tree.topLevelItem(0)->setExpanded(true);
-         tree_item(tree, QStringLiteral("/home"))->setExpanded(true);
-         tree_item(tree, QStringLiteral("/home/ann"))->setExpanded(true);
-         tree_item(tree, QStringLiteral("/home/ann/Documents"))->setCheckState(0, Qt::Checked);
-         tree_item(tree, QStringLiteral("/home/ann/Pictures"))->setExpanded(true);
-         tree_item(tree, QStringLiteral("/home/ann/Pictures/cat.png"))->setCheckState(0, Qt::Checked);
+         tree.item_at(QStringLiteral("/home"))->setExpanded(true);
+         tree.item_at(QStringLiteral("/home/ann"))->setExpanded(true);
+         tree.item_at(QStringLiteral("/home/ann/Documents"))->setCheckState(0, Qt::Checked);
+         tree.item_at(QStringLiteral("/home/ann/Pictures"))->setExpanded(true);
+         tree.item_at(QStringLiteral("/home/ann/Pictures/cat.png"))->setCheckState(0, Qt::Checked);
          return dialog;
      }},
     {"restoredialog-search",
@@ -265,9 +256,8 @@ int main(int argc, char* argv[])
         update_locale();
         for (const Exhibit& exhibit : EXHIBITS) {
             const std::unique_ptr<QWidget> window = exhibit.make();
-            ok &= render(
-                exhibit.part ? *exhibit.part(*window) : *window,
-                QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), language));
+            ok &= render(exhibit.part ? *exhibit.part(*window) : *window,
+                         QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), language));
         }
     }
     // The windows ask the service for the account's computers; none answers here.
