@@ -172,12 +172,8 @@ private slots:
     }
     void a_manual_schedule_or_a_pause_skips_every_pass()
     {
-        QFETCH(QString, schedule);
-        QFETCH(int, paused_minutes);
-        QFETCH(QString, skipped);
-        config().set(key::BACKUP_SCHEDULE, schedule);
-        if (paused_minutes > 0)
-            QVERIFY(pause_backups(current_time().addSecs(paused_minutes * 60)));
+        const QString skipped = apply_schedule_or_pause();
+        QVERIFY(!skipped.isEmpty());
         ThreadUnderTest run(false, 20ms);
         QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), skipped) >= 3, 20000);
         QVERIFY(run.finish());
@@ -193,12 +189,8 @@ private slots:
     }
     void backup_now_runs_once_on_a_manual_schedule_or_in_a_pause()
     {
-        QFETCH(QString, schedule);
-        QFETCH(int, paused_minutes);
-        QFETCH(QString, skipped);
-        config().set(key::BACKUP_SCHEDULE, schedule);
-        if (paused_minutes > 0)
-            QVERIFY(pause_backups(current_time().addSecs(paused_minutes * 60)));
+        const QString skipped = apply_schedule_or_pause();
+        QVERIFY(!skipped.isEmpty());
         ThreadUnderTest run(true, 20ms);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
         QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains(skipped), 20000);
@@ -547,6 +539,19 @@ private slots:
     }
 
 private:
+    // Sets the row's schedule and pause; the log text of a skipped pass, or nothing when the pause
+    // could not be stored.
+    QString apply_schedule_or_pause()
+    {
+        QFETCH(QString, schedule);
+        QFETCH(int, paused_minutes);
+        QFETCH(QString, skipped);
+        config().set(key::BACKUP_SCHEDULE, schedule);
+        if (paused_minutes > 0 && !pause_backups(current_time().addSecs(paused_minutes * 60)))
+            return QString();
+        return skipped;
+    }
+
     std::unique_ptr<test::InitializedClient> client_;
 };
 

@@ -79,6 +79,14 @@ QString busy_message(const LoadingDialog* busy)
     return busy->findChild<QLabel*>("message_label")->text();
 }
 
+// The real engine for every command but `command`, which records its process id and hangs.
+QString engine_hanging_on(const QString& command)
+{
+    return QStringLiteral("if [ \"$1\" = %1 ]; then echo $$ > \"$here/engine-pid\"; exec /bin/sleep 600; fi\n"
+                          "exec %2 \"$@\"\n")
+        .arg(command, RESTIC_PATH());
+}
+
 bool idle(const QDialog& dialog)
 {
     return dialog.windowTitle() == IDLE_TITLE && dialog.findChild<QPushButton*>("restore_button")->isEnabled();
@@ -322,10 +330,7 @@ private slots:
 
     void closing_while_the_tree_loads_ends_the_engine()
     {
-        const test::FakeEngine engine(QStringLiteral("if [ \"$1\" = ls ]; then echo $$ > \"$here/engine-pid\"; "
-                                                     "exec /bin/sleep 600; fi\n"
-                                                     "exec %1 \"$@\"\n")
-                                          .arg(RESTIC_PATH()));
+        const test::FakeEngine engine(engine_hanging_on(QStringLiteral("ls")));
         test::ScriptedInteraction person;
         auto dialog = std::make_unique<RestoreDialog>("alice", PASSWORD, client_->computer_id());
         dialog->show();
@@ -340,10 +345,7 @@ private slots:
 
     void closing_while_restoring_asks_first()
     {
-        const test::FakeEngine engine(QStringLiteral("if [ \"$1\" = restore ]; then echo $$ > \"$here/engine-pid\"; "
-                                                     "exec /bin/sleep 600; fi\n"
-                                                     "exec %1 \"$@\"\n")
-                                          .arg(RESTIC_PATH()));
+        const test::FakeEngine engine(engine_hanging_on(QStringLiteral("restore")));
         test::ScriptedInteraction person;
         RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
         dialog.show();
