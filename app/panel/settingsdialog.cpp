@@ -130,8 +130,7 @@ QStringList SettingsDialog::entries(const QListWidget& list)
 
 void SettingsDialog::append_unique(QListWidget& list, const QString& entry)
 {
-    QStringList texts = entries(list);
-    if (corvantis::append_unique(texts, entry))
+    if (!entries(list).contains(entry))
         list.addItem(entry);
 }
 

@@ -50,6 +50,7 @@ protected:
 private:
     SettingsValues shown_values() const;
     static QStringList entries(const QListWidget& list);
+    // Appends `entry` unless the list holds exactly that text already.
     static void append_unique(QListWidget& list, const QString& entry);
     // The password check and the account password from the credential store; nothing when the
     // person did not sign in.

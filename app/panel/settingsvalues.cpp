@@ -42,12 +42,4 @@ QStringList split_setting_list(const QString& stored)
     return stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-bool append_unique(QStringList& list, const QString& entry)
-{
-    if (list.contains(entry))
-        return false;
-    list.append(entry);
-    return true;
-}
-
 }  // namespace corvantis

@@ -32,9 +32,6 @@ bool save_settings(const SettingsValues& values);
 // The non-empty entries of a comma-joined list.
 QStringList split_setting_list(const QString& stored);
 
-// Appends `entry` unless the list holds exactly that text already; whether it did.
-bool append_unique(QStringList& list, const QString& entry);
-
 // The languages the program speaks, in the order the dialog offers them.
 inline const QStringList LANGUAGES{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
                                    QStringLiteral("fr"), QStringLiteral("hu"), QStringLiteral("it"),
