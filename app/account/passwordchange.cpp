@@ -53,6 +53,12 @@ QString describe(const QJsonObject& computer)
     return QStringLiteral("computer %1 (%2)").arg(computer_id(computer)).arg(computer_name(computer));
 }
 
+void log_engine_failure(const QString& what, const QJsonObject& computer, const FinishedRun& run)
+{
+    get_logger().error(QStringLiteral("Password change: ") + what + QLatin1Char(' ') + describe(computer)
+                       + QStringLiteral("; ") + run.summary());
+}
+
 enum class NewKey { Added, NoRepository, Failed };
 
 // Opened with the record's password, which is the current one until the change completes.
@@ -65,8 +71,7 @@ NewKey add_new_key(const QJsonObject& computer, const QString& password, const Q
         return NewKey::NoRepository;
     }
     if (!unlocked.succeeded()) {
-        log.error(QStringLiteral("Password change: unlocking failed for ") + describe(computer) + QStringLiteral("; ")
-                  + unlocked.summary());
+        log_engine_failure(QStringLiteral("unlocking failed for"), computer, unlocked);
         return NewKey::Failed;
     }
     FinishedRun added;
@@ -79,14 +84,12 @@ NewKey add_new_key(const QJsonObject& computer, const QString& password, const Q
         added = add_password(computer, password, file.path());
     }
     if (!added.succeeded()) {
-        log.error(QStringLiteral("Password change: adding the new key failed for ") + describe(computer)
-                  + QStringLiteral("; ") + added.summary());
+        log_engine_failure(QStringLiteral("adding the new key failed for"), computer, added);
         return NewKey::Failed;
     }
     const FinishedRun proved = list_passwords(computer, RepositoryPassword{new_password});
     if (!proved.succeeded()) {
-        log.error(QStringLiteral("Password change: the new key does not open ") + describe(computer)
-                  + QStringLiteral("; ") + proved.summary());
+        log_engine_failure(QStringLiteral("the new key does not open"), computer, proved);
         return NewKey::Failed;
     }
     log.info(QStringLiteral("Password change: new key added for ") + describe(computer));
@@ -96,13 +99,11 @@ NewKey add_new_key(const QJsonObject& computer, const QString& password, const Q
 // Every key but the one the new password opened the repository with.
 bool remove_old_keys(const QJsonObject& computer, const QString& new_password)
 {
-    Logger& log = get_logger();
     const RepositoryPassword opened_with{new_password};
     const FinishedRun listed = list_passwords(computer, opened_with);
     const QJsonDocument keys = QJsonDocument::fromJson(listed.standard_output);
     if (!listed.succeeded() || !keys.isArray()) {
-        log.error(QStringLiteral("Password change: listing the keys failed for ") + describe(computer)
-                  + QStringLiteral("; ") + listed.summary());
+        log_engine_failure(QStringLiteral("listing the keys failed for"), computer, listed);
         return false;
     }
     bool all_removed = true;
@@ -112,8 +113,7 @@ bool remove_old_keys(const QJsonObject& computer, const QString& new_password)
         const FinishedRun removed
             = delete_password_by_key(computer, opened_with, key.toObject().value(QStringLiteral("id")).toString());
         if (!removed.succeeded()) {
-            log.error(QStringLiteral("Password change: removing an old key failed for ") + describe(computer)
-                      + QStringLiteral("; ") + removed.summary());
+            log_engine_failure(QStringLiteral("removing an old key failed for"), computer, removed);
             all_removed = false;
         }
     }
