@@ -15,9 +15,9 @@
 namespace corvantis {
 namespace {
 
-void systemctl(const QStringList& arguments)
+CommandResult systemctl(const QStringList& arguments)
 {
-    command_runner().run(QStringList{QStringLiteral("systemctl"), QStringLiteral("--user")} + arguments);
+    return command_runner().run(QStringList{QStringLiteral("systemctl"), QStringLiteral("--user")} + arguments);
 }
 
 RegistrationResult write_registration_file(const QString& path, const QByteArray& content)
@@ -52,8 +52,7 @@ bool user_systemd_present()
 {
     static const QStringList taking_jobs{QStringLiteral("initializing"), QStringLiteral("starting"),
                                          QStringLiteral("running"), QStringLiteral("degraded")};
-    const CommandResult answer = command_runner().run(
-        {QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("is-system-running")});
+    const CommandResult answer = systemctl({QStringLiteral("is-system-running")});
     if (!answer.started)
         return false;
     const QString state = QString::fromUtf8(answer.standard_output).trimmed();
