@@ -206,7 +206,8 @@ private slots:
         QStringList box_titles;
         person.handle_next_dialog([&person, &box_titles](QDialog& restore) {
             // The stored password opens the repository: it has no backup yet, which the dialog says.
-            QTest::qWaitFor([&person] { return !person.boxes().isEmpty(); }, CYCLE_TIMEOUT_MS);
+            if (!QTest::qWaitFor([&person] { return !person.boxes().isEmpty(); }, CYCLE_TIMEOUT_MS))
+                return restore.result();
             for (const MessageBox& box : person.boxes())
                 box_titles << box.title;
             return restore.result();

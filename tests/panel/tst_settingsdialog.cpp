@@ -59,7 +59,8 @@ void verify_and_choose(test::ScriptedInteraction& person, const QString& compute
     });
     person.handle_next_dialog([computer_name](QDialog& shown) {
         auto* computers = shown.findChild<QComboBox*>("computers_combo_box");
-        QTest::qWaitFor([computers, computer_name] { return computers->findText(computer_name) >= 0; }, 30000);
+        if (!QTest::qWaitFor([computers, computer_name] { return computers->findText(computer_name) >= 0; }, 30000))
+            return int(QDialog::Rejected);
         computers->setCurrentIndex(computers->findText(computer_name));
         emit shown.findChild<QPushButton*>("continue_button")->pressed();
         return shown.result();
