@@ -87,6 +87,14 @@ QString engine_hanging_on(const QString& command)
         .arg(command, RESTIC_PATH());
 }
 
+// The person presses Restore To, picks `folder` and confirms.
+void restore_into(const QDialog& dialog, test::ScriptedInteraction& person, const QString& folder)
+{
+    person.choose_next_folder(folder);
+    person.answer_next_question(true);
+    emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+}
+
 bool idle(const QDialog& dialog)
 {
     return dialog.windowTitle() == IDLE_TITLE && dialog.findChild<QPushButton*>("restore_button")->isEnabled();
@@ -180,9 +188,7 @@ private slots:
 
         QTemporaryDir target;
         test::ScriptedInteraction person;
-        person.choose_next_folder(target.path());
-        person.answer_next_question(true);
-        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        restore_into(dialog, person, target.path());
         QCOMPARE(person.boxes().first().title, QStringLiteral("Start Restore?"));
         QCOMPARE(person.boxes().first().text,
                  QStringLiteral("You are about to restore to %1. Corvantis will OVERWRITE "
@@ -212,9 +218,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QTemporaryDir target;
         test::ScriptedInteraction person;
-        person.choose_next_folder(target.path());
-        person.answer_next_question(true);
-        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        restore_into(dialog, person, target.path());
         QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
         QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Complete"));
         QCOMPARE(files_below(target.path() + data_), files_below(data_));
@@ -239,9 +243,7 @@ private slots:
 
         QTemporaryDir target;
         test::ScriptedInteraction person;
-        person.choose_next_folder(target.path());
-        person.answer_next_question(true);
-        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        restore_into(dialog, person, target.path());
         QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
         QCOMPARE(files_below(target.path()), QStringList{data_.mid(1) + "/docs/ünïcødé €.txt"});
 
@@ -350,9 +352,7 @@ private slots:
         RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
-        person.choose_next_folder(QDir::tempPath() + "/never-written");
-        person.answer_next_question(true);
-        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        restore_into(dialog, person, QDir::tempPath() + "/never-written");
         QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, ENGINE_TIMEOUT_MS);
 
         person.answer_next_question(false);
