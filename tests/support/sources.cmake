@@ -11,4 +11,5 @@ target_sources(corvantis_testsupport PRIVATE
   scopedoverrides.cpp scopedoverrides.h
   signedinhome.cpp signedinhome.h
   devservicefixture.cpp devservicefixture.h
+  secretscan.cpp secretscan.h
 )
