@@ -1,5 +1,7 @@
 #include "core/atomicfile.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace corvantis {
@@ -21,6 +23,22 @@ FileWriteResult write_file_atomically(const QString& path, const QByteArray& con
     if (!file.commit())
         return failure();
     return {true, QString()};
+}
+
+QStringList remove_interrupted_writes(const QString& folder, const QStringList& target_patterns)
+{
+    static const QRegularExpression temporary_suffix(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QStringList name_filters;
+    for (const QString& pattern : target_patterns)
+        name_filters << pattern + QStringLiteral(".??????");
+    QStringList removed;
+    const QDir directory(folder);
+    for (const QString& name : directory.entryList(name_filters, QDir::Files | QDir::Hidden)) {
+        const QString path = directory.filePath(name);
+        if (temporary_suffix.match(name).hasMatch() && QFile::remove(path))
+            removed << path;
+    }
+    return removed;
 }
 
 }  // namespace corvantis

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 namespace corvantis {
 
@@ -23,5 +24,12 @@ inline constexpr QFileDevice::Permissions SHARED_READABLE_FILE
 // different paths; the error text carries no file content.
 FileWriteResult write_file_atomically(const QString& path, const QByteArray& content,
                                       QFileDevice::Permissions permissions = PRIVATE_FILE);
+
+// A write killed after its temporary file got a name and before the replacement leaves that file
+// beside the target as "<target>.XXXXXX" (six letters or digits), holding the whole new content,
+// which may be secret. Removes those in `folder` whose target matches one of `target_patterns`
+// (wildcards such as "*.ini") and returns their paths. Only while nothing else writes those
+// targets: a running write would lose its file and fail.
+QStringList remove_interrupted_writes(const QString& folder, const QStringList& target_patterns);
 
 }  // namespace corvantis

@@ -2,6 +2,7 @@
 
 #include "account/logindialog.h"
 #include "account/welcomedialog.h"
+#include "core/atomicfile.h"
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/heartbeat.h"
@@ -40,6 +41,16 @@ bool full_disk_gate_passed()
         return true;
     RequestFullDiskDialog gate;
     return exec_dialog(gate) != 0;
+}
+
+// Saves are atomic, but a kill at the wrong moment leaves the new content (the access token
+// among it) in a temporary file beside the target. Only the one running instance may sweep them,
+// since another's save in progress would lose its file.
+void remove_interrupted_saves()
+{
+    const QStringList targets = {QStringLiteral("*.ini"), QStringLiteral("*.txt")};
+    for (const QString& path : remove_interrupted_writes(HOME_PATH(), targets))
+        get_logger().info(QStringLiteral("Removed what an interrupted save left: ") + path);
 }
 
 // Sign-in, then the welcome dialog whose Start Backing Up sets the client up. False when the
@@ -97,6 +108,7 @@ int run_program(const QString& executable, const QStringList& arguments)
         return 0;
     }
     logger.info(QStringLiteral("Application started."));
+    remove_interrupted_saves();
 
     init_application_properties();
     Application application;

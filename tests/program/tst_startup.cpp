@@ -90,6 +90,30 @@ int run_until(const QStringList& arguments, const QString& mark)
     return reached && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -3;
 }
 
+// Files as a save killed before its replacement leaves them, and look-alikes that are not such.
+const QStringList interrupted_saves = {"config.ini.a1B2c3", "alice.ini.XyZ123", "currentstatus.txt.Qq0Zz9"};
+const QStringList look_alikes = {"config.ini.12345", "notes.txt.ab-d12", "photo.jpg.abcdef"};
+
+void place_files(const QStringList& names)
+{
+    QDir().mkpath(HOME_PATH());
+    for (const QString& name : names) {
+        QFile file(QDir(HOME_PATH()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("auth_token = secret\n");
+    }
+}
+
+QStringList present(const QStringList& names)
+{
+    QStringList found;
+    for (const QString& name : names) {
+        if (QFile::exists(QDir(HOME_PATH()).filePath(name)))
+            found << name;
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestStartup : public QObject {
@@ -121,11 +145,27 @@ private slots:
         QVERIFY(heartbeat.open(QIODevice::WriteOnly));
         heartbeat.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch() / 1000.0 + 20, 'f', 3));
         heartbeat.close();
+        place_files(interrupted_saves);
 
         const Finished run = run_program({"--open-min"});
         QCOMPARE(run.exit_code, 0);
         QVERIFY(todays_log().contains(QLatin1String(" INFO Application not started (already running).\n")));
         QVERIFY(!todays_log().contains(QLatin1String("Application started.")));
+        QCOMPARE(present(interrupted_saves), interrupted_saves);  // the running instance may be saving
+    }
+
+    void a_start_removes_what_interrupted_saves_left()
+    {
+        write_initialized_configuration();
+        place_files(interrupted_saves + look_alikes);
+
+        QCOMPARE(run_until({}, QStringLiteral(" INFO Before application.exec\n")), 0);
+        QCOMPARE(present(interrupted_saves), QStringList());
+        QCOMPARE(present(look_alikes), look_alikes);
+        for (const QString& name : interrupted_saves) {
+            const QString line = "INFO Removed what an interrupted save left: " + QDir(HOME_PATH()).filePath(name);
+            QVERIFY2(log_messages().contains(line), qPrintable(line));
+        }
     }
 
     void even_a_stopped_start_prepares_the_home_folder()
