@@ -159,8 +159,10 @@ int main(int argc, char** argv)
     std::printf("client / engine CPU:        %.2f %%  (goal: below 2 %%)\n",
                 engine > 0 ? 100.0 * client / engine : 0.0);
     const auto report = [minutes](const char* label, const std::vector<qint64>& moments) {
-        std::printf("%s %zu in %.2f min = %.1f per minute, at most %d in one second\n", label, moments.size(), minutes,
-                    minutes > 0 ? static_cast<double>(moments.size()) / minutes : 0.0, most_in_one_second(moments));
+        std::printf("%s %zu in %.2f min = %.1f per minute, at most %d in one second"
+                    "  (goal: one progress write a second at most, stage texts besides)\n",
+                    label, moments.size(), minutes, minutes > 0 ? static_cast<double>(moments.size()) / minutes : 0.0,
+                    most_in_one_second(moments));
     };
     // Besides progress, the current status also receives the stage texts (preparing, cleaning, idle).
     report("selected-files writes:     ", writes.selected_files);
