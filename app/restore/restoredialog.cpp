@@ -19,6 +19,7 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 
 namespace corvantis {
 namespace {
@@ -53,7 +54,7 @@ RestoreDialog::RestoreDialog(const QString& username, const QString& password, q
     search_delay_.setInterval(SEARCH_DELAY_MS);
     connect(&search_delay_, &QTimer::timeout, this, &RestoreDialog::search);
     connect(ui_->search_line_edit, &QLineEdit::textChanged, this, [this] { search_delay_.start(); });
-    connect(ui_->search_line_edit, &QLineEdit::returnPressed, this, &RestoreDialog::search);
+    ui_->search_line_edit->installEventFilter(this);
 
     set_elements_enabled(false);
     setWindowTitle(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Loading Backups. Please Wait...")));
@@ -268,6 +269,20 @@ void RestoreDialog::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange && ui_ && ui_->restore_button->isEnabled())
         reset_loading_dialogs();
     QDialog::changeEvent(event);
+}
+
+// Return in the search field searches at once. Left to the dialog, it would also press the default
+// button, Restore To.
+bool RestoreDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->search_line_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            search();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void RestoreDialog::search()

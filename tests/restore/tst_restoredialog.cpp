@@ -230,8 +230,13 @@ private slots:
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         auto* search = dialog.findChild<QLineEdit*>("search_line_edit");
+        QTemporaryDir target;
+        test::ScriptedInteraction person;
+        person.choose_next_folder(target.path());
+        person.answer_next_question(true);
         search->setText(QStringLiteral("ÜNÏ"));
-        emit search->returnPressed();
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY2(person.boxes().isEmpty(), "Return in the search field must not start a restore");
         auto* status = dialog.findChild<QLabel*>("search_status_label");
         QVERIFY(status->isVisibleTo(&dialog));
         QCOMPARE(status->text(), QStringLiteral("Found: 1"));
@@ -241,14 +246,12 @@ private slots:
         QCOMPARE(found->data(0, Qt::WhatsThisRole).toString(), data_ + "/docs/ünïcødé €.txt");
         found->setCheckState(0, Qt::Checked);
 
-        QTemporaryDir target;
-        test::ScriptedInteraction person;
-        restore_into(dialog, person, target.path());
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
         QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
         QCOMPARE(files_below(target.path()), QStringList{data_.mid(1) + "/docs/ünïcødé €.txt"});
 
         search->clear();
-        emit search->returnPressed();
+        QTest::keyClick(search, Qt::Key_Return);
         QVERIFY(!status->isVisibleTo(&dialog));
     }
 
