@@ -136,6 +136,9 @@ QString initialize_client(const QString& username, const QString& password, cons
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Inside initialize_client"));
     const bool returning_user = restore_config_from_username(username);
+    // The copy brings back the language the person chose; what is shown from here on speaks it.
+    if (returning_user)
+        update_locale();
 
     bool register_computer = true;
     if (returning_user) {

@@ -7,6 +7,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
+#include "core/translator.h"
 #include "devservicefixture.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
@@ -47,6 +48,8 @@ private slots:
     }
     void cleanup()
     {
+        config().set(key::LANGUAGE, "en");
+        update_locale();
         qputenv("CORVANTIS_ASSETS_DIR", CORVANTIS_TEST_ASSETS_DIR);
         home_.reset();
     }
@@ -145,6 +148,19 @@ private slots:
         QVERIFY(!QFile::exists(user_config_path("alice")));
         QCOMPARE(get_computers()->size(), 1);
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
+    }
+
+    void a_returning_user_gets_the_language_of_the_copy()
+    {
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        config().set(key::LANGUAGE, "de");
+        log_out_and_sign_in_again("alice");
+        QCOMPARE(translate("MainWindow", "Idle"), QStringLiteral("Idle"));
+
+        QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
+        QCOMPARE(translate("MainWindow", "Idle"), QStringLiteral("Im Leerlauf"));
+        QCOMPARE(get_last_backed_up(), translate("MainWindow", "Creating your backup. This window can be safely closed."));
+        QVERIFY(get_last_backed_up() != QStringLiteral("Creating your backup. This window can be safely closed."));
     }
 
     void a_returning_user_whose_computer_is_gone_registers_anew()
