@@ -190,6 +190,7 @@ private:
     void sign_in(const QString& password);
     void start_backing_up(QPoint button);
     void open_tray_menu();
+    void open_pause_menu();
     void remember_token();
     QString config_path() const { return QDir(home_->home_folder()).filePath(QStringLiteral("config.ini")); }
     std::optional<QString> config(const QString& section, const QString& key) const
@@ -370,8 +371,19 @@ void JourneyTest::open_tray_menu()
 {
     std::optional<QPoint> icon;
     QVERIFY2(poll([&] { return (icon = desktop_.tray_icon()).has_value(); }, WINDOW_MS), "the tray shows no icon");
+    const QStringList before = desktop_.windows(QString());
     QVERIFY(desktop_.click_at(*icon, 3));
-    QThread::msleep(DRAW_MS);
+    QVERIFY2(desktop_.wait_for_new_window(before, WINDOW_MS), "the tray icon opened no menu");
+}
+
+// The pause submenu, reached from the bottom of the tray menu: Quit, Help, then the submenu.
+void JourneyTest::open_pause_menu()
+{
+    ACT(open_tray_menu());
+    QVERIFY(desktop_.keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up")}));
+    const QStringList before = desktop_.windows(QString());
+    QVERIFY(desktop_.keys({QStringLiteral("Right")}));
+    QVERIFY2(desktop_.wait_for_new_window(before, WINDOW_MS), "the pause submenu did not open");
 }
 
 void JourneyTest::remember_token()
@@ -596,9 +608,7 @@ void JourneyTest::settings_change_schedule_inclusion_and_language()
 
 void JourneyTest::tray_pauses_and_resumes_backups()
 {
-    // Up from the bottom of the menu: Quit, Help, then the pause submenu, which opens to the right.
-    ACT(open_tray_menu());
-    QVERIFY(desktop_.keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right")}));
+    ACT(open_pause_menu());
     QThread::msleep(DRAW_MS);
     shot(QStringLiteral("tray-pause-menu"));
     QVERIFY(desktop_.keys({QStringLiteral("Return")}));
@@ -617,9 +627,9 @@ void JourneyTest::tray_pauses_and_resumes_backups()
     QThread::msleep(DRAW_MS * 2);
     shot(QStringLiteral("paused"));
 
-    ACT(open_tray_menu());
-    QVERIFY(desktop_.keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right"),
-                           QStringLiteral("Up")}));
+    // Up from the first length wraps round to the last entry, which shows only during a pause.
+    ACT(open_pause_menu());
+    QVERIFY(desktop_.keys({QStringLiteral("Up")}));
     QThread::msleep(DRAW_MS);
     shot(QStringLiteral("tray-resume-menu"));
     QVERIFY(desktop_.keys({QStringLiteral("Return")}));
@@ -743,6 +753,8 @@ void JourneyTest::no_secret_reaches_logs_output_command_lines_or_reports()
             whole += it.key() + ": " + it.value() + '\n';
         scan.scan_text(QStringLiteral("error report"), whole + request.body);
     }
+    qInfo("looked through %lld places: %d log files, %lld command lines, %lld error reports",
+          qlonglong(scan.scanned().size()), logs, qlonglong(commands.size()), qlonglong(reports_->requests().size()));
     QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
 }
 

@@ -143,6 +143,21 @@ bool XDesktop::wait_until_gone(const QString& title_pattern, int timeout_ms) con
     return false;
 }
 
+bool XDesktop::wait_for_new_window(const QStringList& before, int timeout_ms) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const QStringList now = windows(QString());
+        for (const QString& window : now) {
+            if (!before.contains(window))
+                return true;
+        }
+        QThread::msleep(POLL_MS);
+    } while (waited.elapsed() < timeout_ms);
+    return false;
+}
+
 QString XDesktop::title(const QString& window) const
 {
     return QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), window}).output).trimmed();

@@ -31,13 +31,17 @@ public:
     // This process's environment pointed at the display, for a program that shows windows on it.
     QProcessEnvironment environment() const;
 
-    // The visible top-level windows whose title matches the regular expression, newest last.
+    // The visible top-level windows whose title matches the regular expression, newest last; an
+    // empty expression matches every window.
     QStringList windows(const QString& title_pattern) const;
     // The same by the class part of the window class ("trayer").
     QStringList windows_of_class(const QString& class_name) const;
     // The newest matching window, polled for until it shows; empty when none came in time.
     QString wait_for_window(const QString& title_pattern, int timeout_ms) const;
     bool wait_until_gone(const QString& title_pattern, int timeout_ms) const;
+    // Polls until a visible window shows that is not among `before` (windows("") lists them all),
+    // such as a popup menu, which has no title to look for.
+    bool wait_for_new_window(const QStringList& before, int timeout_ms) const;
     QString title(const QString& window) const;
     QRect geometry(const QString& window) const;
 
