@@ -33,6 +33,8 @@ constexpr qint64 TEN_GIB = 10LL * 1024 * 1024 * 1024;
 constexpr int WINDOW_MS = 60000;
 constexpr int BACKUP_MS = 180000;
 constexpr int POLL_MS = 100;
+// The engine's exit status when no key of the repository opens with the password.
+constexpr int WRONG_PASSWORD_STATUS = 12;
 // A picture taken right after input shows what the program drew for it, once it had a moment.
 constexpr int DRAW_MS = 700;
 
@@ -445,8 +447,10 @@ EngineRun JourneyTest::engine(const QJsonObject& record, const QString& reposito
     environment.insert(QStringLiteral("RESTIC_CACHE_DIR"), elsewhere_.filePath(QStringLiteral("engine-cache")));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"), arguments);
-    if (!process.waitForFinished(120000))
+    // The program's own backup, started after the change, may hold the repository's lock a while.
+    process.start(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"),
+                  QStringList{QStringLiteral("--retry-lock"), QStringLiteral("2m")} + arguments);
+    if (!process.waitForFinished(BACKUP_MS))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
@@ -689,12 +693,16 @@ void JourneyTest::password_change_rekeys_the_repository()
     const std::optional<QJsonObject> after = record();
     QVERIFY(after);
     storage_keys_.append(after->value(QStringLiteral("restic_password")).toString());
+    // The engine's own status for a password that opens no key, not just any failure.
     const EngineRun with_old = engine(*after, FIRST_PASSWORD, {QStringLiteral("snapshots"), QStringLiteral("--json")});
-    QVERIFY2(with_old.exit_code != 0, "the old password still opens the repository");
+    QVERIFY2(with_old.exit_code == WRONG_PASSWORD_STATUS,
+             qPrintable(QStringLiteral("the old password gave status %1: ").arg(with_old.exit_code)
+                        + QString::fromUtf8(with_old.errors)));
     const EngineRun with_new = engine(*after, NEW_PASSWORD, {QStringLiteral("snapshots"), QStringLiteral("--json")});
     QVERIFY2(with_new.exit_code == 0, with_new.errors.constData());
     const EngineRun keys
         = engine(*after, NEW_PASSWORD, {QStringLiteral("key"), QStringLiteral("list"), QStringLiteral("--json")});
+    QVERIFY2(keys.exit_code == 0, keys.errors.constData());
     QCOMPARE(QJsonDocument::fromJson(keys.output).array().size(), 1);
 }
 
