@@ -182,7 +182,7 @@ private slots:
     void no_secret_reaches_logs_output_command_lines_or_reports();
 
 private:
-    QString shot(const QString& name);
+    void shot(const QString& name);
     QString window(const QString& title_pattern);
     void click_in(const QString& title_pattern, QPoint point);
     void type_into(const QString& title_pattern, QPoint field, const QString& text);
@@ -278,12 +278,10 @@ void JourneyTest::cleanupTestCase()
         program_->stop();
 }
 
-QString JourneyTest::shot(const QString& name)
+void JourneyTest::shot(const QString& name)
 {
-    const QString path
-        = QDir(shots_folder()).filePath(QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name));
-    desktop_.screenshot(path);
-    return path;
+    desktop_.screenshot(
+        QDir(shots_folder()).filePath(QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name)));
 }
 
 QString JourneyTest::window(const QString& title_pattern)
