@@ -61,6 +61,17 @@ const QString GARBAGE
 const QString SUMMARY
     = QStringLiteral(R"({"message_type":"summary","total_files_processed":3,"total_bytes_processed":9000})");
 
+// The error lines of a log, which a failure shows instead of the whole log.
+QString errors_in(const QString& log)
+{
+    QStringList errors;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral(" ERROR ")))
+            errors << line.left(300);
+    }
+    return errors.join(QLatin1Char('\n'));
+}
+
 bool any_contains(const QStringList& texts, const QString& part)
 {
     for (const QString& text : texts) {
@@ -173,7 +184,7 @@ private slots:
         }
         const QString log = client_->general_log().mid(log_before);
         for (const QString& line : logged)
-            QVERIFY2(log.contains(line), qPrintable(line + "\n-- not in --\n" + log.right(3000)));
+            QVERIFY2(log.contains(line), qPrintable(line + "\n-- not among --\n" + errors_in(log)));
         QCOMPARE(int(log.count(UNDECODABLE)), undecodable);
         QVERIFY2(log.size() < LOG_GROWTH_LIMIT, qPrintable(QString::number(log.size())));
         const QStringList reports = witness_->reports().mid(reports_before);
