@@ -145,8 +145,9 @@ private slots:
             << int(Engine::Script) << backup_fault(GARBAGE + "exit 1\n") << Outcome::Failed
             << QStringList{"backup_finished=False"} << 3 << QString();
         QTest::newRow("a 50 MB line without a line end")
-            << int(Engine::Script) << backup_fault(huge_line_after("{\"message_type\":\"status\",\"current_files\":[\"/"))
-            << Outcome::Failed << QStringList{"backup_finished=False"} << 1 << QString();
+            << int(Engine::Script)
+            << backup_fault(huge_line_after("{\"message_type\":\"status\",\"current_files\":[\"/")) << Outcome::Failed
+            << QStringList{"backup_finished=False"} << 1 << QString();
         QTest::newRow("invalid UTF-8 in a progress line, then the summary")
             << int(Engine::Script)
             << backup_fault(

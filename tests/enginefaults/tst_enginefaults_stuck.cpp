@@ -121,7 +121,8 @@ private slots:
         const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
         const QString last_backed_up = get_last_backed_up();
         const qsizetype log_before = client_->general_log().size();
-        test::ScopedClock clock(QDateTime::currentDateTime());
+        // Early in the day, so that the jumps below stay within today's log file.
+        test::ScopedClock clock(QDateTime(QDate::currentDate(), QTime(1, 0)));
         {
             MainWindow window;
             press_backup_now(window);
@@ -139,12 +140,17 @@ private slots:
                 QVERIFY(signal_all(test::descendants_with(storage_server()), SIGSTOP));
             }
             // Eight hours and a second without a change of the selected-files text; a progress line
-            // that lands between the two refreshes starts the wait over.
+            // that lands between the two refreshes starts the wait over. Once restarted, the clock
+            // stays, however often the check is asked.
+            bool restart_seen = false;
             const auto restarted = [&] {
-                window.update_status();
-                clock.set(current_time().addSecs(8 * 3600 + 1));
-                window.update_status();
-                return client_->general_log().mid(log_before).contains(" INFO Backup restarted.\n");
+                if (!restart_seen) {
+                    window.update_status();
+                    clock.set(current_time().addSecs(8 * 3600 + 1));
+                    window.update_status();
+                    restart_seen = client_->general_log().mid(log_before).contains(" INFO Backup restarted.\n");
+                }
+                return restart_seen;
             };
             QTRY_VERIFY_WITH_TIMEOUT(restarted(), test::PASS_TIMEOUT_MS);
             QTRY_VERIFY_WITH_TIMEOUT(test::descendants_with("backup --json").isEmpty(), test::PASS_TIMEOUT_MS);
