@@ -58,6 +58,20 @@ bool BackupPass::wait_for_end()
     return false;
 }
 
+QByteArray file_content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString engine_log()
+{
+    return QString::fromUtf8(
+        file_content(QDir(LOGS_PATH())
+                         .filePath(QStringLiteral("backup-") + current_time().date().toString(Qt::ISODate)
+                                   + QStringLiteral(".txt"))));
+}
+
 QList<qint64> descendants_with(const QByteArray& part)
 {
     // Parents from /proc/<pid>/stat: the field after the parenthesised name, which may itself hold

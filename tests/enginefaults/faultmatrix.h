@@ -44,6 +44,11 @@ struct BackupPass {
     QSignalSpy ended;
 };
 
+// The whole file, or nothing when it cannot be read.
+QByteArray file_content(const QString& path);
+// The engine's error output of today's backups (its standard error goes there).
+QString engine_log();
+
 // The process ids of the running processes below this one whose command line holds `part`.
 QList<qint64> descendants_with(const QByteArray& part);
 

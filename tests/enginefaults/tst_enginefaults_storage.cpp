@@ -20,7 +20,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 
 using namespace corvantis;
@@ -43,12 +42,6 @@ bool any_contains(const QStringList& texts, const QString& part)
     return false;
 }
 
-QByteArray file_content(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Replaces the storage server's credentials file. The server reloads it when its modification time
 // changes, so the time moves on even when the clock has not.
 bool replace_credentials(const QString& path, const QByteArray& content)
@@ -59,13 +52,6 @@ bool replace_credentials(const QString& path, const QByteArray& content)
         return false;
     return file.setFileTime(std::max(QDateTime::currentDateTime(), before.addSecs(1)),
                             QFileDevice::FileModificationTime);
-}
-
-// The engine's error output of today's backups (its standard error goes there).
-QString engine_log()
-{
-    return QString::fromUtf8(
-        file_content(QDir(LOGS_PATH()).filePath("backup-" + QDate::currentDate().toString(Qt::ISODate) + ".txt")));
 }
 
 }  // namespace
@@ -135,7 +121,7 @@ private:
     // The storage's password for the account no longer matches the record's.
     void refuse_credentials()
     {
-        saved_credentials_ = file_content(credentials_);
+        saved_credentials_ = test::file_content(credentials_);
         applied_ = !saved_credentials_.isEmpty()
             && replace_credentials(credentials_, QByteArrayLiteral("alice:$apr1$refused0$Z3bqUTrvTYc5y8tsCM0yP/\n"));
     }
@@ -154,9 +140,6 @@ class TestStorageFaults : public QObject {
 
     std::unique_ptr<test::SuiteWitness> witness_;
     std::unique_ptr<test::InitializedClient> client_;
-    // The storage server started again on the address of the one a row killed; it serves the
-    // service until the suite ends.
-    std::unique_ptr<QProcess> storage_again_;
 
     QString log_tail() const { return client_->general_log().right(3000); }
     QString newest_snapshot() const { return client_->snapshots().last().toObject().value("id").toString(); }
@@ -213,7 +196,6 @@ private slots:
         if (client_ && client_->ready())
             witness_->verify_no_secret_leaked(client_->service(), PASSWORD, client_->computer_id());
         client_.reset();
-        storage_again_.reset();
         witness_.reset();
     }
 
@@ -257,7 +239,7 @@ private slots:
         const QString newest = newest_snapshot();
         const QString last_backed_up = get_last_backed_up();
         const qsizetype log_before = client_->general_log().size();
-        const qsizetype engine_log_before = engine_log().size();
+        const qsizetype engine_log_before = test::engine_log().size();
         const qsizetype reports_before = witness_->reports().size();
         const qsizetype snapshots_before = client_->snapshots().size();
         {
@@ -280,7 +262,7 @@ private slots:
         const QString log = client_->general_log().mid(log_before);
         for (const QString& line : logged)
             QVERIFY2(log.contains(line), qPrintable(line + "\n-- not in --\n" + log.right(3000)));
-        const QString engine = engine_log().mid(engine_log_before);
+        const QString engine = test::engine_log().mid(engine_log_before);
         if (!engine_said.isEmpty())
             QVERIFY2(engine.contains(engine_said), qPrintable(engine.right(3000)));
         const QStringList reports = witness_->reports().mid(reports_before);
@@ -291,46 +273,6 @@ private slots:
 
         verify_next_pass_succeeds();
         QVERIFY(this->listing_loads(newest_snapshot()));
-    }
-    // Last, since the storage server it starts again is the test's, no longer the service's.
-    void a_storage_server_gone_mid_backup_and_back_on_its_address_lets_the_pass_succeed()
-    {
-        const QString large = client_->data_folder() + QStringLiteral("/large.bin");
-        client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
-        config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
-        const QString uuid = client_->service().raw_record(client_->computer_id())->value("uuid").toString();
-        const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
-        const QByteArray server = "serve restic " + client_->service().storage_dir().toUtf8();
-        const qsizetype engine_log_before = engine_log().size();
-        const qsizetype snapshots_before = client_->snapshots().size();
-
-        test::BackupPass pass;
-        QTRY_VERIFY_WITH_TIMEOUT(!test::descendants_with("backup --json").isEmpty()
-                                     && !locks.entryList(QDir::Files).isEmpty(),
-                                 test::PASS_TIMEOUT_MS);
-        const QList<qint64> servers = test::descendants_with(server);
-        QCOMPARE(servers.size(), 1);
-        QStringList command = QString::fromUtf8(file_content(QStringLiteral("/proc/%1/cmdline").arg(servers.first())))
-                                  .split(QLatin1Char('\0'), Qt::SkipEmptyParts);
-        QCOMPARE(::kill(pid_t(servers.first()), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(test::descendants_with(server).isEmpty(), test::PASS_TIMEOUT_MS);
-        // The engine meets the closed address and tries again.
-        QTRY_VERIFY_WITH_TIMEOUT(engine_log().mid(engine_log_before).contains("connection refused"),
-                                 test::PASS_TIMEOUT_MS);
-        QVERIFY(!pass.thread.backup_running() || pass.ended.isEmpty());
-
-        storage_again_ = std::make_unique<QProcess>();
-        storage_again_->setProcessChannelMode(QProcess::ForwardedChannels);
-        storage_again_->start(command.takeFirst(), command);
-        QVERIFY(storage_again_->waitForStarted());
-        QVERIFY2(pass.wait_for_end(), qPrintable(log_tail()));
-        QCOMPARE(pass.outcomes(), QList<Outcome>{Outcome::Succeeded});
-        QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
-        QCOMPARE(get_current_status(), IDLE);
-
-        QVERIFY(QFile::remove(large));
-        config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
-        verify_next_pass_succeeds();
     }
 };
 

@@ -2,6 +2,7 @@
 #include "backupfixture.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/paths.h"
 #include "core/status.h"
 #include "core/workerthreads.h"
 #include "fakeengine.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,11 +48,16 @@ bool signal_all(const QList<qint64>& pids, int signal)
 
 }  // namespace
 
-class TestStuckBackups : public QObject {
+// Faults that strike while a backup runs: a hang that only the no-progress check ends, and a storage
+// server that goes away and comes back.
+class TestMidRunFaults : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::SuiteWitness> witness_;
     std::unique_ptr<test::InitializedClient> client_;
+    // The storage server started again on the address of the one a row killed; it serves the
+    // service until the suite ends.
+    std::unique_ptr<QProcess> storage_again_;
 
     QString log_tail() const { return client_->general_log().right(3000); }
     QByteArray storage_server() const { return "serve restic " + client_->service().storage_dir().toUtf8(); }
@@ -97,6 +104,7 @@ private slots:
         if (client_ && client_->ready())
             witness_->verify_no_secret_leaked(client_->service(), PASSWORD, client_->computer_id());
         client_.reset();
+        storage_again_.reset();
         witness_.reset();
     }
 
@@ -174,7 +182,52 @@ private slots:
             verify_backup_now_succeeds(window);
         }
     }
+
+    // Last, since the storage server it starts again is the test's, no longer the service's.
+    void a_storage_server_gone_mid_backup_and_back_on_its_address_lets_the_pass_succeed()
+    {
+        const QString large = client_->data_folder() + QStringLiteral("/large.bin");
+        client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
+        config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
+        const QString uuid = client_->service().raw_record(client_->computer_id())->value("uuid").toString();
+        const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
+        const QByteArray server = "serve restic " + client_->service().storage_dir().toUtf8();
+        const qsizetype engine_log_before = test::engine_log().size();
+        const qsizetype snapshots_before = client_->snapshots().size();
+
+        test::BackupPass pass;
+        QTRY_VERIFY_WITH_TIMEOUT(!test::descendants_with("backup --json").isEmpty()
+                                     && !locks.entryList(QDir::Files).isEmpty(),
+                                 test::PASS_TIMEOUT_MS);
+        const QList<qint64> servers = test::descendants_with(server);
+        QCOMPARE(servers.size(), 1);
+        QStringList command
+            = QString::fromUtf8(test::file_content(QStringLiteral("/proc/%1/cmdline").arg(servers.first())))
+                  .split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+        QCOMPARE(::kill(pid_t(servers.first()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(test::descendants_with(server).isEmpty(), test::PASS_TIMEOUT_MS);
+        // The engine meets the closed address and tries again.
+        QTRY_VERIFY_WITH_TIMEOUT(test::engine_log().mid(engine_log_before).contains("connection refused"),
+                                 test::PASS_TIMEOUT_MS);
+        QVERIFY(!pass.thread.backup_running() || pass.ended.isEmpty());
+
+        storage_again_ = std::make_unique<QProcess>();
+        storage_again_->setProcessChannelMode(QProcess::ForwardedChannels);
+        storage_again_->start(command.takeFirst(), command);
+        QVERIFY(storage_again_->waitForStarted());
+        QVERIFY2(pass.wait_for_end(), qPrintable(log_tail()));
+        QCOMPARE(pass.outcomes(), QList<Outcome>{Outcome::Succeeded});
+        QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
+        QCOMPARE(get_current_status(), IDLE);
+
+        QVERIFY(QFile::remove(large));
+        config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
+        test::BackupPass next;
+        QVERIFY2(next.wait_for_end(), qPrintable(log_tail()));
+        QCOMPARE(next.outcomes(), QList<Outcome>{Outcome::Succeeded});
+        QCOMPARE(client_->snapshots().size(), snapshots_before + 2);
+    }
 };
 
-CORVANTIS_KEYRING_TEST_MAIN(TestStuckBackups)
-#include "tst_enginefaults_stuck.moc"
+CORVANTIS_KEYRING_TEST_MAIN(TestMidRunFaults)
+#include "tst_enginefaults_midrun.moc"
