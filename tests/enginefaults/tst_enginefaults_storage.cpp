@@ -214,9 +214,12 @@ private slots:
             << "locked" << Outcome::Failed << "Backup failed" << QStringList{not_finished} << "locked exclusively"
             << QString() << false;
         QTest::newRow("repository lost by the storage")
-            << "lost" << Outcome::Failed << "Backup failed"
-            << QStringList{" ERROR MalformedSnapshotList the engine's snapshot list is not a JSON array (exit status 12)\n"}
-            << "wrong password or no key found"
+            << "lost" << Outcome::Failed
+            << "Backup failed"
+            // The engine answers "does not exist" (10) or, when its cache still knows the
+            // repository, "no key found" (12): either way an error that ends it.
+            << QStringList{" ERROR MalformedSnapshotList the engine's snapshot list is not a JSON array (exit status 1"}
+            << "\"message_type\":\"exit_error\""
             << "MalformedSnapshotList" << false;
         QTest::newRow("credentials refused by the storage")
             << "refused" << Outcome::Failed << "Backup failed"
