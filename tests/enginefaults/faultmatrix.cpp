@@ -72,7 +72,7 @@ QString engine_log()
                                    + QStringLiteral(".txt"))));
 }
 
-QList<qint64> descendants_with(const QByteArray& part)
+QList<qint64> descendants_with(const QByteArray& fragment)
 {
     // Parents from /proc/<pid>/stat: the field after the parenthesised name, which may itself hold
     // blanks and parentheses, so the last ")" ends it.
@@ -98,7 +98,7 @@ QList<qint64> descendants_with(const QByteArray& part)
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
         if (ancestor != self || !cmdline.open(QIODevice::ReadOnly))
             continue;
-        if (cmdline.readAll().replace('\0', ' ').contains(part))
+        if (cmdline.readAll().replace('\0', ' ').contains(fragment))
             found.append(it.key());
     }
     return found;

@@ -49,8 +49,8 @@ QByteArray file_content(const QString& path);
 // The engine's error output of today's backups (its standard error goes there).
 QString engine_log();
 
-// The process ids of the running processes below this one whose command line holds `part`.
-QList<qint64> descendants_with(const QByteArray& part);
+// The process ids of the running processes below this one whose command line holds `fragment`.
+QList<qint64> descendants_with(const QByteArray& fragment);
 
 // Sends one of the process's descriptors (1 or 2, which children inherit) into a temporary file
 // for the life of the object; at its end the text goes on to the real descriptor, so that nothing

@@ -72,10 +72,10 @@ QString errors_in(const QString& log)
     return errors.join(QLatin1Char('\n'));
 }
 
-bool any_contains(const QStringList& texts, const QString& part)
+bool any_contains(const QStringList& texts, const QString& fragment)
 {
     for (const QString& text : texts) {
-        if (text.contains(part))
+        if (text.contains(fragment))
             return true;
     }
     return false;

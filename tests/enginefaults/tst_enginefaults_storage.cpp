@@ -33,10 +33,10 @@ const QString IDLE = QStringLiteral("Idle");
 constexpr qint64 TEN_GIB = 10LL * 1024 * 1024 * 1024;
 constexpr int LISTING_TIMEOUT_MS = 120000;
 
-bool any_contains(const QStringList& texts, const QString& part)
+bool any_contains(const QStringList& texts, const QString& fragment)
 {
     for (const QString& text : texts) {
-        if (text.contains(part))
+        if (text.contains(fragment))
             return true;
     }
     return false;
