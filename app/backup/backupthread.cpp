@@ -313,7 +313,7 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonO
         child = process_.get();
     }
     if (!child->started())
-        get_logger().error(QStringLiteral("The backup engine could not be started: ") + child->start_error());
+        get_logger().error(child->start_error());
 
     RunResult carried;
     while (const std::optional<QByteArray> line = child->read_line()) {

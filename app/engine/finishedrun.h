@@ -17,7 +17,8 @@ struct FinishedRun {
     QByteArray standard_error;
 
     bool succeeded() const { return started && exit_code == 0; }
-    // One line for logs and error texts: the command line, the exit status and what was captured.
+    // One line for logs and error texts: the command line, the exit status and what was captured
+    // (of a long output its end).
     QString summary() const;
 };
 

@@ -1,0 +1,233 @@
+#include "backup/backupthread.h"
+#include "backupfixture.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "core/workerthreads.h"
+#include "fakeengine.h"
+#include "faultmatrix.h"
+#include "keyringtestmain.h"
+#include "panel/mainwindow.h"
+#include "scopedoverrides.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace corvantis;
+using Outcome = BackupThread::Outcome;
+
+namespace {
+
+const QString PASSWORD = QStringLiteral("alice-password");
+const QString IDLE = QStringLiteral("Idle");
+const QString STATUS_LINE
+    = QStringLiteral(R"({"message_type":"status","percent_done":0.1,"files_done":1,"bytes_done":10})");
+
+void press_backup_now(MainWindow& window)
+{
+    emit window.findChild<QPushButton*>(QStringLiteral("backup_now_button"))->pressed();
+}
+
+bool signal_all(const QList<qint64>& pids, int signal)
+{
+    bool all = !pids.isEmpty();
+    for (const qint64 pid : pids)
+        all = ::kill(pid_t(pid), signal) == 0 && all;
+    return all;
+}
+
+}  // namespace
+
+// Faults that strike while a backup runs: a hang that only the no-progress check ends, and a storage
+// server that goes away and comes back.
+class TestMidRunFaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::SuiteWitness> witness_;
+    std::unique_ptr<test::InitializedClient> client_;
+    // The storage server started again on the address of the one a row killed; it serves the
+    // service until the suite ends.
+    std::unique_ptr<QProcess> storage_again_;
+
+    QString log_tail() const { return client_->general_log().right(3000); }
+    QByteArray storage_server() const { return "serve restic " + client_->service().storage_dir().toUtf8(); }
+
+    // The fault is gone: Backup Now runs a pass with the real engine that succeeds and adds a
+    // snapshot.
+    void verify_backup_now_succeeds(MainWindow& window)
+    {
+        const qsizetype before = client_->snapshots().size();
+        QVERIFY(!window.backup_thread()->backup_running());
+        press_backup_now(window);
+        QSignalSpy ended(window.backup_thread(), &BackupThread::pass_ended);
+        QVERIFY2(ended.wait(test::PASS_TIMEOUT_MS), qPrintable(log_tail()));
+        QCOMPARE(ended.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.backup_thread()->backup_running(), test::PASS_TIMEOUT_MS);
+        QCOMPARE(client_->snapshots().size(), before + 1);
+        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+        QCOMPARE(get_current_status(), IDLE);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        witness_ = std::make_unique<test::SuiteWitness>();
+        witness_->capture_begin();
+        client_ = std::make_unique<test::InitializedClient>();
+        QVERIFY2(client_->ready(), qPrintable(client_->error()));
+        // No pass starts by itself: each row starts what it needs.
+        config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual"));
+        witness_->capture_end();
+    }
+
+    void init() { witness_->capture_begin(); }
+    void cleanup()
+    {
+        QCOMPARE(wait_for_started_threads(QDeadlineTimer(test::PASS_TIMEOUT_MS)), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        witness_->capture_end();
+    }
+
+    void cleanupTestCase()
+    {
+        witness_->capture_end();
+        if (client_ && client_->ready())
+            witness_->verify_no_secret_leaked(client_->service(), PASSWORD, client_->computer_id());
+        client_.reset();
+        storage_again_.reset();
+        witness_.reset();
+    }
+
+    void a_hung_backup_is_restarted_and_the_next_one_succeeds_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("an engine that hangs after its first progress line") << "engine";
+        QTest::newRow("a storage server that stops answering mid-upload") << "storage";
+    }
+    void a_hung_backup_is_restarted_and_the_next_one_succeeds()
+    {
+        QFETCH(QString, fault);
+        const QString large = client_->data_folder() + QStringLiteral("/large.bin");
+        std::unique_ptr<test::FakeEngine> engine;
+        if (fault == QLatin1String("engine")) {
+            engine = std::make_unique<test::FakeEngine>(test::FakeEngine::scripted_backup({STATUS_LINE, "SLEEP 600"}));
+        } else {
+            client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
+            config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
+        }
+        const QString uuid = client_->service().raw_record(client_->computer_id())->value("uuid").toString();
+        const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
+        const QString last_backed_up = get_last_backed_up();
+        const qsizetype log_before = client_->general_log().size();
+        // Early in the day, so that the jumps below stay within today's log file.
+        test::ScopedClock clock(QDateTime(QDate::currentDate(), QTime(1, 0)));
+        {
+            MainWindow window;
+            press_backup_now(window);
+            QSignalSpy ended(window.backup_thread(), &BackupThread::pass_ended);
+            QSignalSpy completed(window.backup_thread(), &BackupThread::backup_complete);
+            QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running()
+                                         && !test::descendants_with("backup --json").isEmpty(),
+                                     test::PASS_TIMEOUT_MS);
+            const QList<qint64> backup = test::descendants_with("backup --json");
+            if (engine) {
+                QTRY_VERIFY_WITH_TIMEOUT(engine->last_pid() > 0, test::PASS_TIMEOUT_MS);
+            } else {
+                // Stopped once the engine has opened the repository and is uploading.
+                QTRY_VERIFY_WITH_TIMEOUT(!locks.entryList(QDir::Files).isEmpty(), test::PASS_TIMEOUT_MS);
+                QVERIFY(signal_all(test::descendants_with(storage_server()), SIGSTOP));
+            }
+            // Eight hours and a second without a change of the selected-files text; a progress line
+            // that lands between the two refreshes starts the wait over. Once restarted, the clock
+            // stays, however often the check is asked.
+            bool restart_seen = false;
+            const auto restarted = [&] {
+                if (!restart_seen) {
+                    window.update_status();
+                    clock.set(current_time().addSecs(8 * 3600 + 1));
+                    window.update_status();
+                    restart_seen = client_->general_log().mid(log_before).contains(" INFO Backup restarted.\n");
+                }
+                return restart_seen;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(restarted(), test::PASS_TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(test::descendants_with("backup --json").isEmpty(), test::PASS_TIMEOUT_MS);
+            for (const qint64 pid : backup)
+                QVERIFY(::kill(pid_t(pid), 0) != 0);
+            if (!engine)
+                QVERIFY(signal_all(test::descendants_with(storage_server()), SIGCONT));
+            QTRY_VERIFY_WITH_TIMEOUT(!window.backup_thread()->backup_running(), test::PASS_TIMEOUT_MS);
+            // A stop reports no outcome of its own; the window's clock starts over.
+            QTRY_COMPARE(completed.size(), 1);
+            QCOMPARE(ended.size(), 0);
+            QCOMPARE(get_current_status(), IDLE);
+            QCOMPARE(get_last_backed_up(), last_backed_up);
+            QVERIFY(client_->general_log()
+                        .mid(log_before)
+                        .contains(" INFO Backup process finished (backup_terminated=True, backup_finished=False).\n"));
+
+            engine.reset();
+            QFile::remove(large);
+            config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
+            verify_backup_now_succeeds(window);
+        }
+    }
+
+    // Last, since the storage server it starts again is the test's, no longer the service's.
+    void a_storage_server_gone_mid_backup_and_back_on_its_address_lets_the_pass_succeed()
+    {
+        const QString large = client_->data_folder() + QStringLiteral("/large.bin");
+        client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
+        config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
+        const QString uuid = client_->service().raw_record(client_->computer_id())->value("uuid").toString();
+        const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
+        const QByteArray server = "serve restic " + client_->service().storage_dir().toUtf8();
+        const qsizetype engine_log_before = test::engine_log().size();
+        const qsizetype snapshots_before = client_->snapshots().size();
+
+        test::BackupPass pass;
+        QTRY_VERIFY_WITH_TIMEOUT(!test::descendants_with("backup --json").isEmpty()
+                                     && !locks.entryList(QDir::Files).isEmpty(),
+                                 test::PASS_TIMEOUT_MS);
+        const QList<qint64> servers = test::descendants_with(server);
+        QCOMPARE(servers.size(), 1);
+        QStringList command
+            = QString::fromUtf8(test::file_content(QStringLiteral("/proc/%1/cmdline").arg(servers.first())))
+                  .split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+        QCOMPARE(::kill(pid_t(servers.first()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(test::descendants_with(server).isEmpty(), test::PASS_TIMEOUT_MS);
+        // The engine meets the closed address and tries again.
+        QTRY_VERIFY_WITH_TIMEOUT(test::engine_log().mid(engine_log_before).contains("connection refused"),
+                                 test::PASS_TIMEOUT_MS);
+        QVERIFY(!pass.thread.backup_running() || pass.ended.isEmpty());
+
+        storage_again_ = std::make_unique<QProcess>();
+        storage_again_->setProcessChannelMode(QProcess::ForwardedChannels);
+        storage_again_->start(command.takeFirst(), command);
+        QVERIFY(storage_again_->waitForStarted());
+        QVERIFY2(pass.wait_for_end(), qPrintable(log_tail()));
+        QCOMPARE(pass.outcomes(), QList<Outcome>{Outcome::Succeeded});
+        QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
+        QCOMPARE(get_current_status(), IDLE);
+
+        QVERIFY(QFile::remove(large));
+        config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
+        test::BackupPass next;
+        QVERIFY2(next.wait_for_end(), qPrintable(log_tail()));
+        QCOMPARE(next.outcomes(), QList<Outcome>{Outcome::Succeeded});
+        QCOMPARE(client_->snapshots().size(), snapshots_before + 2);
+    }
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestMidRunFaults)
+#include "tst_enginefaults_midrun.moc"
