@@ -36,8 +36,9 @@ QList<ServiceFault> answered_faults()
 // The calls a backup pass makes to the service around a finished engine run, whose results the
 // cycle does not need: the updates of the computer record (the client version before, the totals
 // after) and the maintenance request. Whatever the service does with them, the backup itself
-// succeeds and is recorded here; once the service is well again, the next pass reaches it.
-// (Refusal and an untrusted certificate fail the record fetch first: tst_servicefaults_backup_preparation.)
+// succeeds and is recorded here; once the service is well again, the next pass reaches it. Each row
+// puts its fault on all of these calls of one pass, whose maintenance is due. (Refusal and an
+// untrusted certificate fail the record fetch first: tst_servicefaults_backup_preparation.)
 class TestServiceFaultsBackupRecords : public QObject {
     Q_OBJECT
 
@@ -85,20 +86,23 @@ private slots:
         watch_.reset();
     }
 
-    void record_updates_that_fail_leave_the_backup_done_data()
+    void calls_after_the_engine_that_fail_leave_the_backup_done_data()
     {
         QTest::addColumn<ServiceFault>("fault");
         for (const ServiceFault fault : answered_faults())
             QTest::addRow("%s", test::fault_name(fault)) << fault;
     }
-    void record_updates_that_fail_leave_the_backup_done()
+    void calls_after_the_engine_that_fail_leave_the_backup_done()
     {
         QFETCH(ServiceFault, fault);
+        const QString today = current_time().date().toString(Qt::ISODate);
         QVERIFY(update_computer(QStringLiteral("alice"), PASSWORD, client_->computer_id(),
                                 {{QStringLiteral("last_backed_up_at"), EARLIER},
                                  {QStringLiteral("client_version"), QStringLiteral("0.0.1")}}));
         save_last_backed_up(QStringLiteral("Creating your first backup. This window can be safely closed."));
+        QVERIFY(config().set(key::MAINTENANCE_DATE, LONG_AGO));
         QVERIFY2(service_->apply(fault, test::route::update_computer()), qPrintable(service_->error()));
+        QVERIFY2(service_->apply(fault, test::route::maintenance()), qPrintable(service_->error()));
 
         const test::CyclePass pass = test::run_backup_pass();
         QVERIFY2(pass.ended, qPrintable(pass.log));
@@ -106,53 +110,31 @@ private slots:
         QCOMPARE(pass.api_errors, 0);
         QVERIFY2(get_last_backed_up().startsWith(QStringLiteral("You are backed up as of ")),
                  qPrintable(get_last_backed_up()));
-        QCOMPARE(get_current_status(), IDLE);
+        // The record updates: the client version before the engine, the totals after it.
         QCOMPARE(pass.log.contains(QStringLiteral(" ERROR Computer update connection error.\n")),
                  test::is_connection_fault(fault));
         QCOMPARE(record().value(QStringLiteral("last_backed_up_at")).toString(), EARLIER);
         QCOMPARE(record().value(QStringLiteral("client_version")).toString(), QStringLiteral("0.0.1"));
-
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
-        const test::CyclePass next = test::run_backup_pass();
-        QVERIFY2(next.ended, qPrintable(next.log));
-        QCOMPARE(next.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
-        QVERIFY(record().value(QStringLiteral("last_backed_up_at")).toString() > EARLIER);
-        QCOMPARE(record().value(QStringLiteral("client_version")).toString(), VERSION);
-        QCOMPARE(record().value(QStringLiteral("last_backed_up_num_files")).toInteger(), 3);
-    }
-
-    void a_failed_maintenance_request_leaves_the_backup_done_data()
-    {
-        QTest::addColumn<ServiceFault>("fault");
-        for (const ServiceFault fault : answered_faults())
-            QTest::addRow("%s", test::fault_name(fault)) << fault;
-    }
-    void a_failed_maintenance_request_leaves_the_backup_done()
-    {
-        QFETCH(ServiceFault, fault);
-        const QString today = current_time().date().toString(Qt::ISODate);
-        QVERIFY(config().set(key::MAINTENANCE_DATE, LONG_AGO));
-        QVERIFY2(service_->apply(fault, test::route::maintenance()), qPrintable(service_->error()));
-
-        const test::CyclePass pass = test::run_backup_pass();
-        QVERIFY2(pass.ended, qPrintable(pass.log));
-        QCOMPARE(pass.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+        // The maintenance request: the date is saved before it, so that a failed request waits for
+        // the next interval, and the status says nothing of maintenance.
         QVERIFY2(pass.log.contains(QStringLiteral(" INFO Maintenance inside IF\n")), qPrintable(pass.log));
         QVERIFY2(pass.log.contains(test::is_connection_fault(fault)
                                        ? QStringLiteral(" ERROR Computers fetch connection error.\n")
                                        : QStringLiteral(" ERROR Computers fetch failed.\n")),
                  qPrintable(pass.log));
         QCOMPARE(get_current_status(), IDLE);
-        // Saved before the request, so that a failed request waits for the next interval.
         QCOMPARE(config().get(key::MAINTENANCE_DATE), today);
         QCOMPARE(record().value(QStringLiteral("maintenance")).toBool(), false);
 
+        // Once the service is well, the next pass reaches it with both.
         QVERIFY2(service_->clear(), qPrintable(service_->error()));
-        // Due again, the request reaches the service.
         QVERIFY(config().set(key::MAINTENANCE_DATE, LONG_AGO));
-        const test::CyclePass due = test::run_backup_pass();
-        QVERIFY2(due.ended, qPrintable(due.log));
-        QCOMPARE(due.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+        const test::CyclePass next = test::run_backup_pass();
+        QVERIFY2(next.ended, qPrintable(next.log));
+        QCOMPARE(next.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+        QVERIFY(record().value(QStringLiteral("last_backed_up_at")).toString() > EARLIER);
+        QCOMPARE(record().value(QStringLiteral("client_version")).toString(), VERSION);
+        QCOMPARE(record().value(QStringLiteral("last_backed_up_num_files")).toInteger(), 3);
         QCOMPARE(get_current_status(), MAINTENANCE);
         QCOMPARE(record().value(QStringLiteral("maintenance")).toBool(), true);
     }
