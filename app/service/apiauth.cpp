@@ -66,9 +66,20 @@ std::optional<bool> change_password(const QString& username, const QString& pass
             return false;
         return std::nullopt;
     }
+    // Only the service's "already under way" may tell the person to wait; an answer that says
+    // nothing is no answer.
     const QString confirmation = change_complete ? QStringLiteral("completed") : QStringLiteral("started");
-    const std::optional<QJsonObject> answer = parse_answer(response.body).object;
-    return answer && answer->value(confirmation).toBool(false);
+    const ParsedAnswer parsed = parse_answer(response.body);
+    const QJsonValue confirmed = parsed.object ? parsed.object->value(confirmation) : QJsonValue();
+    if (!confirmed.isBool()) {
+        QString why
+            = QStringLiteral("Password change failed: the answer has no \"") + confirmation + QStringLiteral("\".");
+        if (!parsed.error.isEmpty())
+            why += QLatin1Char(' ') + parsed.error;
+        log.error(why);
+        return std::nullopt;
+    }
+    return confirmed.toBool();
 }
 
 }  // namespace corvantis

@@ -47,6 +47,7 @@ private slots:
     void admin_routes_need_the_built_in_token();
     void faults_data();
     void faults();
+    void a_fault_after_the_first_requests_hits_the_next();
     void inherit_copies_history_and_totals();
     void inherit_refuses_data();
     void inherit_refuses();
@@ -374,6 +375,16 @@ void DevServiceApiTest::faults()
     }
     QCOMPARE(second.status, 200L);
     QCOMPARE(second.body, real.body);
+}
+
+void DevServiceApiTest::a_fault_after_the_first_requests_hits_the_next()
+{
+    QVERIFY(service_.fault({"GET", QStringLiteral("/api/v1/backups/get_\\w+"), 503, 0, QString(), 1, 2}));
+    QList<long> statuses;
+    for (int call = 0; call < 4; ++call)
+        statuses.append(call_with_bearer(service_, "GET", QStringLiteral("/backups/get_my"), alice_token_).status);
+    QVERIFY(service_.clear_faults());
+    QCOMPARE(statuses, (QList<long>{200, 200, 503, 200}));
 }
 
 void DevServiceApiTest::inherit_copies_history_and_totals()

@@ -599,8 +599,8 @@ private slots:
         add("inherit_computer", Call::inherit,
             {"false", "Computer inherit failed.", "true", "", "true", "", "false", ""});
         add("change_password", Call::change_password,
-            {"nothing", "Password change failed: %1", "false", "", "false", "", "nothing",
-             "Password change connection error."});
+            {"nothing", "Password change failed: %1", "nothing", "", "nothing",
+             "Password change failed: the answer has no \"started\".", "nothing", "Password change connection error."});
     }
     void every_call_gives_its_failure_value()
     {

@@ -172,6 +172,8 @@ bool DevService::fault(const DevServiceFault& fault)
         description.insert(QStringLiteral("body"), fault.body);
     if (fault.count != 0)
         description.insert(QStringLiteral("count"), fault.count);
+    if (fault.after != 0)
+        description.insert(QStringLiteral("after"), fault.after);
     return admin_request("POST", QStringLiteral("/_admin/faults"), description).status == 200;
 }
 

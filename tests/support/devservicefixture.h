@@ -26,6 +26,7 @@ struct DevServiceFault {
     int delay_ms = 0;
     QString body;  // "", "malformed" (not JSON) or "truncated" (the real answer cut in half)
     int count = 0;  // the next N matching requests only; 0 until cleared
+    int after = 0;  // lets the first N matching requests through untouched
 };
 
 // The project's local service (tools/devservice) as a real peer for a test: started on a free

@@ -5,13 +5,14 @@
 
 namespace corvantis::test {
 
-StandardOutputCapture::StandardOutputCapture()
+StandardOutputCapture::StandardOutputCapture(Stream stream)
+    : descriptor_(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO)
 {
-    std::fflush(stdout);
+    flush();
     if (!file_.open())
         return;
-    saved_descriptor_ = ::dup(STDOUT_FILENO);
-    ::dup2(file_.handle(), STDOUT_FILENO);
+    saved_descriptor_ = ::dup(descriptor_);
+    ::dup2(file_.handle(), descriptor_);
 }
 
 StandardOutputCapture::~StandardOutputCapture()
@@ -23,15 +24,20 @@ void StandardOutputCapture::restore()
 {
     if (saved_descriptor_ < 0)
         return;
-    std::fflush(stdout);
-    ::dup2(saved_descriptor_, STDOUT_FILENO);
+    flush();
+    ::dup2(saved_descriptor_, descriptor_);
     ::close(saved_descriptor_);
     saved_descriptor_ = -1;
 }
 
+void StandardOutputCapture::flush() const
+{
+    std::fflush(descriptor_ == STDOUT_FILENO ? stdout : stderr);
+}
+
 QByteArray StandardOutputCapture::text()
 {
-    std::fflush(stdout);
+    flush();
     QFile reader(file_.fileName());
     if (!reader.open(QIODevice::ReadOnly))
         return {};

@@ -21,6 +21,7 @@ FaultParseResult FaultInjector::parse(const QJsonObject& description)
     fault.status = description.value(QStringLiteral("status")).toInt(0);
     fault.delay_ms = description.value(QStringLiteral("delay_ms")).toInt(0);
     fault.remaining = description.value(QStringLiteral("count")).toInt(-1);
+    fault.passing = description.value(QStringLiteral("after")).toInt(0);
     const QString body = description.value(QStringLiteral("body")).toString();
     if (body == QLatin1String("malformed"))
         fault.body = BodyFault::malformed;
@@ -30,8 +31,8 @@ FaultParseResult FaultInjector::parse(const QJsonObject& description)
         return {std::nullopt, QStringLiteral("\"body\" must be \"malformed\" or \"truncated\".")};
 
     if ((fault.status != 0 && (fault.status < 100 || fault.status > 599)) || fault.delay_ms < 0
-        || fault.delay_ms > LONGEST_DELAY_MS || fault.remaining == 0 || fault.remaining < -1)
-        return {std::nullopt, QStringLiteral("\"status\", \"delay_ms\" or \"count\" is out of range.")};
+        || fault.delay_ms > LONGEST_DELAY_MS || fault.remaining == 0 || fault.remaining < -1 || fault.passing < 0)
+        return {std::nullopt, QStringLiteral("\"status\", \"delay_ms\", \"count\" or \"after\" is out of range.")};
     if (fault.status == 0 && fault.delay_ms == 0 && fault.body == BodyFault::none)
         return {std::nullopt, QStringLiteral("A fault needs a status, a delay or a body.")};
     return {fault, {}};
@@ -69,6 +70,10 @@ std::optional<Fault> FaultInjector::take(const QString& method, const QString& p
     for (auto fault = faults_.begin(); fault != faults_.end(); ++fault) {
         if ((!fault->method.isEmpty() && fault->method != method) || !fault->path.match(path).hasMatch())
             continue;
+        if (fault->passing > 0) {
+            --fault->passing;
+            return std::nullopt;
+        }
         const Fault hit = *fault;
         if (fault->remaining > 0 && --fault->remaining == 0)
             faults_.erase(fault);

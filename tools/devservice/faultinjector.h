@@ -24,6 +24,7 @@ struct Fault {
     int delay_ms = 0;
     BodyFault body = BodyFault::none;
     int remaining = -1;  // requests still to hit; -1 until cleared
+    int passing = 0;  // matching requests still to let through untouched before the first hit
 };
 
 struct FaultParseResult {
@@ -32,10 +33,11 @@ struct FaultParseResult {
 };
 
 // Faults that tests put on the API: a forced status, a delay, a spoilt body, for one method and
-// path pattern, optionally for the next N requests only. The first matching fault wins.
+// path pattern, optionally for the next N requests only, optionally after letting the first M
+// through (so that the second of two calls on one path can fail). The first matching fault wins.
 class FaultInjector {
 public:
-    // {"method", "path", "status", "delay_ms", "body": "malformed"|"truncated", "count"}
+    // {"method", "path", "status", "delay_ms", "body": "malformed"|"truncated", "count", "after"}
     static FaultParseResult parse(const QJsonObject& description);
     static void spoil_body(BodyFault fault, std::string& body);
 

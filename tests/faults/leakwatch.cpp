@@ -1,0 +1,100 @@
+#include "leakwatch.h"
+
+#include "core/config.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <cstdio>
+
+namespace corvantis::test {
+namespace {
+
+void echo(std::FILE* stream, const QByteArray& text)
+{
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+    std::fflush(stream);
+}
+
+// config.ini holds the access token on purpose (a per-user copy left at logout does not); the
+// engine's cache holds the repository's encrypted data.
+bool holds_secrets_by_design(const QString& home_folder, const QFileInfo& file)
+{
+    const QString relative = QDir(home_folder).relativeFilePath(file.filePath());
+    return relative == QLatin1String("config.ini") || relative.startsWith(QLatin1String("cache/"));
+}
+
+}  // namespace
+
+LeakWatch::LeakWatch() = default;
+
+LeakWatch::~LeakWatch()
+{
+    end_test();
+}
+
+void LeakWatch::begin_test()
+{
+    output_ = std::make_unique<StandardOutputCapture>(StandardOutputCapture::Stream::Output);
+    error_ = std::make_unique<StandardOutputCapture>(StandardOutputCapture::Stream::Error);
+}
+
+void LeakWatch::end_test()
+{
+    const QString token = config().get(key::AUTH_TOKEN);
+    if (!token.isEmpty())
+        access_tokens_.insert(token);
+    if (!output_)
+        return;
+    const QByteArray output = output_->text();
+    const QByteArray error = error_->text();
+    output_.reset();
+    error_.reset();
+    captured_output_ += output;
+    captured_error_ += error;
+    echo(stdout, output);
+    echo(stderr, error);
+}
+
+void LeakWatch::scan(SecretScan& scan, const QString& home_folder, const QString& service_program)
+{
+    for (const QString& token : std::as_const(access_tokens_))
+        scan.add_secret(QStringLiteral("an access token"), token);
+    QDirIterator files(home_folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        if (!holds_secrets_by_design(home_folder, file))
+            scan.scan_file(file.filePath());
+    }
+    scan.scan_text(QStringLiteral("standard output"), captured_output_);
+    scan.scan_text(QStringLiteral("standard error"), captured_error_);
+    for (const QByteArray& line : command_lines_.command_lines()) {
+        if (!line.startsWith(service_program.toLocal8Bit()))
+            scan.scan_text(QStringLiteral("command line of ") + QString::fromLocal8Bit(line.left(line.indexOf(' '))),
+                           line);
+    }
+    for (const QString& report : reports_.reports())
+        scan.scan_text(QStringLiteral("an error report"), report.toUtf8());
+}
+
+void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonObject>& computers)
+{
+    for (const QJsonObject& computer : computers) {
+        const std::optional<QJsonObject> stored = service.raw_record(computer.value(QStringLiteral("id")).toInteger());
+        if (!stored)
+            continue;
+        scan.add_secret(QStringLiteral("a repository password"),
+                        stored->value(QStringLiteral("restic_password")).toString());
+        for (const QJsonValue& storage : stored->value(QStringLiteral("storage")).toArray()) {
+            for (const char* member : {"s3_key", "s3_secret"}) {
+                const QString value = storage.toObject().value(QLatin1String(member)).toString();
+                if (!value.isEmpty())
+                    scan.add_secret(QStringLiteral("a storage key"), value);
+            }
+        }
+    }
+}
+
+}  // namespace corvantis::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "devservicefixture.h"
+#include "reportrecorder.h"
+#include "secretscan.h"
+#include "standardoutputcapture.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace corvantis::test {
+
+// Watches, for the life of a suite, every way a secret could leave the program: the command lines
+// of the processes it starts, the error reports it sends (to a recorder, for the life of this
+// object), and its standard output and error, captured around each test and echoed back at the
+// test's end so that the test log still shows them. Each access token that the configuration held
+// at the end of a test is kept. At the end, scan() looks through all of it and through the files
+// the program wrote in its home folder. The test thread only.
+class LeakWatch {
+public:
+    LeakWatch();
+    ~LeakWatch();
+    LeakWatch(const LeakWatch&) = delete;
+    LeakWatch& operator=(const LeakWatch&) = delete;
+
+    // Around each test (init and cleanup).
+    void begin_test();
+    void end_test();
+
+    // The reports received so far.
+    QStringList reports() { return reports_.reports(); }
+
+    // Scans the home folder's files (but config.ini, which keeps the access token by design, and
+    // the engine's cache), the output, the command lines (but those of the local service, which
+    // is given its token on its own) and the reports for the secrets added to `scan` and every
+    // access token kept. `service_program` is the local service's executable.
+    void scan(SecretScan& scan, const QString& home_folder, const QString& service_program);
+
+private:
+    CommandLineWatcher command_lines_{25};
+    ReportRecorder reports_;
+    std::unique_ptr<StandardOutputCapture> output_;
+    std::unique_ptr<StandardOutputCapture> error_;
+    QByteArray captured_output_;
+    QByteArray captured_error_;
+    QSet<QString> access_tokens_;
+};
+
+// Adds the storage keys of the computers (their repository password and any S3 key pair), as the
+// service stores them, to the secrets of the scan.
+void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonObject>& computers);
+
+}  // namespace corvantis::test

@@ -1,0 +1,144 @@
+#include "backupfixture.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "cyclepass.h"
+#include "keyringtestmain.h"
+#include "leakwatch.h"
+#include "service/api.h"
+#include "servicefaults.h"
+
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace corvantis;
+using test::ServiceFault;
+
+namespace {
+
+const QString PASSWORD = QStringLiteral("alice-password");
+const QString IDLE = QStringLiteral("Idle");
+const QString MAINTENANCE = QStringLiteral("Your backup is under maintenance - try again later");
+const QString EARLIER = QStringLiteral("2001-02-03 04:05:06");
+const QString LONG_AGO = QStringLiteral("2000-01-01");
+
+QList<ServiceFault> answered_faults()
+{
+    return {ServiceFault::Status401, ServiceFault::Status404, ServiceFault::Status500,     ServiceFault::Stalled,
+            ServiceFault::Malformed, ServiceFault::Truncated, ServiceFault::MissingMembers};
+}
+
+}  // namespace
+
+// The calls a backup pass makes to the service around a finished engine run, whose results the
+// cycle does not need: the updates of the computer record (the client version before, the totals
+// after) and the maintenance request. Whatever the service does with them, the backup itself
+// succeeds and is recorded here; once the service is well again, the next pass reaches it. Each row
+// puts its fault on all of these calls of one pass, whose maintenance is due. (Refusal and an
+// untrusted certificate fail the record fetch first: tst_servicefaults_backup_preparation.)
+class TestServiceFaultsBackupRecords : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::LeakWatch> watch_;
+    std::unique_ptr<test::InitializedClient> client_;
+    std::unique_ptr<test::FaultyService> service_;
+
+    QJsonObject record() { return client_->service().raw_record(client_->computer_id()).value_or(QJsonObject()); }
+
+private slots:
+    void initTestCase()
+    {
+        watch_ = std::make_unique<test::LeakWatch>();
+        client_ = std::make_unique<test::InitializedClient>();
+        QVERIFY2(client_->ready(), qPrintable(client_->error()));
+        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
+        // Maintenance is asked for only where a row wants it: a computer under maintenance is not
+        // backed up.
+        QVERIFY(config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate)));
+        service_ = std::make_unique<test::FaultyService>(client_->service());
+    }
+
+    void init() { watch_->begin_test(); }
+
+    void cleanup()
+    {
+        // The output of the test goes back to the log whatever fails below.
+        const auto ended = qScopeGuard([this] { watch_->end_test(); });
+        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY(client_->service().set_maintenance(client_->computer_id(), false));
+    }
+
+    void cleanupTestCase()
+    {
+        test::SecretScan scan;
+        scan.add_secret(QStringLiteral("the account password"), PASSWORD);
+        for (const QString& token : service_->built_in_tokens())
+            scan.add_secret(QStringLiteral("a built-in token"), token);
+        test::add_storage_keys(scan, client_->service(), get_computers().value_or(QList<QJsonObject>()));
+        watch_->scan(scan, HOME_PATH(), QStringLiteral(CORVANTIS_TEST_DEVSERVICE));
+        QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
+        QVERIFY(scan.scanned().contains(get_logger().target()));
+        service_.reset();
+        client_.reset();
+        watch_.reset();
+    }
+
+    void calls_after_the_engine_that_fail_leave_the_backup_done_data()
+    {
+        QTest::addColumn<ServiceFault>("fault");
+        for (const ServiceFault fault : answered_faults())
+            QTest::addRow("%s", test::fault_name(fault)) << fault;
+    }
+    void calls_after_the_engine_that_fail_leave_the_backup_done()
+    {
+        QFETCH(ServiceFault, fault);
+        const QString today = current_time().date().toString(Qt::ISODate);
+        QVERIFY(update_computer(QStringLiteral("alice"), PASSWORD, client_->computer_id(),
+                                {{QStringLiteral("last_backed_up_at"), EARLIER},
+                                 {QStringLiteral("client_version"), QStringLiteral("0.0.1")}}));
+        save_last_backed_up(QStringLiteral("Creating your first backup. This window can be safely closed."));
+        QVERIFY(config().set(key::MAINTENANCE_DATE, LONG_AGO));
+        QVERIFY2(service_->apply(fault, test::route::update_computer()), qPrintable(service_->error()));
+        QVERIFY2(service_->apply(fault, test::route::maintenance()), qPrintable(service_->error()));
+
+        const test::CyclePass pass = test::run_backup_pass();
+        QVERIFY2(pass.ended, qPrintable(pass.log));
+        QCOMPARE(pass.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+        QCOMPARE(pass.api_errors, 0);
+        QVERIFY2(get_last_backed_up().startsWith(QStringLiteral("You are backed up as of ")),
+                 qPrintable(get_last_backed_up()));
+        // The record updates: the client version before the engine, the totals after it.
+        QCOMPARE(pass.log.contains(QStringLiteral(" ERROR Computer update connection error.\n")),
+                 test::is_connection_fault(fault));
+        QCOMPARE(record().value(QStringLiteral("last_backed_up_at")).toString(), EARLIER);
+        QCOMPARE(record().value(QStringLiteral("client_version")).toString(), QStringLiteral("0.0.1"));
+        // The maintenance request: the date is saved before it, so that a failed request waits for
+        // the next interval, and the status says nothing of maintenance.
+        QVERIFY2(pass.log.contains(QStringLiteral(" INFO Maintenance inside IF\n")), qPrintable(pass.log));
+        QVERIFY2(pass.log.contains(test::is_connection_fault(fault)
+                                       ? QStringLiteral(" ERROR Computers fetch connection error.\n")
+                                       : QStringLiteral(" ERROR Computers fetch failed.\n")),
+                 qPrintable(pass.log));
+        QCOMPARE(get_current_status(), IDLE);
+        QCOMPARE(config().get(key::MAINTENANCE_DATE), today);
+        QCOMPARE(record().value(QStringLiteral("maintenance")).toBool(), false);
+
+        // Once the service is well, the next pass reaches it with both.
+        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY(config().set(key::MAINTENANCE_DATE, LONG_AGO));
+        const test::CyclePass next = test::run_backup_pass();
+        QVERIFY2(next.ended, qPrintable(next.log));
+        QCOMPARE(next.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+        QVERIFY(record().value(QStringLiteral("last_backed_up_at")).toString() > EARLIER);
+        QCOMPARE(record().value(QStringLiteral("client_version")).toString(), VERSION);
+        QCOMPARE(record().value(QStringLiteral("last_backed_up_num_files")).toInteger(), 3);
+        QCOMPARE(get_current_status(), MAINTENANCE);
+        QCOMPARE(record().value(QStringLiteral("maintenance")).toBool(), true);
+    }
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestServiceFaultsBackupRecords)
+#include "tst_servicefaults_backup_records.moc"

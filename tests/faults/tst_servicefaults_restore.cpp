@@ -1,0 +1,167 @@
+#include "backupfixture.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "core/status.h"
+#include "cyclepass.h"
+#include "keyringtestmain.h"
+#include "leakwatch.h"
+#include "restore/snapshotsthread.h"
+#include "restore/snapshotthread.h"
+#include "service/api.h"
+#include "servicefaults.h"
+
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvantis;
+using test::ServiceFault;
+
+namespace {
+
+constexpr int LOAD_TIMEOUT_MS = 60000;
+const QString USER = QStringLiteral("alice");
+const QString PASSWORD = QStringLiteral("alice-password");
+
+// The thread of the restore dialog that meets the fault.
+enum class Listing {
+    Backups,  // the list of the computer's backups
+    Files,  // the file list of one backup
+};
+
+QString general_log()
+{
+    return read_text_file(get_logger().target());
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Listing)
+
+// The restore dialog's two listings ask the service for the computer's record before the engine
+// lists anything. Whatever way the service fails, each reports its failure once, logs the answer's
+// status, and lists again once the service is well.
+class TestServiceFaultsRestore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::LeakWatch> watch_;
+    std::unique_ptr<test::InitializedClient> client_;
+    std::unique_ptr<test::FaultyService> service_;
+    QString snapshot_id_;
+
+private slots:
+    void initTestCase()
+    {
+        watch_ = std::make_unique<test::LeakWatch>();
+        client_ = std::make_unique<test::InitializedClient>();
+        QVERIFY2(client_->ready(), qPrintable(client_->error()));
+        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
+        QVERIFY(config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate)));
+        QCOMPARE(test::run_backup_pass().outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+        snapshot_id_ = client_->snapshots().first().toObject().value(QStringLiteral("id")).toString();
+        QVERIFY(!snapshot_id_.isEmpty());
+        service_ = std::make_unique<test::FaultyService>(client_->service());
+    }
+
+    void init() { watch_->begin_test(); }
+
+    void cleanup()
+    {
+        // The output of the test goes back to the log whatever fails below.
+        const auto ended = qScopeGuard([this] { watch_->end_test(); });
+        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+    }
+
+    void cleanupTestCase()
+    {
+        test::SecretScan scan;
+        scan.add_secret(QStringLiteral("the account password"), PASSWORD);
+        for (const QString& token : service_->built_in_tokens())
+            scan.add_secret(QStringLiteral("a built-in token"), token);
+        test::add_storage_keys(scan, client_->service(), get_computers().value_or(QList<QJsonObject>()));
+        watch_->scan(scan, HOME_PATH(), QStringLiteral(CORVANTIS_TEST_DEVSERVICE));
+        QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
+        QVERIFY(scan.scanned().contains(get_logger().target()));
+        service_.reset();
+        client_.reset();
+        watch_.reset();
+    }
+
+    void a_listing_without_the_record_fails_once_and_lists_again_data()
+    {
+        QTest::addColumn<Listing>("listing");
+        QTest::addColumn<ServiceFault>("fault");
+        // tst_restorelisting covers a computer the service does not know (404).
+        for (const ServiceFault fault :
+             {ServiceFault::Refused, ServiceFault::UntrustedCertificate, ServiceFault::Status401,
+              ServiceFault::Status500, ServiceFault::Stalled, ServiceFault::Malformed, ServiceFault::Truncated,
+              ServiceFault::MissingMembers}) {
+            QTest::addRow("backups, %s", test::fault_name(fault)) << Listing::Backups << fault;
+            QTest::addRow("files, %s", test::fault_name(fault)) << Listing::Files << fault;
+        }
+    }
+    void a_listing_without_the_record_fails_once_and_lists_again()
+    {
+        QFETCH(Listing, listing);
+        QFETCH(ServiceFault, fault);
+        const qint64 id = client_->computer_id();
+        QVERIFY2(service_->apply(fault, test::route::get_computer()), qPrintable(service_->error()));
+        const qsizetype logged_before = general_log().size();
+        const QString status = QString::number(test::status_seen(fault, 200));
+
+        if (listing == Listing::Backups) {
+            SnapshotsThread failing(USER, PASSWORD, id);
+            QSignalSpy loaded(&failing, &SnapshotsThread::loaded);
+            failing.start();
+            QVERIFY(failing.wait(LOAD_TIMEOUT_MS));
+            QCOMPARE(loaded.size(), 1);
+            QVERIFY(loaded.first().at(0).value<QList<QJsonObject>>().isEmpty());
+            QCOMPARE(loaded.first().at(1).toBool(), false);
+            QVERIFY2(general_log()
+                         .mid(logged_before)
+                         .contains(" ERROR Snapshots thread failed. Could not get the computer: response code = "
+                                   + status + "\n"),
+                     qPrintable(general_log().mid(logged_before)));
+
+            QVERIFY2(service_->clear(), qPrintable(service_->error()));
+            SnapshotsThread next(USER, PASSWORD, id);
+            QSignalSpy listed(&next, &SnapshotsThread::loaded);
+            next.start();
+            QVERIFY(next.wait(LOAD_TIMEOUT_MS));
+            QCOMPARE(listed.size(), 1);
+            QCOMPARE(listed.first().at(1).toBool(), true);
+            QCOMPARE(listed.first().at(0).value<QList<QJsonObject>>().size(), 1);
+        } else {
+            SnapshotThread failing(USER, PASSWORD, snapshot_id_, id);
+            QSignalSpy loaded(&failing, &SnapshotThread::loaded);
+            QSignalSpy failed(&failing, &SnapshotThread::failed);
+            failing.start();
+            QVERIFY(failing.wait(LOAD_TIMEOUT_MS));
+            QCOMPARE(loaded.size(), 0);
+            QCOMPARE(failed.size(), 1);
+            QVERIFY2(general_log()
+                         .mid(logged_before)
+                         .contains(" ERROR Snapshot thread failed. Could not get the computer: response code = "
+                                   + status + "\n"),
+                     qPrintable(general_log().mid(logged_before)));
+
+            QVERIFY2(service_->clear(), qPrintable(service_->error()));
+            SnapshotThread next(USER, PASSWORD, snapshot_id_, id);
+            QSignalSpy tree(&next, &SnapshotThread::loaded);
+            QSignalSpy refused(&next, &SnapshotThread::failed);
+            next.start();
+            QVERIFY(next.wait(LOAD_TIMEOUT_MS));
+            QCOMPARE(refused.size(), 0);
+            QCOMPARE(tree.size(), 1);
+            QCOMPARE(tree.first().at(1).toString(), config().get(key::COMPUTER_NAME));
+            const auto map = tree.first().at(0).value<std::shared_ptr<const FolderMap>>();
+            QVERIFY(map && !map->children(u"/").isEmpty());
+        }
+    }
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestServiceFaultsRestore)
+#include "tst_servicefaults_restore.moc"
