@@ -86,7 +86,7 @@ bool any_contains(const QStringList& texts, const QString& fragment)
 class TestEngineFaults : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::SuiteWitness> witness_;
+    std::unique_ptr<test::LeakWatch> witness_;
     std::unique_ptr<test::InitializedClient> client_;
 
     QString log_tail() const { return client_->general_log().right(3000); }
@@ -106,22 +106,22 @@ class TestEngineFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        witness_ = std::make_unique<test::SuiteWitness>();
-        witness_->capture_begin();
+        witness_ = std::make_unique<test::LeakWatch>();
+        witness_->begin_test();
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
         verify_next_pass_succeeds();
-        witness_->capture_end();
+        witness_->end_test();
     }
 
-    void init() { witness_->capture_begin(); }
-    void cleanup() { witness_->capture_end(); }
+    void init() { witness_->begin_test(); }
+    void cleanup() { witness_->end_test(); }
 
     void cleanupTestCase()
     {
-        witness_->capture_end();
+        witness_->end_test();
         if (client_ && client_->ready())
-            witness_->verify_no_secret_leaked(client_->service(), PASSWORD, client_->computer_id());
+            test::verify_no_secret_leaked(*witness_, client_->service(), PASSWORD, client_->computer_id());
         client_.reset();
         witness_.reset();
     }

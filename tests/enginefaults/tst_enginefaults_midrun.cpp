@@ -53,7 +53,7 @@ bool signal_all(const QList<qint64>& pids, int signal)
 class TestMidRunFaults : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::SuiteWitness> witness_;
+    std::unique_ptr<test::LeakWatch> witness_;
     std::unique_ptr<test::InitializedClient> client_;
     // The storage server started again on the address of the one a row killed; it serves the
     // service until the suite ends.
@@ -81,28 +81,28 @@ class TestMidRunFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        witness_ = std::make_unique<test::SuiteWitness>();
-        witness_->capture_begin();
+        witness_ = std::make_unique<test::LeakWatch>();
+        witness_->begin_test();
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
         // No pass starts by itself: each row starts what it needs.
         config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual"));
-        witness_->capture_end();
+        witness_->end_test();
     }
 
-    void init() { witness_->capture_begin(); }
+    void init() { witness_->begin_test(); }
     void cleanup()
     {
         QCOMPARE(wait_for_started_threads(QDeadlineTimer(test::PASS_TIMEOUT_MS)), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        witness_->capture_end();
+        witness_->end_test();
     }
 
     void cleanupTestCase()
     {
-        witness_->capture_end();
+        witness_->end_test();
         if (client_ && client_->ready())
-            witness_->verify_no_secret_leaked(client_->service(), PASSWORD, client_->computer_id());
+            test::verify_no_secret_leaked(*witness_, client_->service(), PASSWORD, client_->computer_id());
         client_.reset();
         storage_again_.reset();
         witness_.reset();

@@ -169,9 +169,7 @@ private slots:
         for (const QString& token : std::as_const(issued_tokens_))
             scan.add_secret(QStringLiteral("an access token"), token);
         test::add_storage_keys(scan, *service_, get_computers().value_or(QList<QJsonObject>()));
-        watch_->scan(scan, HOME_PATH(), QStringLiteral(CORVANTIS_TEST_DEVSERVICE));
-        QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
-        QVERIFY(scan.scanned().contains(get_logger().target()));
+        watch_->verify_nothing_leaked(scan);
         faults_.reset();
         service_.reset();
         home_.reset();

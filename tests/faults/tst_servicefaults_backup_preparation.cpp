@@ -92,9 +92,7 @@ private slots:
         for (const QString& token : service_->built_in_tokens())
             scan.add_secret(QStringLiteral("a built-in token"), token);
         test::add_storage_keys(scan, client_->service(), get_computers().value_or(QList<QJsonObject>()));
-        watch_->scan(scan, HOME_PATH(), QStringLiteral(CORVANTIS_TEST_DEVSERVICE));
-        QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
-        QVERIFY(scan.scanned().contains(get_logger().target()));
+        watch_->verify_nothing_leaked(scan);
         service_.reset();
         client_.reset();
         watch_.reset();

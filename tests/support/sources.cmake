@@ -12,4 +12,6 @@ target_sources(corvantis_testsupport PRIVATE
   signedinhome.cpp signedinhome.h
   devservicefixture.cpp devservicefixture.h
   secretscan.cpp secretscan.h
+  leakwatch.cpp leakwatch.h
+  processtree.cpp processtree.h
 )

@@ -36,11 +36,12 @@ public:
     // The reports received so far.
     QStringList reports() { return reports_.reports(); }
 
-    // Scans the home folder's files (but config.ini, which keeps the access token by design, and
-    // the engine's cache), the output, the command lines (but those of the local service, which
-    // is given its token on its own) and the reports for the secrets added to `scan` and every
-    // access token kept. `service_program` is the local service's executable.
-    void scan(SecretScan& scan, const QString& home_folder, const QString& service_program);
+    // Looks through the files the program wrote in its home folder (but config.ini, which keeps
+    // the access token by design, and the engine's cache), the output, the command lines (but the
+    // local service's, which is given its token on its own) and the reports for the secrets added
+    // to `scan` and every access token kept. Fails the calling test for each one found, and when
+    // the general log was not among what it looked at.
+    void verify_nothing_leaked(SecretScan& scan);
 
 private:
     CommandLineWatcher command_lines_{25};

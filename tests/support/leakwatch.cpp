@@ -1,11 +1,14 @@
 #include "leakwatch.h"
 
 #include "core/config.h"
+#include "core/logger.h"
+#include "core/paths.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QTest>
 
 #include <cstdio>
 
@@ -37,6 +40,7 @@ LeakWatch::~LeakWatch()
 
 void LeakWatch::begin_test()
 {
+    end_test();
     output_ = std::make_unique<StandardOutputCapture>(StandardOutputCapture::Stream::Output);
     error_ = std::make_unique<StandardOutputCapture>(StandardOutputCapture::Stream::Error);
 }
@@ -58,8 +62,10 @@ void LeakWatch::end_test()
     echo(stderr, error);
 }
 
-void LeakWatch::scan(SecretScan& scan, const QString& home_folder, const QString& service_program)
+void LeakWatch::verify_nothing_leaked(SecretScan& scan)
 {
+    const QString home_folder = HOME_PATH();
+    const QByteArray service_program = QByteArrayLiteral(CORVANTIS_TEST_DEVSERVICE);
     for (const QString& token : std::as_const(access_tokens_))
         scan.add_secret(QStringLiteral("an access token"), token);
     QDirIterator files(home_folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -71,12 +77,14 @@ void LeakWatch::scan(SecretScan& scan, const QString& home_folder, const QString
     scan.scan_text(QStringLiteral("standard output"), captured_output_);
     scan.scan_text(QStringLiteral("standard error"), captured_error_);
     for (const QByteArray& line : command_lines_.command_lines()) {
-        if (!line.startsWith(service_program.toLocal8Bit()))
+        if (!line.startsWith(service_program))
             scan.scan_text(QStringLiteral("command line of ") + QString::fromLocal8Bit(line.left(line.indexOf(' '))),
                            line);
     }
     for (const QString& report : reports_.reports())
         scan.scan_text(QStringLiteral("an error report"), report.toUtf8());
+    QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
+    QVERIFY(scan.scanned().contains(get_logger().target()));
 }
 
 void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonObject>& computers)
