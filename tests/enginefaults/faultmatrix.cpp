@@ -79,12 +79,9 @@ QList<qint64> descendants_with(const QByteArray& fragment)
     return found;
 }
 
-void verify_no_secret_leaked(LeakWatch& watch, DevService& service, const QString& password, qint64 computer_id)
+void verify_no_secret_leaked(LeakWatch& watch, DevService& service, const QString& password)
 {
-    SecretScan scan;
-    scan.add_secret(QStringLiteral("the account password"), password);
-    scan.add_secret(QStringLiteral("the built-in token"), service.auth_token());
-    add_storage_keys(scan, service, {QJsonObject{{QStringLiteral("id"), computer_id}}});
+    SecretScan scan = account_secrets(service, password, {service.auth_token()});
     watch.verify_nothing_leaked(scan);
     QVERIFY2(!scan.scanned().filter(QStringLiteral("command line of ")).isEmpty(),
              "no command line of the program's children was seen");

@@ -48,9 +48,9 @@ QString engine_log();
 // The process ids of the running processes below this one whose command line holds `fragment`.
 QList<qint64> descendants_with(const QByteArray& fragment);
 
-// Ends a suite: fails the calling test for any secret of the account, the service or the record of
-// `computer_id` that `watch` finds, or when no command line of the program's children was seen.
-void verify_no_secret_leaked(LeakWatch& watch, DevService& service, const QString& password, qint64 computer_id);
+// Ends a suite: fails the calling test for any secret of the account or the service that `watch`
+// finds, or when no command line of the program's children was seen.
+void verify_no_secret_leaked(LeakWatch& watch, DevService& service, const QString& password);
 
 // The title of the failure notice the control panel shows for these pass outcomes, in order, to a
 // person who has just seen a backup succeed; "-" where it shows none.

@@ -194,7 +194,7 @@ private slots:
     {
         witness_->end_test();
         if (client_ && client_->ready())
-            test::verify_no_secret_leaked(*witness_, client_->service(), PASSWORD, client_->computer_id());
+            test::verify_no_secret_leaked(*witness_, client_->service(), PASSWORD);
         client_.reset();
         witness_.reset();
     }

@@ -179,11 +179,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        test::SecretScan scan;
-        scan.add_secret(QStringLiteral("the account password"), PASSWORD);
-        for (const QString& token : service_->built_in_tokens())
-            scan.add_secret(QStringLiteral("a built-in token"), token);
-        test::add_storage_keys(scan, client_->service(), get_computers().value_or(QList<QJsonObject>()));
+        test::SecretScan scan = test::account_secrets(client_->service(), PASSWORD, service_->built_in_tokens());
         watch_->verify_nothing_leaked(scan);
         service_.reset();
         client_.reset();

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "service/api.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -103,6 +104,16 @@ void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonOb
             }
         }
     }
+}
+
+SecretScan account_secrets(DevService& service, const QString& password, const QStringList& built_in_tokens)
+{
+    SecretScan scan;
+    scan.add_secret(QStringLiteral("the account password"), password);
+    for (const QString& token : built_in_tokens)
+        scan.add_secret(QStringLiteral("a built-in token"), token);
+    add_storage_keys(scan, service, get_computers().value_or(QList<QJsonObject>()));
+    return scan;
 }
 
 }  // namespace corvantis::test

@@ -57,4 +57,8 @@ private:
 // service stores them, to the secrets of the scan.
 void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonObject>& computers);
 
+// The secrets of a suite with one signed-in account: its password, the built-in tokens and the
+// storage keys of the account's computers as `service` stores them.
+SecretScan account_secrets(DevService& service, const QString& password, const QStringList& built_in_tokens);
+
 }  // namespace corvantis::test
