@@ -20,8 +20,8 @@ namespace corvantis::test {
 // of the processes it starts, the error reports it sends (to a recorder, for the life of this
 // object), and its standard output and error, captured around each test and echoed back at the
 // test's end so that the test log still shows them. Each access token that the configuration held
-// at the end of a test is kept. At the end, verify_nothing_leaked() looks through all of it and the files
-// the program wrote in its home folder. The test thread only.
+// at the end of a test is kept. At the end, verify_nothing_leaked() looks through all of it and
+// through the files the program wrote in its home folder. The test thread only.
 class LeakWatch {
 public:
     LeakWatch();
