@@ -27,9 +27,11 @@
 #include "ui/requestfulldiskdialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -138,7 +140,8 @@ const Exhibit EXHIBITS[] = {
          auto dialog = restore_dialog_with_a_tree();
          auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("search_line_edit"));
          search->setText(QStringLiteral("jpg"));
-         emit search->returnPressed();
+         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+         QCoreApplication::sendEvent(search, &enter);
          return dialog;
      }},
     {"restoredialog-restoring",
