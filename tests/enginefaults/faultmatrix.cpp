@@ -1,8 +1,10 @@
 #include "faultmatrix.h"
 
+#include "backupfixture.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
+#include "core/status.h"
 #include "devservicefixture.h"
 #include "panel/failurenotices.h"
 #include "processtree.h"
@@ -52,6 +54,22 @@ bool BackupPass::wait_for_end()
         QTest::qWait(50);
     }
     return false;
+}
+
+QString log_tail(const InitializedClient& client)
+{
+    return client.general_log().right(3000);
+}
+
+void verify_next_pass_succeeds(const InitializedClient& client)
+{
+    const qsizetype before = client.snapshots().size();
+    BackupPass pass;
+    QVERIFY2(pass.wait_for_end(), qPrintable(log_tail(client)));
+    QCOMPARE(pass.outcomes(), QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+    QCOMPARE(client.snapshots().size(), before + 1);
+    QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+    QCOMPARE(get_current_status(), QStringLiteral("Idle"));
 }
 
 QByteArray file_content(const QString& path)

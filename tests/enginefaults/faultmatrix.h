@@ -17,6 +17,7 @@
 namespace corvantis::test {
 
 class DevService;
+class InitializedClient;
 
 // Long enough for a pass of the real engine on a loaded machine; a pass that needs it is a hang.
 constexpr int PASS_TIMEOUT_MS = 180000;
@@ -39,6 +40,11 @@ struct BackupPass {
     QSignalSpy space_limits;
     QSignalSpy ended;
 };
+
+// The end of the client's general log, to show when a pass goes wrong.
+QString log_tail(const InitializedClient& client);
+// The fault is gone: a pass with the real engine succeeds, adds a snapshot and leaves "Idle".
+void verify_next_pass_succeeds(const InitializedClient& client);
 
 // The whole file, or nothing when it cannot be read.
 QByteArray file_content(const QString& path);

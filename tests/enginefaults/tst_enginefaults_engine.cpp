@@ -89,19 +89,7 @@ class TestEngineFaults : public QObject {
     std::unique_ptr<test::LeakWatch> witness_;
     std::unique_ptr<test::InitializedClient> client_;
 
-    QString log_tail() const { return client_->general_log().right(3000); }
-
-    // The fault is gone: a pass with the real engine succeeds and adds a snapshot.
-    void verify_next_pass_succeeds()
-    {
-        const qsizetype before = client_->snapshots().size();
-        test::BackupPass pass;
-        QVERIFY2(pass.wait_for_end(), qPrintable(log_tail()));
-        QCOMPARE(pass.outcomes(), QList<Outcome>{Outcome::Succeeded});
-        QCOMPARE(client_->snapshots().size(), before + 1);
-        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
-        QCOMPARE(get_current_status(), IDLE);
-    }
+    QString log_tail() const { return test::log_tail(*client_); }
 
 private slots:
     void initTestCase()
@@ -110,7 +98,7 @@ private slots:
         witness_->begin_test();
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        verify_next_pass_succeeds();
+        test::verify_next_pass_succeeds(*client_);
         witness_->end_test();
     }
 
@@ -194,7 +182,7 @@ private slots:
         else
             QVERIFY2(any_contains(reports, report), qPrintable(reports.join('\n')));
 
-        verify_next_pass_succeeds();
+        test::verify_next_pass_succeeds(*client_);
     }
 
     void an_engine_killed_mid_backup_fails_only_its_pass()
@@ -226,7 +214,7 @@ private slots:
                     .contains(" INFO Backup process finished (backup_terminated=False, backup_finished=False).\n"));
         QVERIFY(QFile::remove(large));
         config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
-        verify_next_pass_succeeds();
+        test::verify_next_pass_succeeds(*client_);
     }
 
     void a_broken_engine_fails_the_restore_listing_data()

@@ -59,7 +59,7 @@ class TestMidRunFaults : public QObject {
     // service until the suite ends.
     std::unique_ptr<QProcess> storage_again_;
 
-    QString log_tail() const { return client_->general_log().right(3000); }
+    QString log_tail() const { return test::log_tail(*client_); }
     QByteArray storage_server() const { return "serve restic " + client_->service().storage_dir().toUtf8(); }
 
     // The fault is gone: Backup Now runs a pass with the real engine that succeeds and adds a

@@ -141,20 +141,8 @@ class TestStorageFaults : public QObject {
     std::unique_ptr<test::LeakWatch> witness_;
     std::unique_ptr<test::InitializedClient> client_;
 
-    QString log_tail() const { return client_->general_log().right(3000); }
+    QString log_tail() const { return test::log_tail(*client_); }
     QString newest_snapshot() const { return client_->snapshots().last().toObject().value("id").toString(); }
-
-    // The fault is gone: a pass with the real engine succeeds and adds a snapshot.
-    void verify_next_pass_succeeds()
-    {
-        const qsizetype before = client_->snapshots().size();
-        test::BackupPass pass;
-        QVERIFY2(pass.wait_for_end(), qPrintable(log_tail()));
-        QCOMPARE(pass.outcomes(), QList<Outcome>{Outcome::Succeeded});
-        QCOMPARE(client_->snapshots().size(), before + 1);
-        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
-        QCOMPARE(get_current_status(), IDLE);
-    }
 
     // Lists the backups and loads the newest one, as the restore dialog does; whether both worked.
     bool listing_loads(const QString& snapshot_id)
@@ -183,7 +171,7 @@ private slots:
         witness_->begin_test();
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        verify_next_pass_succeeds();
+        test::verify_next_pass_succeeds(*client_);
         witness_->end_test();
     }
 
@@ -274,7 +262,7 @@ private slots:
         else
             QVERIFY2(any_contains(reports, report), qPrintable(reports.join('\n')));
 
-        verify_next_pass_succeeds();
+        test::verify_next_pass_succeeds(*client_);
         QVERIFY(this->listing_loads(newest_snapshot()));
     }
 };
