@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     const double client = cpu_seconds(RUSAGE_SELF) - client_before;
     const double engine = cpu_seconds(RUSAGE_CHILDREN) - engine_before;
     const StatusWriteWatch::Moments writes = watch.moments();
-    thread.cancel();
+    thread.request_stop();
     thread.wait();
 
     const double minutes = static_cast<double>(seconds_ms) / 60000.0;

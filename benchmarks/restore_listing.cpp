@@ -238,7 +238,7 @@ int main(int argc, char** argv)
     qint64 ready = -1;
     {
         LoadWatch watch(clock);
-        SnapshotThread thread(QStringLiteral("alice"), PASSWORD, snapshot_id, setup.computer_id());
+        SnapshotThread thread(PASSWORD, snapshot_id, setup.computer_id());
         QObject::connect(
             &thread, &SnapshotThread::loaded, &thread,
             [&](std::shared_ptr<const FolderMap> loaded, const QString&) {

@@ -3,7 +3,7 @@
 #include "account/changepasswordthread.h"
 #include "core/logger.h"
 #include "core/paths.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "ui/interaction.h"
 #include "ui/loadingdialog.h"
 #include "ui_changepassworddialog.h"

@@ -3,17 +3,16 @@
 namespace corvantis {
 
 ChangePasswordThread::ChangePasswordThread(const QString& username, const QString& password,
-                                           const QString& new_password, const QString& confirm_new_password,
-                                           QObject* parent)
-    : QThread(parent)
+                                           const QString& new_password, const QString& confirm_new_password)
+    : Worker(QStringLiteral("password change thread"))
     , request_{username, password, new_password, confirm_new_password}
 {
 }
 
-void ChangePasswordThread::run()
+void ChangePasswordThread::work()
 {
     const PasswordChangeOutcome outcome = change_account_password(request_);
-    emit change_finished(outcome.success, outcome.message);
+    report(&ChangePasswordThread::change_finished, outcome.success, outcome.message);
 }
 
 }  // namespace corvantis

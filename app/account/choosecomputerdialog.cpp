@@ -6,7 +6,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "ui/style.h"
 #include "ui_choosecomputerdialog.h"
 
@@ -14,12 +14,9 @@
 
 namespace corvantis {
 
-ChooseComputerDialog::ChooseComputerDialog(const QString& username, const QString& password, const QString& heading,
-                                           QWidget* parent)
+ChooseComputerDialog::ChooseComputerDialog(const QString& heading, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::ChooseComputerDialog>())
-    , username_(username)
-    , password_(password)
 {
     ui_->setupUi(this);
     style::apply_look(*this);

@@ -19,8 +19,7 @@ namespace corvantis {
 class ChooseComputerDialog : public QDialog {
     Q_OBJECT
 public:
-    ChooseComputerDialog(const QString& username, const QString& password, const QString& heading,
-                         QWidget* parent = nullptr);
+    explicit ChooseComputerDialog(const QString& heading, QWidget* parent = nullptr);
     ~ChooseComputerDialog() override;
 
     std::optional<qint64> computer_id() const { return computer_id_; }
@@ -31,8 +30,6 @@ private:
     void retranslate();
 
     std::unique_ptr<Ui::ChooseComputerDialog> ui_;
-    const QString username_;
-    const QString password_;
     std::optional<qint64> computer_id_;
 };
 

@@ -13,7 +13,7 @@ namespace corvantis {
 // repeats when the service has lost the computer. Runs on a worker thread (the initialisation
 // thread or the backup thread), never on the GUI thread: every call here waits for the service or
 // the engine. Failures come back as texts for the user; the ones the user cannot see are logged
-// and sent as error reports. A worker asked to stop (engine/stoprequest.h) ends the set-up at the
+// and sent as error reports. A worker asked to stop (core/stoprequest.h) ends the set-up at the
 // next step, reports nothing and gets a failure text back.
 
 // Waits between two attempts to create a repository. Returns false when the caller is being

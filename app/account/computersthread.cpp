@@ -4,10 +4,15 @@
 
 namespace corvantis {
 
-void ComputersThread::run()
+ComputersThread::ComputersThread()
+    : Worker(QStringLiteral("computers thread"))
+{
+}
+
+void ComputersThread::work()
 {
     const std::optional<QList<QJsonObject>> records = get_computers();
-    emit listed(records.value_or(QList<QJsonObject>()), records.has_value());
+    report(&ComputersThread::listed, records.value_or(QList<QJsonObject>()), records.has_value());
 }
 
 }  // namespace corvantis

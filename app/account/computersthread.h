@@ -1,24 +1,25 @@
 #pragma once
 
+#include "core/worker.h"
+
 #include <QJsonObject>
 #include <QList>
-#include <QThread>
 
 namespace corvantis {
 
-// Fetches the account's computer records off the GUI thread, so that a window that offers them
-// keeps its event loop (and the heartbeat) running meanwhile. listed reports the records, or
+// Fetches the account's computer records, a worker (core/worker.h), so that a window that offers
+// them keeps its event loop (and the heartbeat) running meanwhile. listed reports the records, or
 // ok false when no list came back.
-class ComputersThread : public QThread {
+class ComputersThread final : public Worker {
     Q_OBJECT
 public:
-    using QThread::QThread;
+    ComputersThread();
 
 signals:
     void listed(const QList<QJsonObject>& records, bool ok);
 
 protected:
-    void run() override;
+    void work() override;
 };
 
 }  // namespace corvantis

@@ -6,7 +6,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "ui/interaction.h"
 #include "ui/loadingdialog.h"
 #include "ui/pixmap.h"
@@ -38,7 +38,7 @@ LoginDialog::LoginDialog(const Options& options)
     busy_ = new LoadingDialog(this, reauthenticating_text(), reauthenticating_text());
     ui_->setupUi(this);
     style::apply_look(*this);
-    retranslateUi();
+    retranslate();
 
     const int language = ui_->language_combo_box->findText(config().get(key::LANGUAGE));
     if (language >= 0)
@@ -114,10 +114,10 @@ void LoginDialog::on_language_select()
 {
     config().set(key::LANGUAGE, ui_->language_combo_box->currentText());
     update_locale();
-    retranslateUi();
+    retranslate();
 }
 
-void LoginDialog::retranslateUi()
+void LoginDialog::retranslate()
 {
     setWindowTitle(default_title());
     ui_->language_label->setText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Language")));

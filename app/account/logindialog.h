@@ -47,7 +47,7 @@ public:
     void accept(bool success);
     void set_elements_enabled(bool value);
     void on_language_select();
-    void retranslateUi();
+    void retranslate();
 
 private:
     QString default_title() const;

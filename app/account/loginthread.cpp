@@ -4,17 +4,18 @@
 
 namespace corvantis {
 
-LoginThread::LoginThread(const QString& username, const QString& password, bool reauth, QObject* parent)
-    : QThread(parent)
+LoginThread::LoginThread(const QString& username, const QString& password, bool reauth)
+    : Worker(QStringLiteral("sign-in thread"))
     , username_(username)
     , password_(password)
     , reauth_(reauth)
 {
 }
 
-void LoginThread::run()
+void LoginThread::work()
 {
-    emit attempt_finished(sign_in(username_, password_, reauth_));
+    const bool signed_in = sign_in(username_, password_, reauth_);
+    report(&LoginThread::attempt_finished, signed_in);
 }
 
 }  // namespace corvantis

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "core/worker.h"
+
 #include <QString>
-#include <QThread>
 
 namespace corvantis {
 
-// Runs one sign-in attempt (account/signin.h) off the GUI thread and reports it with
-// attempt_finished, queued to the thread that connected. The attempt's signal has a name of its
-// own so that QThread::finished stays free for the owner's clean-up.
-class LoginThread : public QThread {
+// Runs one sign-in attempt (account/signin.h), a worker (core/worker.h), and reports it with
+// attempt_finished. A stop request does not cut the attempt short: it ends within the service
+// call's time-out and then reports nothing.
+class LoginThread final : public Worker {
     Q_OBJECT
 public:
-    LoginThread(const QString& username, const QString& password, bool reauth, QObject* parent = nullptr);
+    LoginThread(const QString& username, const QString& password, bool reauth);
 
 signals:
     void attempt_finished(bool success);
 
 protected:
-    void run() override;
+    void work() override;
 
 private:
     const QString username_;

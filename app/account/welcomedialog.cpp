@@ -8,7 +8,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "restore/restoredialog.h"
 #include "ui/interaction.h"
 #include "ui/pixmap.h"
@@ -24,7 +24,6 @@ WelcomeDialog::WelcomeDialog(const QString& username, const QString& password, Q
     , ui_(std::make_unique<Ui::WelcomeDialog>())
     , username_(username)
     , password_(password)
-    , initialize_thread_(new InitializeThread(username, password))
 {
     ui_->setupUi(this);
     style::apply_look(*this);
@@ -33,12 +32,6 @@ WelcomeDialog::WelcomeDialog(const QString& username, const QString& password, Q
     ui_->account_label->setText(translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Account: ")) + username_);
     ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20));
 
-    // The thread's initialized follows every run, also a failed one, and may already be on its way
-    // when the error arrives: only a run without error accepts.
-    connect(initialize_thread_, &InitializeThread::initialized, this, [this] {
-        if (!failed_)
-            accept();
-    });
     connect(ui_->start_backing_up_button, &QPushButton::pressed, this, &WelcomeDialog::initialize);
     connect(ui_->terms_of_service_label, &QLabel::linkActivated, this, [] { open_url(TERMS_URL()); });
     connect(ui_->restore_files_label, &QLabel::linkActivated, this, &WelcomeDialog::restore_files);
@@ -62,20 +55,25 @@ WelcomeDialog::WelcomeDialog(const QString& username, const QString& password, Q
 
 WelcomeDialog::~WelcomeDialog()
 {
-    // A thread that never started has no end to delete it.
-    if (!started_)
-        delete initialize_thread_;
+    if (initialize_thread_)
+        initialize_thread_->request_stop();
 }
 
 void WelcomeDialog::initialize()
 {
-    if (started_)
+    if (initialize_thread_)
         return;
     setEnabled(false);
     setWindowTitle(
         translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Initializing. Please Wait (up to 5 min)...")));
+    initialize_thread_ = new InitializeThread(username_, password_);
     connect(initialize_thread_, &InitializeThread::error_signal, this, &WelcomeDialog::show_error_msg);
-    started_ = true;
+    // The thread's initialized follows every run, also a failed one, and may already be on its way
+    // when the error arrives: only a run without error accepts.
+    connect(initialize_thread_, &InitializeThread::initialized, this, [this] {
+        if (!failed_)
+            accept();
+    });
     start_worker(initialize_thread_);
 }
 
@@ -89,12 +87,12 @@ void WelcomeDialog::show_error_msg(const QString& msg)
 void WelcomeDialog::restore_files()
 {
     ChooseComputerDialog choice(
-        username_, password_,
         translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Choose the computer you want to restore from.")),
         this);
     if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
         return;
-    RestoreDialog restore(username_, password_, *choice.computer_id(), this);
+    // Nothing is stored yet: the password just typed opens the repositories.
+    RestoreDialog restore(password_, *choice.computer_id(), this);
     exec_dialog(restore);
 }
 

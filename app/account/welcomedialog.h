@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -16,7 +17,8 @@ class InitializeThread;
 // before), and on Start Backing Up runs the first-time set-up on its worker thread. Accepted when
 // the set-up succeeded; after a failure the person is told and the dialog is rejected, which ends
 // the program. A Restore Files link appears once the account's computers are known to exist.
-// GUI thread only. The set-up thread is never destroyed while it runs: it deletes itself when done.
+// GUI thread only. The set-up runs on a worker (core/worker.h) that the dialog asks to stop when
+// it goes first.
 class WelcomeDialog : public QDialog {
     Q_OBJECT
 public:
@@ -33,8 +35,7 @@ private:
     std::unique_ptr<Ui::WelcomeDialog> ui_;
     const QString username_;
     const QString password_;
-    InitializeThread* initialize_thread_;
-    bool started_ = false;
+    QPointer<InitializeThread> initialize_thread_;
     bool failed_ = false;
 };
 

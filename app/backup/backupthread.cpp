@@ -58,18 +58,12 @@ QString type_name_of(const std::exception& error)
 
 }  // namespace
 
-BackupThread::BackupThread(bool force_run, QObject* parent, std::chrono::milliseconds pass_pause)
-    : QThread(parent)
+BackupThread::BackupThread(bool force_run, std::chrono::milliseconds pass_pause)
+    : Worker(QStringLiteral("backup thread"))
     , pass_pause_(pass_pause)
     , force_run_(force_run)
     , status_updated_at_(std::chrono::steady_clock::now())
 {
-}
-
-BackupThread::~BackupThread()
-{
-    cancel();
-    join_stopped_worker(*this, QStringLiteral("backup thread"));
 }
 
 bool BackupThread::backup_recurring() const
@@ -89,15 +83,14 @@ void BackupThread::stop_backup()
     // A stop that arrives after the run has ended must change nothing.
     if (!process_)
         return;
-    if (!stop_.requested() && !initial_selected_files_.isEmpty())
+    if (!stopping() && !initial_selected_files_.isEmpty())
         save_selected_files(initial_selected_files_);
     process_->terminate();
     backup_terminated_ = true;
 }
 
-void BackupThread::cancel()
+void BackupThread::interrupt()
 {
-    stop_.request();
     // Under the lock that the start of the backup child holds: a child is either refused or ended.
     QMutexLocker lock(&mutex_);
     if (process_)
@@ -106,27 +99,18 @@ void BackupThread::cancel()
 
 void BackupThread::throw_if_cancelled() const
 {
-    if (stop_.requested())
+    if (stopping())
         throw CycleCancelled();
-}
-
-template <typename Signal>
-void BackupThread::emit_unless_cancelled(Signal signal)
-{
-    if (!stop_.requested())
-        emit(this->*signal)();
 }
 
 void BackupThread::report_outcome(Outcome outcome)
 {
     outcome_reported_ = true;
-    if (!stop_.requested())
-        emit pass_ended(outcome);
+    report(&BackupThread::pass_ended, outcome);
 }
 
-void BackupThread::run()
+void BackupThread::work()
 {
-    const ScopedStopRequest stop_scope(stop_);
     try {
         run_passes();
     } catch (const CycleCancelled&) {
@@ -137,17 +121,17 @@ void BackupThread::run()
 void BackupThread::run_passes()
 {
     Logger& logger = get_logger();
-    while (!stop_.requested()) {
+    while (!stopping()) {
         load_config();
         if (!force_run_ && !backup_recurring()) {
             get_logger().info(QStringLiteral("Skipped backup (on 'Manual')."));
-            if (!stop_.pause(pass_pause_))
+            if (!pause(pass_pause_))
                 return;
             continue;
         }
         if (const std::optional<QDateTime> until = backups_paused_until(); until && !force_run_) {
             get_logger().info(QStringLiteral("Skipped backup (paused until %1).").arg(until->toString(Qt::ISODate)));
-            if (!stop_.pause(pass_pause_))
+            if (!pause(pass_pause_))
                 return;
             continue;
         }
@@ -157,18 +141,18 @@ void BackupThread::run_passes()
         } catch (const ApiError&) {
             update_status(QString(), idle_text());
             logger.error(QStringLiteral("Backup api error."));
-            emit_unless_cancelled(&BackupThread::backup_complete);
-            emit_unless_cancelled(&BackupThread::api_error);
+            report(&BackupThread::backup_complete);
+            report(&BackupThread::api_error);
         } catch (const NotEnoughSpaseAtStorage&) {
             throw_if_cancelled();
             logger.info(QStringLiteral("Not enough of space left (quota)."));
-            emit_unless_cancelled(&BackupThread::space_limit);
+            report(&BackupThread::space_limit);
             report_outcome(Outcome::QuotaExhausted);
         } catch (const ServiceConnectionError& error) {
             update_status(QString(), idle_text());
             logger.error(QStringLiteral("Backup connection error."));
             sentry::capture_exception(QStringLiteral("ConnectionError"), error.message);
-            emit_unless_cancelled(&BackupThread::backup_complete);
+            report(&BackupThread::backup_complete);
             report_outcome(Outcome::ServiceUnreachable);
         } catch (const CycleError& error) {
             handle_unexpected_error(error.type_name(), error.message());
@@ -176,7 +160,7 @@ void BackupThread::run_passes()
             handle_unexpected_error(type_name_of(error), QString::fromLocal8Bit(error.what()));
         }
         force_run_ = false;
-        if (!stop_.pause(pass_pause_))
+        if (!pause(pass_pause_))
             return;
     }
 }
@@ -189,7 +173,7 @@ void BackupThread::handle_unexpected_error(const QString& type_name, const QStri
     // window showing a backup in progress, and the next pass comes as usual.
     end_engine_child();
     update_status(QString(), idle_text());
-    emit_unless_cancelled(&BackupThread::backup_complete);
+    report(&BackupThread::backup_complete);
     // A pass whose backup has already been reported (it succeeded, say, and the maintenance
     // request after it failed) is not reported a second time.
     if (!outcome_reported_)
@@ -268,7 +252,7 @@ BackupThread::Prepared BackupThread::pre_backup()
         throw_if_cancelled();
         if (registration.record) {
             create_restic_repo_or_die(*registration.record, *credentials.password,
-                                      [this](std::chrono::milliseconds duration) { return stop_.pause(duration); });
+                                      [this](std::chrono::milliseconds duration) { return pause(duration); });
             throw_if_cancelled();
             config().set(key::COMPUTER_ID,
                          QString::number(registration.record->value(QStringLiteral("id")).toInteger()));
@@ -387,7 +371,7 @@ void BackupThread::post_backup(const RunResult& result)
         update_status(QString(), QString(), time_text);
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
-    emit_unless_cancelled(&BackupThread::backup_complete);
+    report(&BackupThread::backup_complete);
     if (!terminated)
         report_outcome(result.finished ? Outcome::Succeeded : Outcome::Failed);
     {

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/constants.h"
+#include "core/worker.h"
 #include "engine/engineprocess.h"
-#include "engine/stoprequest.h"
 
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
-#include <QThread>
 
 #include <chrono>
 #include <memory>
@@ -16,28 +15,23 @@
 namespace corvantis {
 
 // Backs this computer up once per pass and pauses an hour between passes, for as long as the
-// program runs. It reports through the status files and its three signals, never through a widget.
+// program runs: a worker (core/worker.h). It reports through the status files and its signals,
+// never through a widget.
 //
-// The window replaces a thread by calling cancel(): from then on the thread starts no engine
+// The window replaces a thread by asking it to stop: from then on the thread starts no engine
 // child, writes no status text, emits nothing and saves no setting; it ends as soon as the step it
 // is in returns (a service call within its time-out; a pause or an engine command at once, the
-// engine child being asked to end). The end of the program (request_program_stop) cancels it too.
-//
-// The owner deletes the thread once it has finished, never while it runs. The destructor cancels
-// and waits a bounded time (join_stopped_worker).
-class BackupThread : public QThread {
+// engine child being asked to end at once). The end of the program stops it the same way.
+class BackupThread final : public Worker {
     Q_OBJECT
 public:
-    explicit BackupThread(bool force_run = false, QObject* parent = nullptr,
+    explicit BackupThread(bool force_run = false,
                           std::chrono::milliseconds pass_pause = std::chrono::seconds(SLEEP_SECONDS));
-    ~BackupThread() override;
 
     // Whether an engine backup child belongs to the current cycle. GUI thread.
     bool backup_running();
     // Stops the running engine child; the cycle still cleans up and reports. GUI thread.
     void stop_backup();
-    // Ends the thread for good, wherever it is. Any thread.
-    void cancel();
 
     bool backup_recurring() const;
 
@@ -54,7 +48,9 @@ signals:
     void pass_ended(corvantis::BackupThread::Outcome outcome);
 
 protected:
-    void run() override;
+    void work() override;
+    // Ends the running engine child under the lock its start holds: a child is refused or ended.
+    void interrupt() override;
 
 private:
     struct RunResult {
@@ -91,13 +87,11 @@ private:
 
     void handle_unexpected_error(const QString& type_name, const QString& message);
     void end_engine_child();
-    // Throws CycleCancelled once cancel() has been called; every step that starts a child, writes a
-    // status text, saves a setting or emits asks first.
+    // Throws CycleCancelled once a stop has been requested; every step that starts a child,
+    // writes a status text, saves a setting or emits asks first.
     void throw_if_cancelled() const;
-    // Emits pass_ended once per pass, unless cancelled.
+    // Emits pass_ended once per pass, unless stopped.
     void report_outcome(Outcome outcome);
-    template <typename Signal>
-    void emit_unless_cancelled(Signal signal);
 
     const std::chrono::milliseconds pass_pause_;
     bool force_run_;
@@ -109,8 +103,6 @@ private:
     std::unique_ptr<EngineProcess> process_;
     bool backup_terminated_ = false;
     QString initial_selected_files_;
-
-    StopRequest stop_;
 };
 
 }  // namespace corvantis

@@ -1,5 +1,6 @@
 target_sources(corvantis_logic PRIVATE
   core/atomicfile.cpp core/atomicfile.h
+  core/backgroundcall.cpp core/backgroundcall.h
   core/changedfile.cpp core/changedfile.h
   core/clock.cpp core/clock.h
   core/config.cpp core/config.h
@@ -18,5 +19,6 @@ target_sources(corvantis_logic PRIVATE
   core/sizetext.cpp core/sizetext.h
   core/status.cpp core/status.h
   core/translator.cpp core/translator.h
-  core/workerthreads.cpp core/workerthreads.h
+  core/stoprequest.cpp core/stoprequest.h
+  core/worker.cpp core/worker.h
 )

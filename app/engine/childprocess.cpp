@@ -1,6 +1,6 @@
 #include "engine/childprocess.h"
 
-#include "engine/stoprequest.h"
+#include "core/stoprequest.h"
 #include "platform/processflags.h"
 
 #include <QDeadlineTimer>

@@ -20,7 +20,7 @@ namespace corvantis {
 // terminate() alone may be called from any other thread: the child's process id is signalled
 // under a lock that the reading thread also holds whenever the child could be reaped, so a
 // termination never reaches a process id that the system has already handed to someone else.
-// The owning thread's stop request (engine/stoprequest.h) is obeyed like terminate(): a child is
+// The owning thread's stop request (core/stoprequest.h) is obeyed like terminate(): a child is
 // not started once it is made, and a child asked to end is killed when it has not ended within
 // the grace time while the owner waits for it.
 class EngineProcess {

@@ -6,9 +6,8 @@ target_sources(corvantis_logic PRIVATE
   engine/engineprocess.cpp engine/engineprocess.h
   engine/finishedrun.cpp engine/finishedrun.h
   engine/resticcommands.cpp engine/resticcommands.h
+  engine/repositoryaccess.cpp engine/repositoryaccess.h
   engine/restorefilter.cpp engine/restorefilter.h
   engine/resticenv.cpp engine/resticenv.h
-  engine/stoppablethread.cpp engine/stoppablethread.h
-  engine/stoprequest.cpp engine/stoprequest.h
   engine/subprocess.cpp engine/subprocess.h
 )

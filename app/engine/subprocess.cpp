@@ -1,7 +1,7 @@
 #include "engine/subprocess.h"
 
+#include "core/stoprequest.h"
 #include "engine/childprocess.h"
-#include "engine/stoprequest.h"
 
 #include <QProcess>
 

@@ -27,7 +27,7 @@ using SubprocessResult = std::variant<FinishedRun, std::unique_ptr<EngineProcess
 
 // Starts the engine with the argument vector and the complete child environment. A non-zero exit
 // status is returned like any other; an engine that cannot be started gives a run (or child)
-// that says so. Both modes obey the calling thread's stop request (engine/stoprequest.h): nothing
+// that says so. Both modes obey the calling thread's stop request (core/stoprequest.h): nothing
 // starts once it is made, and a waiting run asks its child to end.
 SubprocessResult _run_command_as_subprocess(const QStringList& command, const QProcessEnvironment& environment,
                                             SubprocessType subprocess_type = SubprocessType::Run,

@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "core/paths.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "panel/prunethread.h"
 #include "panel/unlockthread.h"
 #include "ui/interaction.h"

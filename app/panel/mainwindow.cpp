@@ -6,11 +6,10 @@
 #include "core/config.h"
 #include "core/constants.h"
 #include "core/deployment.h"
-#include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "panel/developerdialog.h"
 #include "panel/settingsdialog.h"
 #include "panel/statusthread.h"
@@ -38,7 +37,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     Logger& logger = get_logger();
     ui_->setupUi(this);
     style::apply_look(*this);
-    retranslateUi();
+    retranslate();
     logger.info(QStringLiteral("Inside MainWindow"));
 
     setWindowIcon(QIcon(LOGO_PATH()));
@@ -81,9 +80,8 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    status_thread_->request_stop();
-    status_thread_->wait();
-    delete status_thread_;
+    if (status_thread_)
+        status_thread_->request_stop();
     release_backup_thread();
 }
 
@@ -91,7 +89,7 @@ void MainWindow::launch_status_thread()
 {
     status_thread_ = new StatusThread;
     connect(status_thread_, &StatusThread::update_status, this, &MainWindow::update_status);
-    status_thread_->start();
+    start_worker(status_thread_);
 }
 
 void MainWindow::launch_backup_thread(bool force_run)
@@ -115,7 +113,7 @@ void MainWindow::release_backup_thread()
     if (!backup_thread_)
         return;
     disconnect(backup_thread_, nullptr, this, nullptr);
-    backup_thread_->cancel();
+    backup_thread_->request_stop();
     backup_thread_ = nullptr;
 }
 
@@ -207,17 +205,19 @@ void MainWindow::stop_backup()
 void MainWindow::open_settings()
 {
     SettingsDialog dialog(this);
+    connect(&dialog, &SettingsDialog::language_changed, this, &MainWindow::retranslate);
+    connect(&dialog, &SettingsDialog::backup_stop_needed, this, &MainWindow::stop_backup);
+    connect(&dialog, &SettingsDialog::backup_start_needed, this, &MainWindow::toggle_backup);
     exec_dialog(dialog);
 }
 
 void MainWindow::open_restore_files()
 {
-    const QString username = config().get(key::USERNAME);
-    if (!verify_password(username))
+    if (!verify_password(config().get(key::USERNAME)))
         return;
-    // The stored password opens the repositories, whatever was typed to verify.
-    const QString password = get_password_from_keyring().value_or(QString());
-    RestoreDialog dialog(username, password, config().get(key::COMPUTER_ID).toLongLong());
+    // The stored password opens the repositories, whatever was typed to verify; the dialog's
+    // workers read it, never this thread.
+    RestoreDialog dialog(std::nullopt, config().get(key::COMPUTER_ID).toLongLong());
     exec_dialog(dialog);
 }
 
@@ -273,7 +273,7 @@ void MainWindow::quit_application()
     QCoreApplication::exit(0);
 }
 
-void MainWindow::retranslateUi()
+void MainWindow::retranslate()
 {
     setWindowTitle(translate(QStringLiteral("MainWindow"), QStringLiteral("Corvantis Control Panel")));
     ui_->logout_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Logout")));
@@ -297,7 +297,7 @@ void MainWindow::retranslateUi()
     // The next refresh sets every text it decides again, in the language now chosen.
     shown_.reset();
     if (tray_)
-        tray_->retranslateUi();
+        tray_->retranslate();
 }
 
 }  // namespace corvantis

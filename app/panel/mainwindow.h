@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 
 #include <memory>
 
@@ -27,9 +28,9 @@ class SystemTrayIcon;
 //
 // It never ends the process itself: quit, a refused re-authentication and an exhausted quota end
 // the event loop with status 0, logout with APPLICATION_RESTART_CODE, and the program stops what
-// still runs afterwards. Destroying the window asks both threads to stop and never destroys a
-// running thread: a backup thread still busy deletes itself when it has finished, and the end of
-// the program waits for it (core/workerthreads.h). GUI thread only.
+// still runs afterwards. Destroying the window asks both workers to stop and lets go of them: each
+// deletes itself when it has finished, and the end of the program waits for it (core/worker.h).
+// GUI thread only.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -50,7 +51,7 @@ public:
     // From the tray: pauses the scheduled backups (and stops one that runs), or resumes them.
     void pause_backups_for(corvantis::PauseLength length);
     void resume_paused_backups();
-    void retranslateUi();
+    void retranslate();
 
     SystemTrayIcon* tray() const { return tray_; }
     BackupThread* backup_thread() const { return backup_thread_; }
@@ -68,7 +69,7 @@ private:
     PanelStatus status_;
     FailureNotices failure_notices_;
     std::optional<PanelView> shown_;
-    StatusThread* status_thread_ = nullptr;
+    QPointer<StatusThread> status_thread_;
     BackupThread* backup_thread_ = nullptr;
     SystemTrayIcon* tray_ = nullptr;
     QShortcut* developer_dialog_shortcut_ = nullptr;

@@ -2,22 +2,27 @@
 
 #include "core/paths.h"
 #include "engine/apirestic.h"
-#include "panel/repositoryaccess.h"
+#include "engine/repositoryaccess.h"
 
 #include <QDir>
 
 namespace corvantis {
 
-void PruneThread::run()
+PruneThread::PruneThread()
+    : Worker(QStringLiteral("prune thread"))
 {
-    const std::optional<RepositoryAccess> repository = this_computer_repository();
-    if (!repository) {
-        emit pruned(false);
+}
+
+void PruneThread::work()
+{
+    const RepositoryAccess repository = this_computer_repository(QStringLiteral("Prune failed."));
+    if (!repository.ready()) {
+        report(&PruneThread::pruned, false);
         return;
     }
-    const bool pruned_ok = run_prune(repository->computer, repository->password).succeeded();
+    const bool pruned_ok = run_prune(repository.computer(), repository.password).succeeded();
     QDir(CACHE_PATH()).removeRecursively();
-    emit pruned(pruned_ok);
+    report(&PruneThread::pruned, pruned_ok);
 }
 
 }  // namespace corvantis

@@ -8,17 +8,15 @@
 #include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
-#include "core/sizetext.h"
-#include "core/status.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
-#include "panel/mainwindow.h"
-#include "panel/systemtrayicon.h"
+#include "core/worker.h"
+#include "panel/backupinheritance.h"
 #include "platform/platformidentity.h"
 #include "restore/restoredialog.h"
 #include "service/api.h"
-#include "ui/backgroundcall.h"
+#include "ui/busycall.h"
 #include "ui/interaction.h"
+#include "ui/loadingdialog.h"
 #include "ui/style.h"
 #include "ui_settingsdialog.h"
 
@@ -38,14 +36,13 @@ void select_text(QComboBox& box, const QString& text)
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(MainWindow* main_window)
-    : QDialog(main_window)
+SettingsDialog::SettingsDialog(QWidget* parent)
+    : QDialog(parent)
     , ui_(std::make_unique<Ui::SettingsDialog>())
-    , main_window_(main_window)
 {
     ui_->setupUi(this);
     style::apply_look(*this);
-    retranslateUi();
+    retranslate();
     setWindowIcon(QIcon(LOGO_PATH()));
     populate_settings();
 
@@ -161,86 +158,74 @@ void SettingsDialog::exclusions_remove()
 
 void SettingsDialog::accept()
 {
+    const QString language_before = config().get(key::LANGUAGE);
     const SettingsValues values = shown_values();
     save_settings(values);
     update_locale();
-    main_window_->retranslateUi();
-    if (main_window_->tray())
-        main_window_->tray()->retranslateUi();
+    if (config().get(key::LANGUAGE) != language_before)
+        emit language_changed();
     update_computer_name_online(values.computer_name);
-    get_logger().info(QStringLiteral("Settings saved."));
-    QDialog::accept();
 }
 
 void SettingsDialog::update_computer_name_online(const QString& computer_name)
 {
     const QString username = config().get(key::USERNAME);
     const qint64 computer_id = config().get(key::COMPUTER_ID).toLongLong();
-    call_in_background<bool>(this, QString(), [username, computer_id, computer_name] {
-        return update_computer(username, get_password_from_keyring().value_or(QString()), computer_id,
-                               {{QStringLiteral("name"), computer_name}});
-    });
+    call_with_busy_notice<bool>(
+        this, QString(), QStringLiteral("computer name call"),
+        [username, computer_id, computer_name] {
+            return update_computer(username, get_password_from_keyring().value_or(QString()), computer_id,
+                                   {{QStringLiteral("name"), computer_name}});
+        },
+        [this](bool) {
+            get_logger().info(QStringLiteral("Settings saved."));
+            QDialog::accept();
+        });
 }
 
-std::optional<QString> SettingsDialog::verified_password()
+std::optional<qint64> SettingsDialog::verified_choice(const QString& heading)
 {
     if (!verify_password(config().get(key::USERNAME)))
         return std::nullopt;
-    return get_password_from_keyring().value_or(QString());
+    ChooseComputerDialog choice(heading, this);
+    if (exec_dialog(choice) != QDialog::Accepted)
+        return std::nullopt;
+    return choice.computer_id();
 }
 
 void SettingsDialog::restore_different_computer()
 {
     get_logger().info(QStringLiteral("Entered restore_different_computer"));
-    const std::optional<QString> password = verified_password();
-    if (!password)
+    const std::optional<qint64> chosen = verified_choice(
+        translate(QStringLiteral("SettingsDialog"), QStringLiteral("Choose the computer you want to restore from.")));
+    if (!chosen)
         return;
-    const QString username = config().get(key::USERNAME);
-    ChooseComputerDialog choice(
-        username, *password,
-        translate(QStringLiteral("SettingsDialog"), QStringLiteral("Choose the computer you want to restore from.")),
-        this);
-    if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
-        return;
-    RestoreDialog restore(username, *password, *choice.computer_id(), this);
+    // The stored password opens the repositories, whatever was typed to verify.
+    RestoreDialog restore(std::nullopt, *chosen, this);
     exec_dialog(restore);
 }
 
 void SettingsDialog::inherit_backup_history()
 {
-    const std::optional<QString> password = verified_password();
-    if (!password)
+    const std::optional<qint64> chosen = verified_choice(translate(
+        QStringLiteral("SettingsDialog"), QStringLiteral("Choose the computer to inherit backup history from.")));
+    if (!chosen)
         return;
-    const QString username = config().get(key::USERNAME);
-    ChooseComputerDialog choice(username, *password,
-                                translate(QStringLiteral("SettingsDialog"),
-                                          QStringLiteral("Choose the computer to inherit backup history from.")),
-                                this);
-    if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
-        return;
-    const qint64 chosen = *choice.computer_id();
-    const ComputerFetch fetch
-        = call_in_background<ComputerFetch>(this, QString(), [chosen] { return get_computer(chosen); });
-    if (!fetch.record) {
-        get_logger().error(
-            QStringLiteral("Inheritance failed. Could not get the computer: response code = %1").arg(fetch.status));
-        return;
-    }
-    const QString name = fetch.record->value(QStringLiteral("name")).toString();
-    if (!ask_yes_no(this, QStringLiteral("Inherit Backup History?"),
-                    QStringLiteral("You are about to inherit the backup history of the computer '") + name
-                        + QStringLiteral("'. Your current computer's backups will be replaced by the backups of '")
-                        + name + QStringLiteral("'. This is an irreversible operation. Continue?")))
-        return;
-    main_window_->stop_backup();
-    const qint64 this_computer = config().get(key::COMPUTER_ID).toLongLong();
-    const QString account_password = *password;
-    const bool inherited
-        = call_in_background<bool>(this, QString(), [username, account_password, chosen, this_computer] {
-              return inherit_computer(username, account_password, chosen, this_computer);
-          });
-    if (!inherited) {
-        get_logger().error(QStringLiteral("Inheritance failed: the service refused it or could not be reached."));
+    if (!inheritance_)
+        start_inheritance_flow();
+    inheritance_->look_up(*chosen);
+}
+
+void SettingsDialog::start_inheritance_flow()
+{
+    inheritance_
+        = new BackupInheritance(config().get(key::USERNAME), config().get(key::COMPUTER_ID).toLongLong(), this);
+    auto* busy = new LoadingDialog(this);
+    busy->setWindowModality(Qt::WindowModal);
+    connect(inheritance_, &BackupInheritance::busy, busy, &QWidget::setVisible);
+    connect(inheritance_, &BackupInheritance::found, this, &SettingsDialog::confirm_inheritance);
+    connect(inheritance_, &BackupInheritance::backup_stop_needed, this, &SettingsDialog::backup_stop_needed);
+    connect(inheritance_, &BackupInheritance::refused, this, [this](const QString& name) {
         warn(
             this, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Inheritance Failed")),
             translate(
@@ -248,20 +233,26 @@ void SettingsDialog::inherit_backup_history()
                 QStringLiteral(
                     "Corvantis could not inherit the backup history of '%{name}'. This computer's backups are unchanged."),
                 {{QStringLiteral("name"), name}}));
-        return;
-    }
-    inform(
-        this, QStringLiteral("Inherited Backup History"),
-        QStringLiteral("Successfully inherited the backup history of '") + name
-            + QStringLiteral("'. Note that settings like inclusions, exclusions, schedule, etc. were not inherited."));
-    save_last_backed_up(QStringLiteral("Backup history inherited. Creating first backup of this computer."));
-    if (!fetch.record->value(QStringLiteral("last_backed_up_at")).toString().isEmpty()) {
-        save_selected_files(
-            format_selected_files(fetch.record->value(QStringLiteral("last_backed_up_num_files")).toInteger(),
-                                  fetch.record->value(QStringLiteral("last_backed_up_size")).toInteger()));
-    }
-    main_window_->toggle_backup();
-    reject();
+    });
+    connect(inheritance_, &BackupInheritance::inherited, this, [this](const QString& name) {
+        inform(this, QStringLiteral("Inherited Backup History"),
+               QStringLiteral("Successfully inherited the backup history of '") + name
+                   + QStringLiteral(
+                       "'. Note that settings like inclusions, exclusions, schedule, etc. were not inherited."));
+    });
+    connect(inheritance_, &BackupInheritance::backup_start_needed, this, [this] {
+        emit backup_start_needed();
+        reject();
+    });
+}
+
+void SettingsDialog::confirm_inheritance(const QString& name)
+{
+    if (ask_yes_no(this, QStringLiteral("Inherit Backup History?"),
+                   QStringLiteral("You are about to inherit the backup history of the computer '") + name
+                       + QStringLiteral("'. Your current computer's backups will be replaced by the backups of '")
+                       + name + QStringLiteral("'. This is an irreversible operation. Continue?")))
+        inheritance_->inherit();
 }
 
 void SettingsDialog::change_password()
@@ -270,15 +261,15 @@ void SettingsDialog::change_password()
     ChangePasswordDialog dialog(username);
     if (exec_dialog(dialog) != QDialog::Accepted)
         return;
-    main_window_->stop_backup();
+    emit backup_stop_needed();
     // Signing in again stores the new password; until then the backup stays stopped.
     if (!verify_password(username, true))
         return;
-    main_window_->toggle_backup();
+    emit backup_start_needed();
     reject();
 }
 
-void SettingsDialog::retranslateUi()
+void SettingsDialog::retranslate()
 {
     setWindowTitle(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Corvantis Settings")));
     ui_->tabWidget->setTabText(0, translate(QStringLiteral("SettingsDialog"), QStringLiteral("General")));

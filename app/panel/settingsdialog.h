@@ -14,21 +14,24 @@ class QListWidget;
 
 namespace corvantis {
 
-class MainWindow;
+class BackupInheritance;
 
 // Where the person edits what is backed up and how: name, schedule, language, inclusions,
-// exclusions and the engine's settings. Save writes them in one go, switches the control panel and
-// the tray to the chosen language at once and sends the computer's name to the service. It also
-// leads to restoring another computer of the account, to the password change, and (through a link
-// that stays hidden) to inheriting another computer's backup history.
+// exclusions and the engine's settings. Save writes them in one go, switches to the chosen
+// language at once (language_changed tells the panel to follow) and sends the computer's name to
+// the service; the dialog closes when the service has answered. It also leads to restoring another
+// computer of the account, to the password change, and (through a link that stays hidden) to
+// inheriting another computer's backup history (panel/backupinheritance.h).
 //
-// Every service call runs on a worker thread while the dialog shows a busy notice, so the control
-// panel's heartbeat goes on meanwhile; the list of computers arrives by itself and shows the
-// restore link when there is another computer. GUI thread only; run modally.
+// It never reaches into the control panel: what the panel must do, it says through its signals.
+// Every service call and every read of the credential store runs on a worker while the dialog
+// shows a busy notice, so the heartbeat goes on meanwhile; answers that arrive after the dialog
+// has gone are dropped. The list of computers arrives by itself and shows the restore link when
+// there is another computer. GUI thread only; run modally.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SettingsDialog(MainWindow* main_window);
+    explicit SettingsDialog(QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
     void populate_settings();
@@ -41,8 +44,12 @@ public:
     void change_password();
     // Save.
     void accept() override;
-    void update_computer_name_online(const QString& computer_name);
-    void retranslateUi();
+    void retranslate();
+
+signals:
+    void language_changed();
+    void backup_stop_needed();
+    void backup_start_needed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,12 +59,16 @@ private:
     static QStringList entries(const QListWidget& list);
     // Appends `entry` unless the list holds exactly that text already.
     static void append_unique(QListWidget& list, const QString& entry);
-    // The password check and the account password from the credential store; nothing when the
-    // person did not sign in.
-    std::optional<QString> verified_password();
+    void update_computer_name_online(const QString& computer_name);
+    // The password check, then the choice among the account's other computers; nothing when the
+    // person did not sign in or chose none.
+    std::optional<qint64> verified_choice(const QString& heading);
+    // Connects the inheritance's steps to the questions and notices of this dialog.
+    void start_inheritance_flow();
+    void confirm_inheritance(const QString& name);
 
     std::unique_ptr<Ui::SettingsDialog> ui_;
-    MainWindow* main_window_;
+    BackupInheritance* inheritance_ = nullptr;
 };
 
 }  // namespace corvantis

@@ -1,8 +1,8 @@
 target_sources(corvantis_logic PRIVATE
+  panel/backupinheritance.cpp panel/backupinheritance.h
   panel/failurenotices.cpp panel/failurenotices.h
   panel/panelstatus.cpp panel/panelstatus.h
   panel/prunethread.cpp panel/prunethread.h
-  panel/repositoryaccess.cpp panel/repositoryaccess.h
   panel/settingsvalues.cpp panel/settingsvalues.h
   panel/statusthread.cpp panel/statusthread.h
   panel/unlockthread.cpp panel/unlockthread.h

@@ -2,24 +2,18 @@
 
 #include "core/constants.h"
 
-#include <QMutexLocker>
-
 namespace corvantis {
 
-void StatusThread::request_stop()
+StatusThread::StatusThread()
+    : Worker(QStringLiteral("status ticker"))
 {
-    QMutexLocker lock(&mutex_);
-    stopping_ = true;
-    wake_.wakeAll();
 }
 
-void StatusThread::run()
+void StatusThread::work()
 {
-    QMutexLocker lock(&mutex_);
-    while (!stopping_) {
-        emit update_status();
-        wake_.wait(&mutex_, QDeadlineTimer(HEARTBEAT_SECONDS * 1000));
-    }
+    do {
+        report(&StatusThread::update_status);
+    } while (pause(std::chrono::seconds(HEARTBEAT_SECONDS)));
 }
 
 }  // namespace corvantis

@@ -1,30 +1,22 @@
 #pragma once
 
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
+#include "core/worker.h"
 
 namespace corvantis {
 
-// The control panel's ticker: emits update_status at once and then every HEARTBEAT_SECONDS
-// until asked to stop; the refresh itself runs on the GUI thread through the queued signal.
-// request_stop() may be called from any thread and ends the pause at once.
-class StatusThread : public QThread {
+// The control panel's ticker, a worker (core/worker.h): emits update_status at once and then
+// every HEARTBEAT_SECONDS until asked to stop; the refresh itself runs on the GUI thread through
+// the queued signal.
+class StatusThread final : public Worker {
     Q_OBJECT
 public:
-    using QThread::QThread;
-    void request_stop();
+    StatusThread();
 
 signals:
     void update_status();
 
 protected:
-    void run() override;
-
-private:
-    QMutex mutex_;
-    QWaitCondition wake_;
-    bool stopping_ = false;
+    void work() override;
 };
 
 }  // namespace corvantis

@@ -132,7 +132,7 @@ void SystemTrayIcon::show_context_menu_at_cursor()
         menu_->exec(QCursor::pos());
 }
 
-void SystemTrayIcon::retranslateUi()
+void SystemTrayIcon::retranslate()
 {
     menu_->clear();
     add_menu_items();

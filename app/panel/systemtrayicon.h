@@ -25,7 +25,7 @@ public:
     void show_main_window();
     void on_tray_activated(QSystemTrayIcon::ActivationReason reason);
     // Rebuilds the menu in the current language.
-    void retranslateUi();
+    void retranslate();
     // Offers "Resume backups" while paused.
     void set_paused(bool paused);
     void show_failure_notice(const QString& title, const QString& message);

@@ -1,14 +1,20 @@
 #include "panel/unlockthread.h"
 
 #include "engine/apirestic.h"
-#include "panel/repositoryaccess.h"
+#include "engine/repositoryaccess.h"
 
 namespace corvantis {
 
-void UnlockThread::run()
+UnlockThread::UnlockThread()
+    : Worker(QStringLiteral("unlock thread"))
 {
-    const std::optional<RepositoryAccess> repository = this_computer_repository();
-    emit unlocked(repository && unlock_repo(repository->computer, repository->password).succeeded());
+}
+
+void UnlockThread::work()
+{
+    const RepositoryAccess repository = this_computer_repository(QStringLiteral("Unlock failed."));
+    report(&UnlockThread::unlocked,
+           repository.ready() && unlock_repo(repository.computer(), repository.password).succeeded());
 }
 
 }  // namespace corvantis

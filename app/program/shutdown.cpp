@@ -1,7 +1,7 @@
 #include "program/shutdown.h"
 
 #include "core/logger.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "reports/sentry.h"
 
 #include <QDeadlineTimer>
@@ -18,9 +18,7 @@ ShutdownOutcome stop_program_work(std::chrono::milliseconds deadline)
     logger.info(QStringLiteral("Stopping the program's work."));
     request_program_stop();
     ShutdownOutcome outcome;
-    // The workers' bodies first; then the threads the windows started, which also end once their
-    // bodies have returned, and of which a few (sign-in, listings) have no stop request at all.
-    outcome.workers_left = std::max(wait_for_workers(timer), wait_for_started_threads(timer));
+    outcome.workers_left = wait_for_workers(timer);
     if (outcome.workers_left == 0) {
         logger.info(QStringLiteral("Every worker has stopped."));
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/stoprequest.h"
+#include "core/worker.h"
 
 #include <chrono>
 

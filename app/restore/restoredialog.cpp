@@ -4,7 +4,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "engine/enginecache.h"
 #include "restore/backuptime.h"
 #include "restore/qlazytreewidget.h"
@@ -29,11 +29,10 @@ constexpr int SEARCH_DELAY_MS = 250;
 
 }  // namespace
 
-RestoreDialog::RestoreDialog(const QString& username, const QString& password, qint64 computer_id, QWidget* parent)
+RestoreDialog::RestoreDialog(std::optional<QString> password, qint64 computer_id, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::RestoreDialog>())
-    , username_(username)
-    , password_(password)
+    , password_(std::move(password))
     , computer_id_(computer_id)
     , snapshot_tree_widget_(new QLazyTreeWidget(this))
     , file_tree_loading_dialog_(new LoadingDialog(this))
@@ -60,7 +59,7 @@ RestoreDialog::RestoreDialog(const QString& username, const QString& password, q
     setWindowTitle(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Loading Backups. Please Wait...")));
     ui_->snapshots_combo_box->clear();
 
-    auto* listing = new SnapshotsThread(username_, password_, computer_id_);
+    auto* listing = new SnapshotsThread(password_, computer_id_);
     connect(listing, &SnapshotsThread::loaded, this, &RestoreDialog::snapshots_loaded);
     run(listing);
 
@@ -74,7 +73,7 @@ RestoreDialog::~RestoreDialog()
     stop_running_thread();
 }
 
-void RestoreDialog::run(StoppableThread* thread)
+void RestoreDialog::run(Worker* thread)
 {
     running_ = thread;
     start_worker(thread);
@@ -119,8 +118,7 @@ void RestoreDialog::load_current_snapshot()
     stop_running_thread();
     loading_backups_gui_state();
     snapshot_tree_widget_->clear_tree();
-    auto* loading
-        = new SnapshotThread(username_, password_, ui_->snapshots_combo_box->currentData().toString(), computer_id_);
+    auto* loading = new SnapshotThread(password_, ui_->snapshots_combo_box->currentData().toString(), computer_id_);
     connect(loading, &SnapshotThread::loaded, this, &RestoreDialog::snapshot_loaded);
     connect(loading, &SnapshotThread::failed, this, &RestoreDialog::snapshot_load_failed);
     run(loading);
@@ -165,8 +163,8 @@ void RestoreDialog::restore()
         return;
     const QString snapshot_id = ui_->snapshots_combo_box->currentData().toString();
     restoring_gui_state();
-    auto* restoring = new RestoreThread(username_, password_, computer_id_, snapshot_id, folder,
-                                        get_selected_nodes(*snapshot_tree_widget_));
+    auto* restoring
+        = new RestoreThread(password_, computer_id_, snapshot_id, folder, get_selected_nodes(*snapshot_tree_widget_));
     connect(restoring, &RestoreThread::restored, this, &RestoreDialog::restored);
     connect(restoring, &RestoreThread::failed, this, &RestoreDialog::restore_failed);
     connect(restoring, &RestoreThread::restore_progress_update, this, &RestoreDialog::update_restore_status);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class RestoreDialog;
@@ -18,12 +19,13 @@ namespace corvantis {
 
 class LoadingDialog;
 class QLazyTreeWidget;
-class StoppableThread;
+class Worker;
 
 // Lets the person pick a backup of one computer, tick files and folders in its tree (or find them
 // with the search field) and restore them into a folder of their choice. It runs one worker
-// thread at a time (the backup list, one backup's tree, the restore) and keeps its controls
-// disabled meanwhile; the threads report through queued signals.
+// (core/worker.h) at a time (the backup list, one backup's tree, the restore) and keeps its
+// controls disabled meanwhile; the workers report through queued signals. The repositories open
+// with `password`, or with the stored one, read by the workers, when that is nothing.
 //
 // Closing the dialog stops the thread that runs, after asking when that is a restore; a stopped
 // thread ends its engine child and deletes itself once finished, so nothing of it outlives its
@@ -31,7 +33,7 @@ class StoppableThread;
 class RestoreDialog : public QDialog {
     Q_OBJECT
 public:
-    RestoreDialog(const QString& username, const QString& password, qint64 computer_id, QWidget* parent = nullptr);
+    RestoreDialog(std::optional<QString> password, qint64 computer_id, QWidget* parent = nullptr);
     ~RestoreDialog() override;
 
     QLazyTreeWidget* snapshot_tree_widget() const { return snapshot_tree_widget_; }
@@ -60,21 +62,20 @@ protected:
 
 private:
     void retranslate();
-    void run(StoppableThread* thread);
+    void run(Worker* thread);
     void stop_running_thread();
     void search();
     // Neither the backups nor a backup's tree could be had.
     void warn_load_failed();
 
     std::unique_ptr<Ui::RestoreDialog> ui_;
-    const QString username_;
-    const QString password_;
+    const std::optional<QString> password_;
     const qint64 computer_id_;
     QLazyTreeWidget* snapshot_tree_widget_;
     LoadingDialog* file_tree_loading_dialog_;
     LoadingDialog* restoring_loading_dialog_;
     // The one thread at work; a RestoreThread while restoring.
-    QPointer<StoppableThread> running_;
+    QPointer<Worker> running_;
     QTimer search_delay_;
 };
 

@@ -4,9 +4,9 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
+#include "engine/repositoryaccess.h"
 #include "engine/restorefilter.h"
 #include "restore/restoreprogress.h"
-#include "service/api.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -27,10 +27,9 @@ QString restore_log_path()
         .filePath(QStringLiteral("restore-") + current_time().date().toString(Qt::ISODate) + QStringLiteral(".txt"));
 }
 
-RestoreThread::RestoreThread(QString username, QString password, qint64 computer_id, QString snapshot_id,
-                             QString target, QStringList paths)
-    : StoppableThread(QStringLiteral("restore thread"))
-    , username_(std::move(username))
+RestoreThread::RestoreThread(std::optional<QString> password, qint64 computer_id, QString snapshot_id, QString target,
+                             QStringList paths)
+    : Worker(QStringLiteral("restore thread"))
     , password_(std::move(password))
     , computer_id_(computer_id)
     , snapshot_id_(std::move(snapshot_id))
@@ -41,25 +40,23 @@ RestoreThread::RestoreThread(QString username, QString password, qint64 computer
 
 void RestoreThread::work()
 {
-    const ComputerFetch fetch = get_computer(computer_id_);
+    const RepositoryAccess repository = repository_access(computer_id_, password_, QStringLiteral("Restore failed."));
     if (stopping())
         return;
-    if (!fetch.record) {
-        get_logger().error(
-            QStringLiteral("Restore failed. Could not get the computer: response code = %1").arg(fetch.status));
-        emit failed();
+    if (!repository.ready()) {
+        report(&RestoreThread::failed);
         return;
     }
     const RestoreFilter filter(paths_);
     if (!filter.ready()) {
         get_logger().error(QStringLiteral("Restore failed. ") + filter.error());
-        emit failed();
+        report(&RestoreThread::failed);
         return;
     }
     QDir().mkpath(LOGS_PATH());
     const QString log_file = restore_log_path();
     const std::unique_ptr<EngineProcess> child
-        = run_restore(*fetch.record, password_, snapshot_id_, target_, filter, log_file);
+        = run_restore(repository.computer(), repository.password, snapshot_id_, target_, filter, log_file);
     QStringList plain_output;
     while (const std::optional<QByteArray> line = child->read_line()) {
         const QByteArray trimmed = line->trimmed();
@@ -74,8 +71,8 @@ void RestoreThread::work()
                 plain_output.removeFirst();
             continue;
         }
-        if (const std::optional<QString> progress = restore_progress_text(document.object()); progress && !stopping())
-            emit restore_progress_update(*progress);
+        if (const std::optional<QString> progress = restore_progress_text(document.object()))
+            report(&RestoreThread::restore_progress_update, *progress);
     }
     const int exit_code = child->started() ? child->wait() : -1;
     if (stopping()) {
@@ -84,14 +81,14 @@ void RestoreThread::work()
     }
     if (exit_code == 0) {
         get_logger().info(QStringLiteral("Restore successful."));
-        emit restored(target_);
+        report(&RestoreThread::restored, target_);
         return;
     }
     get_logger().error(QStringLiteral("Restore failed:"));
     const QString error_output = child->started() ? QStringLiteral("see ") + log_file : child->start_error();
     get_logger().error(QStringLiteral("%1 stdout: %2; stderr: %3")
                            .arg(QString::number(exit_code), plain_output.join(QLatin1Char(' ')), error_output));
-    emit failed();
+    report(&RestoreThread::failed);
 }
 
 }  // namespace corvantis

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "engine/stoppablethread.h"
+#include "core/worker.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace corvantis {
 
-// Restores the chosen paths of one backup into a folder off the GUI thread. The paths are taken
+// Restores the chosen paths of one backup into a folder, a worker (core/worker.h). The paths are taken
 // from the tree on the GUI thread before the thread starts; none restores the whole backup.
 // Reports progress texts while the engine runs, then once restored (exit status 0, with the
 // target folder) or failed (no computer record, the include list could not be written, or any
-// other exit status). The engine's error output goes to the day's restore log. A stopped thread
-// ends the engine child and reports nothing.
-class RestoreThread final : public StoppableThread {
+// other exit status). The engine's error output goes to the day's restore log. The repository
+// opens with `password`, or the stored one when that is nothing.
+class RestoreThread final : public Worker {
     Q_OBJECT
 public:
-    RestoreThread(QString username, QString password, qint64 computer_id, QString snapshot_id, QString target,
+    RestoreThread(std::optional<QString> password, qint64 computer_id, QString snapshot_id, QString target,
                   QStringList paths);
 
 signals:
@@ -28,12 +30,11 @@ protected:
     void work() override;
 
 private:
-    QString username_;
-    QString password_;
-    qint64 computer_id_;
-    QString snapshot_id_;
-    QString target_;
-    QStringList paths_;
+    const std::optional<QString> password_;
+    const qint64 computer_id_;
+    const QString snapshot_id_;
+    const QString target_;
+    const QStringList paths_;
 };
 
 // The day's restore log in the logs folder: "restore-YYYY-MM-DD.txt", by the local date.

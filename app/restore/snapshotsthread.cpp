@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "engine/apirestic.h"
-#include "service/api.h"
+#include "engine/repositoryaccess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,9 +12,8 @@
 
 namespace corvantis {
 
-SnapshotsThread::SnapshotsThread(QString username, QString password, qint64 computer_id)
-    : StoppableThread(QStringLiteral("snapshots thread"))
-    , username_(std::move(username))
+SnapshotsThread::SnapshotsThread(std::optional<QString> password, qint64 computer_id)
+    : Worker(QStringLiteral("snapshots thread"))
     , password_(std::move(password))
     , computer_id_(computer_id)
 {
@@ -39,16 +38,15 @@ std::optional<QList<QJsonObject>> sorted_snapshots(const QByteArray& listing)
 
 void SnapshotsThread::work()
 {
-    const ComputerFetch fetch = get_computer(computer_id_);
+    const RepositoryAccess repository
+        = repository_access(computer_id_, password_, QStringLiteral("Snapshots thread failed."));
     if (stopping())
         return;
-    if (!fetch.record) {
-        get_logger().error(QStringLiteral("Snapshots thread failed. Could not get the computer: response code = %1")
-                               .arg(fetch.status));
-        emit loaded({}, false);
+    if (!repository.ready()) {
+        report(&SnapshotsThread::loaded, QList<QJsonObject>(), false);
         return;
     }
-    const FinishedRun run = list_snapshots(*fetch.record, password_);
+    const FinishedRun run = list_snapshots(repository.computer(), repository.password);
     if (stopping())
         return;
     const std::optional<QList<QJsonObject>> snapshots
@@ -56,11 +54,11 @@ void SnapshotsThread::work()
     if (!snapshots) {
         get_logger().error(QStringLiteral("Snapshots thread failed. The backups could not be listed: ")
                            + run.summary());
-        emit loaded({}, false);
+        report(&SnapshotsThread::loaded, QList<QJsonObject>(), false);
         return;
     }
     get_logger().info(QStringLiteral("Snapshots loaded."));
-    emit loaded(*snapshots, true);
+    report(&SnapshotsThread::loaded, *snapshots, true);
 }
 
 }  // namespace corvantis

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/stoppablethread.h"
+#include "core/worker.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -10,14 +10,14 @@
 
 namespace corvantis {
 
-// Lists the backups (engine snapshots) of one computer off the GUI thread. Reports once through
-// loaded: the snapshot records newest first with ok true, or ok false (and no records) when the
-// backups cannot be listed; an empty list with ok true means there are none yet. A stopped thread
-// reports nothing.
-class SnapshotsThread final : public StoppableThread {
+// Lists the backups (engine snapshots) of one computer, a worker (core/worker.h). Reports once
+// through loaded: the snapshot records newest first with ok true, or ok false (and no records) when
+// the backups cannot be listed; an empty list with ok true means there are none yet. The
+// repository opens with `password`, or the stored one when that is nothing.
+class SnapshotsThread final : public Worker {
     Q_OBJECT
 public:
-    SnapshotsThread(QString username, QString password, qint64 computer_id);
+    SnapshotsThread(std::optional<QString> password, qint64 computer_id);
 
 signals:
     void loaded(const QList<QJsonObject>& snapshots, bool ok);
@@ -26,9 +26,8 @@ protected:
     void work() override;
 
 private:
-    QString username_;
-    QString password_;
-    qint64 computer_id_;
+    const std::optional<QString> password_;
+    const qint64 computer_id_;
 };
 
 // The records of the engine's snapshot listing (a JSON array), newest first: ordered by the `time`

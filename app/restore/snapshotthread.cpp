@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "engine/apirestic.h"
-#include "service/api.h"
+#include "engine/repositoryaccess.h"
 
 #include <string_view>
 #include <utility>
@@ -35,9 +35,8 @@ std::optional<FolderMap> read_listing(EngineProcess& child)
 
 }  // namespace
 
-SnapshotThread::SnapshotThread(QString username, QString password, QString snapshot_id, qint64 computer_id)
-    : StoppableThread(QStringLiteral("snapshot thread"))
-    , username_(std::move(username))
+SnapshotThread::SnapshotThread(std::optional<QString> password, QString snapshot_id, qint64 computer_id)
+    : Worker(QStringLiteral("snapshot thread"))
     , password_(std::move(password))
     , snapshot_id_(std::move(snapshot_id))
     , computer_id_(computer_id)
@@ -46,27 +45,27 @@ SnapshotThread::SnapshotThread(QString username, QString password, QString snaps
 
 void SnapshotThread::work()
 {
-    const ComputerFetch fetch = get_computer(computer_id_);
+    const RepositoryAccess repository
+        = repository_access(computer_id_, password_, QStringLiteral("Snapshot thread failed."));
     if (stopping())
         return;
-    if (!fetch.record) {
-        get_logger().error(
-            QStringLiteral("Snapshot thread failed. Could not get the computer: response code = %1").arg(fetch.status));
-        emit failed();
+    if (!repository.ready()) {
+        report(&SnapshotThread::failed);
         return;
     }
-    const std::unique_ptr<EngineProcess> child = start_listing_files(*fetch.record, password_, snapshot_id_);
+    const std::unique_ptr<EngineProcess> child
+        = start_listing_files(repository.computer(), repository.password, snapshot_id_);
     std::optional<FolderMap> tree = read_listing(*child);
     if (stopping())
         return;
     if (!tree) {
         get_logger().error(QStringLiteral("Snapshot load failed."));
-        emit failed();
+        report(&SnapshotThread::failed);
         return;
     }
     get_logger().info(QStringLiteral("Snapshot loaded."));
-    emit loaded(std::make_shared<const FolderMap>(std::move(*tree)),
-                fetch.record->value(QStringLiteral("name")).toString());
+    report(&SnapshotThread::loaded, std::make_shared<const FolderMap>(std::move(*tree)),
+           repository.computer().value(QStringLiteral("name")).toString());
 }
 
 }  // namespace corvantis

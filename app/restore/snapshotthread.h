@@ -1,23 +1,24 @@
 #pragma once
 
-#include "engine/stoppablethread.h"
+#include "core/worker.h"
 #include "restore/foldermap.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace corvantis {
 
-// Loads the file list of one backup into a folder map off the GUI thread, taking the engine's
-// lines in as they come so that the whole listing is never held. Reports once: loaded with the
-// map and the computer's name as its record gives it, or failed when the record cannot be had,
-// the engine fails or one of its lines is not a node (the engine is then ended at once). A
-// stopped thread ends its engine and reports nothing.
-class SnapshotThread final : public StoppableThread {
+// Loads the file list of one backup into a folder map, a worker (core/worker.h), taking the
+// engine's lines in as they come so that the whole listing is never held. Reports once: loaded
+// with the map and the computer's name as its record gives it, or failed when the record cannot be
+// had, the engine fails or one of its lines is not a node (the engine is then ended at once). The
+// repository opens with `password`, or the stored one when that is nothing.
+class SnapshotThread final : public Worker {
     Q_OBJECT
 public:
-    SnapshotThread(QString username, QString password, QString snapshot_id, qint64 computer_id);
+    SnapshotThread(std::optional<QString> password, QString snapshot_id, qint64 computer_id);
 
 signals:
     void loaded(std::shared_ptr<const corvantis::FolderMap> tree, const QString& computer_name);
@@ -27,10 +28,9 @@ protected:
     void work() override;
 
 private:
-    QString username_;
-    QString password_;
-    QString snapshot_id_;
-    qint64 computer_id_;
+    const std::optional<QString> password_;
+    const QString snapshot_id_;
+    const qint64 computer_id_;
 };
 
 }  // namespace corvantis

@@ -1,5 +1,5 @@
 target_sources(corvantis_widgets PRIVATE
-  ui/backgroundcall.h
+  ui/busycall.h
   ui/backupstarteddialog.cpp ui/backupstarteddialog.h ui/backupstarteddialog.ui
   ui/interaction.cpp ui/interaction.h
   ui/loadingdialog.cpp ui/loadingdialog.h ui/loadingdialog.ui

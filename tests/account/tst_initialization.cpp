@@ -159,7 +159,8 @@ private slots:
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
         QCOMPARE(translate("MainWindow", "Idle"), QStringLiteral("Im Leerlauf"));
-        QCOMPARE(get_last_backed_up(), translate("MainWindow", "Creating your backup. This window can be safely closed."));
+        QCOMPARE(get_last_backed_up(),
+                 translate("MainWindow", "Creating your backup. This window can be safely closed."));
         QVERIFY(get_last_backed_up() != QStringLiteral("Creating your backup. This window can be safely closed."));
     }
 
@@ -260,7 +261,7 @@ private slots:
         QSignalSpy ended(&thread, &InitializeThread::initialized);
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(general_log().contains(" INFO 0 attempt is failed, going to sleep.\n"), 30000);
-        thread.cancel();
+        thread.request_stop();
         QVERIFY(thread.wait(30000));
         QVERIFY(general_log().contains(" INFO The set-up was stopped before it ended.\n"));
         QVERIFY(!general_log().contains(" INFO 1 attempt is failed"));

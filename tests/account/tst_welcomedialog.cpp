@@ -4,7 +4,7 @@
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/paths.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "devservicefixture.h"
 #include "keyringtestmain.h"
 #include "scriptedinteraction.h"
@@ -74,7 +74,7 @@ private slots:
     void restore_files_stays_hidden_for_an_account_without_computers()
     {
         WelcomeDialog dialog(QStringLiteral("alice"), QStringLiteral("alice-password"));
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(30000)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(30000)), 0);
         QCoreApplication::sendPostedEvents();
         QVERIFY(!dialog.findChild<QLabel*>("restore_files_label")->isVisibleTo(&dialog));
     }
@@ -132,8 +132,7 @@ private slots:
 
     void continue_without_a_choice_keeps_the_dialog_open()
     {
-        ChooseComputerDialog dialog(QStringLiteral("alice"), QStringLiteral("alice-password"),
-                                    QStringLiteral("Pick one."));
+        ChooseComputerDialog dialog(QStringLiteral("Pick one."));
         QCOMPARE(dialog.findChild<QLabel*>("heading_label")->text(), QStringLiteral("Pick one."));
         emit dialog.findChild<QPushButton*>("continue_button")->pressed();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));

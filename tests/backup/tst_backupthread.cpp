@@ -34,10 +34,10 @@ const QString IDLE = QStringLiteral("Idle");
 const QString FIRST_TEXT = QStringLiteral("Creating your first backup. This window can be safely closed.");
 const QString MAINTENANCE = QStringLiteral("Your backup is under maintenance - try again later");
 
-// A backup thread under test with a spy on each of its signals; cancelled and joined at the end.
+// A backup thread under test with a spy on each of its signals; stopped and joined at the end.
 struct ThreadUnderTest {
     explicit ThreadUnderTest(bool force_run, std::chrono::milliseconds pass_pause = 1h)
-        : thread(force_run, nullptr, pass_pause)
+        : thread(force_run, pass_pause)
         , completed(&thread, &BackupThread::backup_complete)
         , api_errors(&thread, &BackupThread::api_error)
         , space_limits(&thread, &BackupThread::space_limit)
@@ -48,7 +48,7 @@ struct ThreadUnderTest {
     ~ThreadUnderTest() { finish(); }
     bool finish()
     {
-        thread.cancel();
+        thread.request_stop();
         return thread.wait(30000);
     }
 
@@ -287,7 +287,7 @@ private slots:
         ThreadUnderTest run(true);
         QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains(" INFO 0 attempt is failed, going to sleep.\n"),
                                  CYCLE_TIMEOUT_MS);
-        run.thread.cancel();
+        run.thread.request_stop();
         QVERIFY(run.thread.wait(30000));
         QVERIFY(client_->general_log().contains(" INFO The set-up was stopped before it ended.\n"));
         QVERIFY(!any_contains(reports.reports(), "Repository is not created"));
@@ -495,7 +495,7 @@ private slots:
         QVERIFY(client_->service().fault({"GET", "/api/v1/backups/\\d+", 0, 3000, QString(), 0}));
         ThreadUnderTest run(true);
         QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Preparing for backup"), CYCLE_TIMEOUT_MS);
-        run.thread.cancel();
+        run.thread.request_stop();
         QVERIFY(run.thread.wait(30000));
         QCOMPARE(get_current_status(), QStringLiteral("Preparing for backup"));
         QVERIFY(!client_->general_log().contains("Inside execute_restic_backup_command"));
@@ -510,7 +510,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
         const QString status_before = get_current_status();
         const QString selected_before = get_selected_files();
-        run.thread.cancel();
+        run.thread.request_stop();
         QVERIFY(run.thread.wait(30000));
         QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
         QCOMPARE(get_current_status(), status_before);

@@ -1,7 +1,7 @@
 #include "core/config.h"
 #include "core/paths.h"
+#include "core/stoprequest.h"
 #include "engine/apirestic.h"
-#include "engine/stoprequest.h"
 #include "engine/subprocess.h"
 #include "fakeengine.h"
 #include "platform/platformidentity.h"

@@ -22,7 +22,7 @@ namespace corvantis::test {
 using namespace std::chrono_literals;
 
 BackupPass::BackupPass()
-    : thread(true, nullptr, 1h)
+    : thread(true, 1h)
     , completed(&thread, &BackupThread::backup_complete)
     , api_errors(&thread, &BackupThread::api_error)
     , space_limits(&thread, &BackupThread::space_limit)
@@ -33,7 +33,7 @@ BackupPass::BackupPass()
 
 BackupPass::~BackupPass()
 {
-    thread.cancel();
+    thread.request_stop();
     thread.wait(PASS_TIMEOUT_MS);
 }
 

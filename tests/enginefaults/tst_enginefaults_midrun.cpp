@@ -4,7 +4,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "fakeengine.h"
 #include "faultmatrix.h"
 #include "keyringtestmain.h"
@@ -93,7 +93,7 @@ private slots:
     void init() { witness_->begin_test(); }
     void cleanup()
     {
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(test::PASS_TIMEOUT_MS)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(test::PASS_TIMEOUT_MS)), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         witness_->end_test();
     }

@@ -147,10 +147,10 @@ class TestStorageFaults : public QObject {
     // Lists the backups and loads the newest one, as the restore dialog does; whether both worked.
     bool listing_loads(const QString& snapshot_id)
     {
-        SnapshotsThread listing(QStringLiteral("alice"), PASSWORD, client_->computer_id());
+        SnapshotsThread listing(PASSWORD, client_->computer_id());
         QSignalSpy listed(&listing, &SnapshotsThread::loaded);
         listing.start();
-        SnapshotThread load(QStringLiteral("alice"), PASSWORD, snapshot_id, client_->computer_id());
+        SnapshotThread load(PASSWORD, snapshot_id, client_->computer_id());
         QSignalSpy loaded(&load, &SnapshotThread::loaded);
         QSignalSpy failed(&load, &SnapshotThread::failed);
         load.start();

@@ -31,7 +31,7 @@ CyclePass run_backup_pass()
 {
     CyclePass pass;
     const qsizetype logged_before = general_log().size();
-    BackupThread thread(true, nullptr, std::chrono::milliseconds(100));
+    BackupThread thread(true, std::chrono::milliseconds(100));
     const QSignalSpy completed(&thread, &BackupThread::backup_complete);
     const QSignalSpy api_errors(&thread, &BackupThread::api_error);
     const QSignalSpy space_limits(&thread, &BackupThread::space_limit);
@@ -39,7 +39,7 @@ CyclePass run_backup_pass()
     thread.start();
     pass.ended = QTest::qWaitFor([logged_before] { return general_log().mid(logged_before).contains(SKIPPED); },
                                  PASS_TIMEOUT_MS);
-    thread.cancel();
+    thread.request_stop();
     thread.wait(JOIN_TIMEOUT_MS);
     pass.log = general_log().mid(logged_before);
     pass.completed = static_cast<int>(completed.size());

@@ -107,7 +107,7 @@ private slots:
         const QString status = QString::number(test::status_seen(fault, 200));
 
         if (listing == Listing::Backups) {
-            SnapshotsThread failing(USER, PASSWORD, id);
+            SnapshotsThread failing(PASSWORD, id);
             QSignalSpy loaded(&failing, &SnapshotsThread::loaded);
             failing.start();
             QVERIFY(failing.wait(LOAD_TIMEOUT_MS));
@@ -121,7 +121,7 @@ private slots:
                      qPrintable(general_log().mid(logged_before)));
 
             QVERIFY2(service_->clear(), qPrintable(service_->error()));
-            SnapshotsThread next(USER, PASSWORD, id);
+            SnapshotsThread next(PASSWORD, id);
             QSignalSpy listed(&next, &SnapshotsThread::loaded);
             next.start();
             QVERIFY(next.wait(LOAD_TIMEOUT_MS));
@@ -129,7 +129,7 @@ private slots:
             QCOMPARE(listed.first().at(1).toBool(), true);
             QCOMPARE(listed.first().at(0).value<QList<QJsonObject>>().size(), 1);
         } else {
-            SnapshotThread failing(USER, PASSWORD, snapshot_id_, id);
+            SnapshotThread failing(PASSWORD, snapshot_id_, id);
             QSignalSpy loaded(&failing, &SnapshotThread::loaded);
             QSignalSpy failed(&failing, &SnapshotThread::failed);
             failing.start();
@@ -143,7 +143,7 @@ private slots:
                      qPrintable(general_log().mid(logged_before)));
 
             QVERIFY2(service_->clear(), qPrintable(service_->error()));
-            SnapshotThread next(USER, PASSWORD, snapshot_id_, id);
+            SnapshotThread next(PASSWORD, snapshot_id_, id);
             QSignalSpy tree(&next, &SnapshotThread::loaded);
             QSignalSpy refused(&next, &SnapshotThread::failed);
             next.start();

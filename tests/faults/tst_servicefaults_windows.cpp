@@ -7,7 +7,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "engine/apirestic.h"
 #include "keyringtestmain.h"
 #include "leakwatch.h"
@@ -173,7 +173,7 @@ private slots:
         const auto ended = qScopeGuard([this] { watch_->end_test(); });
         // The window ends its backup thread; then every worker a window started has ended too.
         window_.reset();
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(SERVICE_TIMEOUT_MS)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(SERVICE_TIMEOUT_MS)), 0);
         QVERIFY2(service_->clear(), qPrintable(service_->error()));
     }
 

@@ -1,6 +1,6 @@
 #include "backupfixture.h"
 #include "core/paths.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "keyringtestmain.h"
 #include "panel/developerdialog.h"
 #include "scriptedinteraction.h"
@@ -36,7 +36,7 @@ private slots:
     }
     void cleanup()
     {
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(ENGINE_TIMEOUT_MS)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(ENGINE_TIMEOUT_MS)), 0);
         client_.reset();
     }
 

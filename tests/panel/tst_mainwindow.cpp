@@ -8,7 +8,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"
@@ -75,7 +75,7 @@ private slots:
     }
     void cleanup()
     {
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(CYCLE_TIMEOUT_MS)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(CYCLE_TIMEOUT_MS)), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         client_.reset();
     }

@@ -4,7 +4,7 @@
 #include "core/paths.h"
 #include "core/status.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "engine/apirestic.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"
@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -82,7 +83,7 @@ private slots:
     void cleanup()
     {
         window_.reset();
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(120000)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(120000)), 0);
         client_.reset();
     }
 
@@ -103,7 +104,7 @@ private slots:
         QCOMPARE(dialog.findChild<QTabWidget*>("tabWidget")->currentIndex(), 0);
 
         press(dialog, "save_button");
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
         QCOMPARE(config().get(key::LANGUAGE), QStringLiteral("en"));
         QCOMPARE(config().get(key::CACHE_TTL_IN_DAYS), QStringLiteral("99"));
         QCOMPARE(config().get(key::BACKUP_SCHEDULE), QStringLiteral("Automatic"));
@@ -150,6 +151,8 @@ private slots:
         QCOMPARE(list_texts(dialog, "exclusions_list_widget"), listed);
         QCOMPARE(person.text_boxes().first(), QStringLiteral("Add exclusion"));
         press(dialog, "save_button");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
+        load_config();
         QCOMPARE(config().get(key::EXCLUSIONS), stored);
         SettingsDialog again(window_.get());
         QCOMPARE(list_texts(again, "exclusions_list_widget"), stored.split(',', Qt::SkipEmptyParts));
@@ -181,6 +184,7 @@ private slots:
         test::ScriptedInteraction person;
         SettingsDialog dialog(window_.get());
         press(dialog, "save_button");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
         QCOMPARE(client_->service().raw_record(id)->value("name").toString(), QStringLiteral("Ann's Laptop"));
     }
 
@@ -191,8 +195,8 @@ private slots:
         SettingsDialog dialog(window_.get());
         const QDateTime before = QFileInfo(HEARTBEAT_PATH()).lastModified();
         press(dialog, "save_button");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
         QVERIFY(QFileInfo(HEARTBEAT_PATH()).lastModified() > before.addMSecs(1500));
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     void save_switches_the_panel_and_the_tray_to_the_new_language()
@@ -209,10 +213,15 @@ private slots:
         init_translator();
 
         test::ScriptedInteraction person;
-        SettingsDialog dialog(window_.get());
-        auto* language = dialog.findChild<QComboBox*>("language_combo_box");
-        language->setCurrentIndex(language->findText("de"));
-        press(dialog, "save_button");
+        person.handle_next_dialog([](QDialog& dialog) {
+            auto* language = dialog.findChild<QComboBox*>("language_combo_box");
+            language->setCurrentIndex(language->findText("de"));
+            press(dialog, "save_button");
+            (void)QTest::qWaitFor([&dialog] { return dialog.result() == QDialog::Accepted; }, SERVICE_TIMEOUT_MS);
+            return dialog.result();
+        });
+        window_->open_settings();
+        QCOMPARE(person.dialogs(), QStringList{"SettingsDialog"});
         QCOMPARE(window_->findChild<QPushButton*>("settings_button")->text(), QStringLiteral("Einstellungen"));
         QCOMPARE(window_->tray()->contextMenu()->findChild<QAction*>("settings_action")->text(),
                  QStringLiteral("Einstellungen"));
@@ -231,6 +240,7 @@ private slots:
         QVERIFY(!dialog.findChild<QComboBox*>("backup_connected_file_systems_combo_box")->isVisibleTo(&dialog));
         QVERIFY(!dialog.findChild<QLabel*>("backup_connected_file_systems_label")->isVisibleTo(&dialog));
         press(dialog, "save_button");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
         QCOMPARE(config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), QStringLiteral("Yes"));
     }
 
@@ -256,28 +266,29 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    void inheritance_takes_the_history_and_starts_a_backup()
+    void inheritance_asks_tells_and_asks_the_panel_to_stop_and_start()
     {
         const auto old_pc = create_new_computer("alice", PASSWORD, "Old PC", "linux").record;
         QVERIFY(old_pc);
         QVERIFY(init_repo(*old_pc, PASSWORD).succeeded());
         QVERIFY(update_computer("alice", PASSWORD, old_pc->value("id").toInteger(),
-                                {{"last_backed_up_at", "2026-12-01 10:00:00"},
-                                 {"last_backed_up_num_files", 3},
-                                 {"last_backed_up_size", 9000}}));
+                                {{"last_backed_up_at", "2026-12-01 10:00:00"}}));
         test::ScriptedInteraction person;
         verify_and_choose(person, "Old PC");
         person.answer_next_question(true);
         SettingsDialog dialog(window_.get());
+        dialog.show();
+        QSignalSpy stopped(&dialog, &SettingsDialog::backup_stop_needed);
+        QSignalSpy started(&dialog, &SettingsDialog::backup_start_needed);
         dialog.inherit_backup_history();
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, SERVICE_TIMEOUT_MS);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(person.boxes().size(), 2);
         QCOMPARE(person.boxes().first().title, QStringLiteral("Inherit Backup History?"));
         QVERIFY(person.boxes().first().text.contains("'Old PC'"));
         QCOMPARE(person.boxes().last().title, QStringLiteral("Inherited Backup History"));
-        QCOMPARE(get_last_backed_up(),
-                 QStringLiteral("Backup history inherited. Creating first backup of this computer."));
-        QCOMPARE(get_selected_files(), QStringLiteral("3 files / 8.79 KB"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(window_->backup_thread());
+        QVERIFY(!dialog.isVisible());
     }
 
     void a_refused_inheritance_is_told_and_changes_nothing()
@@ -290,14 +301,17 @@ private slots:
         person.answer_next_question(true);
         SettingsDialog dialog(window_.get());
         dialog.show();
+        QSignalSpy started(&dialog, &SettingsDialog::backup_start_needed);
         // The chosen computer has no backup history, so the service refuses.
         dialog.inherit_backup_history();
+        QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, SERVICE_TIMEOUT_MS);
         QCOMPARE(person.boxes().last().title, QStringLiteral("Inheritance Failed"));
         QCOMPARE(person.boxes().last().text,
                  QStringLiteral("Corvantis could not inherit the backup history of 'Old PC'. This computer's backups "
                                 "are unchanged."));
         QCOMPARE(get_last_backed_up(), QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
         QVERIFY(dialog.isVisible());
+        QCOMPARE(started.size(), 0);
     }
 
     void a_password_change_signs_in_again_and_restarts_the_backup_data()

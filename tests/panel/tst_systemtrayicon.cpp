@@ -112,7 +112,7 @@ private slots:
         entry(pause, "resume_action")->trigger();
         QCOMPARE(resumed.size(), 1);
         // A rebuilt menu keeps offering it.
-        tray.retranslateUi();
+        tray.retranslate();
         QVERIFY(entry(*tray.contextMenu()->findChild<QMenu*>("pause_menu"), "resume_action")->isVisible());
     }
 
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(entry(*tray.contextMenu(), "quit_action")->text(), QStringLiteral("Quit"));
         config().update_unsaved([](IniDocument& document) { document.set(key::LANGUAGE, QStringLiteral("de")); });
         update_locale();
-        tray.retranslateUi();
+        tray.retranslate();
         QCOMPARE(entry_texts(*tray.contextMenu()),
                  QStringList({"Version " + VERSION + " (de)", "--", "Open Control Panel", "Restore Files", "Settings",
                               "Sicherungen anhalten", "Help", "Beenden"}));

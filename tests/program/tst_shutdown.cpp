@@ -1,7 +1,7 @@
 #include "backup/backupthread.h"
 #include "backupfixture.h"
 #include "core/status.h"
-#include "engine/stoprequest.h"
+#include "core/worker.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "program/shutdown.h"
@@ -13,10 +13,49 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
-#include <thread>
 
 using namespace corvantis;
 using namespace std::chrono_literals;
+
+namespace {
+
+// A worker that cannot stop in time, as one inside a service call that has not timed out: it
+// ends only when released.
+class StuckWorker final : public Worker {
+public:
+    StuckWorker()
+        : Worker(QStringLiteral("stuck worker"))
+    {
+    }
+    void wait_until_inside()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return inside_; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    void work() override
+    {
+        std::unique_lock lock(mutex_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool inside_ = false;
+    bool released_ = false;
+};
+
+}  // namespace
 
 // The end of the program is for good, so this suite has one test: a process can stop only once.
 class TestShutdown : public QObject {
@@ -35,23 +74,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(backup.backup_running() && engine.last_pid() > 0, 120000);
         const QString selected_during_the_run = get_selected_files();
 
-        // A worker that cannot stop in time, as one inside a service call that has not timed out.
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool inside = false;
-        bool released = false;
-        std::thread stuck([&] {
-            StopRequest stop;
-            const ScopedStopRequest scope(stop);
-            std::unique_lock lock(mutex);
-            inside = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return released; });
-        });
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return inside; });
-        }
+        StuckWorker stuck;
+        stuck.start();
+        stuck.wait_until_inside();
 
         const ShutdownOutcome outcome = stop_program_work(5s);
         QCOMPARE(outcome.workers_left, 1);
@@ -65,12 +90,8 @@ private slots:
         QVERIFY(log.contains(" ERROR " + left + "\n"));
         QVERIFY(reports.reports().contains(left));
 
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-            changed.notify_all();
-        }
-        stuck.join();
+        stuck.release();
+        QVERIFY(stuck.wait(30000));
         QCOMPARE(wait_for_workers(QDeadlineTimer(0)), 0);
     }
 };

@@ -2,7 +2,7 @@
 #include "backupfixture.h"
 #include "core/config.h"
 #include "core/paths.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "engine/apirestic.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
@@ -116,12 +116,12 @@ private slots:
         QVERIFY(QDir().mkpath(data_ + "/docs/empty"));
     }
 
-    void cleanup() { wait_for_started_threads(QDeadlineTimer(30000)); }
+    void cleanup() { wait_for_workers(QDeadlineTimer(30000)); }
 
     void without_backups_the_person_is_told_and_the_dialog_closes()
     {
         test::ScriptedInteraction person;
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading Backups. Please Wait..."));
         QVERIFY(!dialog.findChild<QComboBox*>("snapshots_combo_box")->isEnabled());
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(back_up());
         QDir(CACHE_PATH()).removeRecursively();
 
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         // With the cache folder empty, the first tree takes long, and the person is told why.
         QVERIFY(busy_dialog(dialog, "Retrieving Backups. Please Wait..."));
@@ -175,7 +175,7 @@ private slots:
 
     void ticked_files_come_back_byte_for_byte_with_progress_to_the_end()
     {
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
@@ -213,7 +213,7 @@ private slots:
 
     void nothing_ticked_restores_the_whole_backup()
     {
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QTemporaryDir target;
@@ -226,7 +226,7 @@ private slots:
 
     void a_found_file_ticked_comes_back_alone()
     {
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         auto* search = dialog.findChild<QLineEdit*>("search_line_edit");
@@ -257,7 +257,7 @@ private slots:
 
     void no_folder_or_no_confirmation_restores_nothing()
     {
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         test::ScriptedInteraction person;
@@ -272,7 +272,7 @@ private slots:
 
     void a_busy_dialog_stays_while_minimized_until_the_dialog_comes_back()
     {
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         test::ScriptedInteraction person;
@@ -318,7 +318,7 @@ private slots:
         test::ScriptedInteraction person;
         person.choose_next_folder(QDir::tempPath() + "/never-written");
         person.answer_next_question(true);
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         if (failing == "restore") {
             QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
@@ -337,14 +337,14 @@ private slots:
     {
         const test::FakeEngine engine(engine_hanging_on(QStringLiteral("ls")));
         test::ScriptedInteraction person;
-        auto dialog = std::make_unique<RestoreDialog>("alice", PASSWORD, client_->computer_id());
+        auto dialog = std::make_unique<RestoreDialog>(PASSWORD, client_->computer_id());
         dialog->show();
         QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, ENGINE_TIMEOUT_MS);
         dialog->reject();
         QVERIFY(!dialog->isVisible());
         QVERIFY(person.boxes().isEmpty());
         dialog.reset();
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(30000)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(30000)), 0);
         QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
     }
 
@@ -352,7 +352,7 @@ private slots:
     {
         const test::FakeEngine engine(engine_hanging_on(QStringLiteral("restore")));
         test::ScriptedInteraction person;
-        RestoreDialog dialog("alice", PASSWORD, client_->computer_id());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         restore_into(dialog, person, QDir::tempPath() + "/never-written");
@@ -367,7 +367,7 @@ private slots:
         person.answer_next_question(true);
         dialog.reject();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(wait_for_started_threads(QDeadlineTimer(30000)), 0);
+        QCOMPARE(wait_for_workers(QDeadlineTimer(30000)), 0);
         QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
         QCOMPARE(person.boxes().size(), 3);
     }

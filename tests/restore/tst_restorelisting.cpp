@@ -66,7 +66,7 @@ bool process_gone(qint64 pid)
 // A snapshot thread run to its end, with what it reported.
 struct SnapshotLoad {
     SnapshotLoad(const QString& snapshot_id, qint64 computer_id)
-        : thread(QStringLiteral("alice"), PASSWORD, snapshot_id, computer_id)
+        : thread(PASSWORD, snapshot_id, computer_id)
         , loaded(&thread, &SnapshotThread::loaded)
         , failed(&thread, &SnapshotThread::failed)
     {
@@ -114,7 +114,7 @@ private slots:
 
     void backups_are_listed_newest_first()
     {
-        SnapshotsThread thread("alice", PASSWORD, client_->computer_id());
+        SnapshotsThread thread(PASSWORD, client_->computer_id());
         QSignalSpy loaded(&thread, &SnapshotsThread::loaded);
         thread.start();
         QVERIFY(thread.wait(LOAD_TIMEOUT_MS));
@@ -241,7 +241,7 @@ private slots:
         constexpr qint64 UNKNOWN = 987654;
         const qsizetype log_before = client_->general_log().size();
 
-        SnapshotsThread snapshots("alice", PASSWORD, UNKNOWN);
+        SnapshotsThread snapshots(PASSWORD, UNKNOWN);
         QSignalSpy listed(&snapshots, &SnapshotsThread::loaded);
         snapshots.start();
         QVERIFY(snapshots.wait(LOAD_TIMEOUT_MS));

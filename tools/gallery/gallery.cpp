@@ -11,7 +11,7 @@
 #include "core/paths.h"
 #include "core/status.h"
 #include "core/translator.h"
-#include "core/workerthreads.h"
+#include "core/worker.h"
 #include "panel/developerdialog.h"
 #include "panel/failurenotices.h"
 #include "panel/mainwindow.h"
@@ -71,7 +71,7 @@ std::shared_ptr<const FolderMap> sample_backup()
 // A restore dialog past its loading: two backups listed, the tree of the newest on show.
 std::unique_ptr<RestoreDialog> restore_dialog_with_a_tree()
 {
-    auto dialog = std::make_unique<RestoreDialog>(QStringLiteral("alice"), QString(), 9);
+    auto dialog = std::make_unique<RestoreDialog>(QString(), 9);
     auto* backups = dialog->findChild<QComboBox*>(QStringLiteral("snapshots_combo_box"));
     const QSignalBlocker quiet(backups);
     const QLocale locale = chosen_locale();
@@ -117,12 +117,12 @@ const Exhibit EXHIBITS[] = {
     {"welcomedialog", [] { return std::make_unique<WelcomeDialog>(QStringLiteral("alice"), QString()); }},
     {"choosecomputerdialog",
      [] {
-         auto dialog = std::make_unique<ChooseComputerDialog>(
-             QStringLiteral("alice"), QString(), QStringLiteral("Choose the computer you want to restore from."));
+         auto dialog
+             = std::make_unique<ChooseComputerDialog>(QStringLiteral("Choose the computer you want to restore from."));
          dialog->findChild<QComboBox*>(QStringLiteral("computers_combo_box"))->addItem(QStringLiteral("Old PC"), 9);
          return dialog;
      }},
-    {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(QStringLiteral("alice"), QString(), 9); }},
+    {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(QString(), 9); }},
     {"restoredialog",
      [] {
          auto dialog = restore_dialog_with_a_tree();
@@ -264,7 +264,7 @@ int main(int argc, char* argv[])
         }
     }
     // The windows ask the service for the account's computers; none answers here.
-    wait_for_started_threads(QDeadlineTimer(30000));
+    wait_for_workers(QDeadlineTimer(30000));
     std::printf("gallery: pictures in %s\n", qPrintable(output));
     return ok ? 0 : 1;
 }
