@@ -205,10 +205,15 @@ void MainWindow::stop_backup()
 void MainWindow::open_settings()
 {
     SettingsDialog dialog(this);
+    follow(dialog);
+    exec_dialog(dialog);
+}
+
+void MainWindow::follow(SettingsDialog& dialog)
+{
     connect(&dialog, &SettingsDialog::language_changed, this, &MainWindow::retranslate);
     connect(&dialog, &SettingsDialog::backup_stop_needed, this, &MainWindow::stop_backup);
     connect(&dialog, &SettingsDialog::backup_start_needed, this, &MainWindow::toggle_backup);
-    exec_dialog(dialog);
 }
 
 void MainWindow::open_restore_files()

@@ -19,6 +19,7 @@ class QShortcut;
 namespace corvantis {
 
 class BackupThread;
+class SettingsDialog;
 class StatusThread;
 class SystemTrayIcon;
 
@@ -42,6 +43,8 @@ public:
     void restart_backup();
     void stop_backup();
     void open_settings();
+    // Acts on what the settings dialog says: a new language, a backup to stop or to start.
+    void follow(SettingsDialog& dialog);
     void open_restore_files();
     void open_developer_dialog();
     void api_error();

@@ -127,6 +127,12 @@ class TestServiceFaultsWindows : public QObject {
         person.handle_next_dialog(choose);
         person.answer_next_question(confirm);
         dialog.inherit_backup_history();
+        // Each service call of the flow runs behind a busy notice; the flow has settled once none shows.
+        const auto busy = [&dialog] {
+            const auto notices = dialog.findChildren<LoadingDialog*>();
+            return std::any_of(notices.begin(), notices.end(), [](const LoadingDialog* n) { return n->isVisible(); });
+        };
+        QVERIFY(QTest::qWaitFor([&busy] { return !busy(); }, SERVICE_TIMEOUT_MS));
     }
 
     // Picks the old computer in the choice; `before_continue` runs just before Continue.
@@ -237,7 +243,7 @@ private slots:
             SettingsDialog dialog(window_.get());
             dialog.findChild<QLineEdit*>("computer_name_line_edit")->setText(name);
             press(dialog, "save_button");
-            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
         }
         QVERIFY(person.boxes().isEmpty());
         QCOMPARE(config().get(key::COMPUTER_NAME), name);
@@ -247,6 +253,7 @@ private slots:
 
         SettingsDialog again(window_.get());
         press(again, "save_button");
+        QTRY_COMPARE_WITH_TIMEOUT(again.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
         QCOMPARE(client_->service().raw_record(id)->value("name").toString(), name);
     }
 
@@ -358,6 +365,7 @@ private slots:
         SettingsDialog dialog(window_.get());
         dialog.show();
         // The dialog's own list of computers has come before the fault is put in place.
+        window_->follow(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(!restore_link(dialog)->isHidden(), SERVICE_TIMEOUT_MS);
         const qsizetype logged_before = general_log().size();
         QVERIFY2(service_->apply(fault, test::route::inherit()), qPrintable(service_->error()));
