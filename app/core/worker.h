@@ -28,6 +28,10 @@ namespace corvantis {
 // - Register: every worker, from construction to destruction, is known to one registry, which the
 //   program's bounded end (program/shutdown.h) stops and waits on.
 //
+// Two threads serve the workers rather than do work of their own, and end after all of them: the
+// credential store's thread (core/keyringthread.h), which ends with the application object, and
+// the error reports' sending queue (reports/sentrytransport.h), which the program's end flushes.
+//
 // A worker is never destroyed while it runs. Should a broken owner do it anyway, the destructor
 // asks it to stop and waits up to WORKER_STOP_DEADLINE, and ends the process with a log line
 // naming the worker when even that is not enough: Qt would abort on it.
