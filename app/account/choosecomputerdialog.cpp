@@ -37,7 +37,7 @@ ChooseComputerDialog::~ChooseComputerDialog() = default;
 
 void ChooseComputerDialog::fill(const QList<QJsonObject>& records)
 {
-    for (const ComputerChoice& choice : other_computers(records, config().get(key::COMPUTER_ID)))
+    for (const ComputerChoice& choice : other_computers(records, config().computer_id()))
         ui_->computers_combo_box->addItem(choice.name, choice.id);
 }
 

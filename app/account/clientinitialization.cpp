@@ -46,12 +46,12 @@ QString stopped_text()
     return QStringLiteral("The set-up was stopped before it ended.");
 }
 
-void report_unregistered_startups(const RegistrationResult& startups)
+void report_unregistered_startups(const Result& startups)
 {
-    if (startups.ok)
+    if (startups)
         return;
     const QString message
-        = QStringLiteral("The keep-alive and updater start-ups could not be registered: ") + startups.error;
+        = QStringLiteral("The keep-alive and updater start-ups could not be registered: ") + startups.error();
     get_logger().error(message);
     sentry::capture_message(message, QStringLiteral("error"));
 }
@@ -100,8 +100,7 @@ ComputerRegistration create_computer_or_die(const QString& username, const QStri
     return create_computer(username, password);
 }
 
-RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const QString& password,
-                                             const RetryPause& pause)
+Result create_restic_repo_or_die(const QJsonObject& computer, const QString& password, const RetryPause& pause)
 {
     get_logger().info(QStringLiteral("Inside create_restic_repo_or_die"));
     FinishedRun run;
@@ -112,10 +111,10 @@ RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const 
         // A run ended by the stop, or a pause cut short, says nothing about the repository: a
         // report of a failed creation would be false.
         if (stop_requested())
-            return {false, true, stopped_text()};
+            return Result::failure(stopped_text());
         get_logger().info(QString::number(attempt) + QStringLiteral(" attempt is failed, going to sleep."));
         if (!pause(REPOSITORY_CREATION_PAUSE))
-            return {false, true, stopped_text()};
+            return Result::failure(stopped_text());
     }
     const QString standard_output = QString::fromUtf8(run.standard_output);
     const QString standard_error = QString::fromUtf8(run.standard_error);
@@ -123,12 +122,12 @@ RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const 
                       + QStringLiteral(" stdout: ") + standard_output + QStringLiteral("; stderr: ") + standard_error
                       + QStringLiteral(" ret = ") + run.summary());
     if (run.succeeded())
-        return {true, false, QString()};
+        return Result::success();
     const QString message = QStringLiteral("Repository is not created: ")
         + computer.value(QStringLiteral("uuid")).toString() + QStringLiteral("; stdout: ") + standard_output
         + QStringLiteral("; stderr: ") + standard_error;
     sentry::capture_message(message, QStringLiteral("error"));
-    return {false, false, message};
+    return Result::failure(message);
 }
 
 QString initialize_client(const QString& username, const QString& password, const RetryPause& pause)
@@ -142,8 +141,10 @@ QString initialize_client(const QString& username, const QString& password, cons
 
     bool register_computer = true;
     if (returning_user) {
-        const qint64 computer_id = config().get(key::COMPUTER_ID).toLongLong();
-        register_computer = get_computer(computer_id).computer_lost();
+        // A copy without a usable id names no computer at the service: it is registered anew, as
+        // one the service has lost is.
+        const std::optional<qint64> computer_id = config().computer_id();
+        register_computer = !computer_id || get_computer(*computer_id).computer_lost();
     }
 
     std::optional<QJsonObject> registered;
@@ -154,9 +155,9 @@ QString initialize_client(const QString& username, const QString& password, cons
         if (!registration.record)
             return registration.message;
         logger.info(QStringLiteral("Inside initialize_client after computer created"));
-        const RepositoryCreation repository = create_restic_repo_or_die(*registration.record, password, pause);
-        if (!repository.ok)
-            return repository.message;
+        const Result repository = create_restic_repo_or_die(*registration.record, password, pause);
+        if (!repository)
+            return repository.error();
         logger.info(QStringLiteral("Inside initialize_client after restic repo created"));
         registered = registration.record;
     }
@@ -165,9 +166,9 @@ QString initialize_client(const QString& username, const QString& password, cons
 
     // The password is stored before the configuration says "initialized": a store that refuses
     // must leave a client that asks for sign-in again, not one that can never read its password.
-    const KeyringResult stored = save_password_in_keyring(password);
-    if (!stored.ok)
-        return stored.error;
+    const Result stored = save_password_in_keyring(password);
+    if (!stored)
+        return stored.error();
     if (registered)
         write_first_configuration(username, *registered);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -30,13 +32,6 @@ struct ComputerRegistration {
     QString message;  // "ok" with a record, else what the service or the connection said
 };
 
-struct RepositoryCreation {
-    bool ok = false;
-    // The caller is being stopped: the attempts ended early and nothing was reported.
-    bool stopped = false;
-    QString message;  // empty on success
-};
-
 QString get_computer_name();
 // One line naming the running system, its release and version.
 QString operating_system_description();
@@ -44,8 +39,10 @@ QString operating_system_description();
 ComputerRegistration create_computer(const QString& username, const QString& password);
 // Same as create_computer; it ends nothing, whatever its name says.
 ComputerRegistration create_computer_or_die(const QString& username, const QString& password);
-RepositoryCreation create_restic_repo_or_die(const QJsonObject& computer, const QString& password,
-                                             const RetryPause& pause = interruptible_pause());
+// Fails with what the engine said once every attempt has failed (and reports it), or with the text
+// for a stopped set-up, reporting nothing, when the caller is being stopped.
+Result create_restic_repo_or_die(const QJsonObject& computer, const QString& password,
+                                 const RetryPause& pause = interruptible_pause());
 
 // Turns a signed-in account into a working client on this computer. Empty text on success,
 // otherwise the message for the user. Start-ups that cannot be registered do not fail it: the

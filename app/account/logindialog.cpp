@@ -45,7 +45,7 @@ LoginDialog::LoginDialog(const Options& options)
         ui_->language_combo_box->setCurrentIndex(language);
     connect(ui_->language_combo_box, &QComboBox::currentIndexChanged, this, &LoginDialog::on_language_select);
     // After the first-time set-up the language is a setting of its own.
-    if (config().getboolean(key::INITIALIZED).value_or(false)) {
+    if (config().initialized()) {
         ui_->language_combo_box->hide();
         ui_->language_label->hide();
     }

@@ -124,9 +124,9 @@ void store_new_password(const QString& username, const QString& new_password)
 {
     if (config().get(key::USERNAME).compare(username, Qt::CaseInsensitive) != 0)
         return;
-    const KeyringResult stored = save_password_in_keyring(new_password);
-    if (!stored.ok)
-        get_logger().error(QStringLiteral("Password change: the new password could not be stored: ") + stored.error);
+    const Result stored = save_password_in_keyring(new_password);
+    if (!stored)
+        get_logger().error(QStringLiteral("Password change: the new password could not be stored: ") + stored.error());
 }
 
 // The computers whose old keys stayed, by name; all of them when the records cannot be had.

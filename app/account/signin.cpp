@@ -16,9 +16,9 @@ void update_auth_token(const QString& auth_token)
 void update_login_and_password(const QString& username, const QString& password)
 {
     config().set(key::USERNAME, username);
-    const KeyringResult stored = save_password_in_keyring(password);
-    if (!stored.ok)
-        get_logger().error(stored.error);
+    const Result stored = save_password_in_keyring(password);
+    if (!stored)
+        get_logger().error(stored.error());
 }
 
 }  // namespace

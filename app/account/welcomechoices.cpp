@@ -35,12 +35,12 @@ WelcomeTexts welcome_texts(bool returning)
     return texts;
 }
 
-QList<ComputerChoice> other_computers(const QList<QJsonObject>& records, const QString& this_computer_id)
+QList<ComputerChoice> other_computers(const QList<QJsonObject>& records, std::optional<qint64> this_computer_id)
 {
     QList<ComputerChoice> choices;
     for (const QJsonObject& record : records) {
         const qint64 id = record.value(QStringLiteral("id")).toInteger();
-        if (QString::number(id) == this_computer_id)
+        if (id == this_computer_id)
             continue;
         choices.append({record.value(QStringLiteral("name")).toString(), id});
     }

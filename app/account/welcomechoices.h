@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace corvantis {
 
 // What the welcome dialog and the computer choice decide, apart from their windows. Pure
@@ -27,8 +29,8 @@ struct ComputerChoice {
     bool operator==(const ComputerChoice&) const = default;
 };
 
-// The account's computers in the service's order, without this one (its id as stored in the
-// configuration, which is empty before the first set-up).
-QList<ComputerChoice> other_computers(const QList<QJsonObject>& records, const QString& this_computer_id);
+// The account's computers in the service's order, without this one (nothing before the first
+// set-up).
+QList<ComputerChoice> other_computers(const QList<QJsonObject>& records, std::optional<qint64> this_computer_id);
 
 }  // namespace corvantis

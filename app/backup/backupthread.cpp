@@ -232,13 +232,15 @@ BackupThread::Prepared BackupThread::pre_backup()
     write_inclusion_exclusion_files();
     const Credentials credentials = get_credentials();
 
-    const qint64 computer_id = config().get(key::COMPUTER_ID).toLongLong();
-    const ComputerFetch fetch = get_computer(computer_id);
+    // A configuration without a usable id names no computer at the service: this one is registered
+    // anew, as one the service has lost is.
+    const std::optional<qint64> computer_id = config().computer_id();
+    const ComputerFetch fetch = computer_id ? get_computer(*computer_id) : ComputerFetch{};
     throw_if_cancelled();
     if (fetch.connection_failed)
         throw ServiceConnectionError{fetch.connection_error};
     std::optional<QJsonObject> computer = fetch.record;
-    if (fetch.computer_lost()) {
+    if (!computer_id || fetch.computer_lost()) {
         // The account password becomes the new repository's password: never register with none.
         if (!credentials.password) {
             get_logger().error(
@@ -251,8 +253,11 @@ BackupThread::Prepared BackupThread::pre_backup()
         const ComputerRegistration registration = create_computer(credentials.username, *credentials.password);
         throw_if_cancelled();
         if (registration.record) {
-            create_restic_repo_or_die(*registration.record, *credentials.password,
-                                      [this](std::chrono::milliseconds duration) { return pause(duration); });
+            // Not looked at: a repository that could not be made is logged and reported inside, and
+            // the engine run that follows fails on its own.
+            static_cast<void>(
+                create_restic_repo_or_die(*registration.record, *credentials.password,
+                                          [this](std::chrono::milliseconds duration) { return pause(duration); }));
             throw_if_cancelled();
             config().set(key::COMPUTER_ID,
                          QString::number(registration.record->value(QStringLiteral("id")).toInteger()));
@@ -398,7 +403,7 @@ void BackupThread::request_for_maintenance()
 {
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Maintenance requested"));
-    const bool due = maintenance_due(config().get(key::MAINTENANCE_INTERVAL_DAYS), config().get(key::MAINTENANCE_DATE),
+    const bool due = maintenance_due(config().maintenance_interval_days(), config().get(key::MAINTENANCE_DATE),
                                      current_time().date());
     logger.info(due);
     if (!due)
@@ -419,9 +424,12 @@ void BackupThread::update_client_version()
 void BackupThread::update_computer_record(const QJsonObject& fields)
 {
     throw_if_cancelled();
+    // Without a usable id there is no record to update; the record fetch registers this computer.
+    const std::optional<qint64> computer_id = config().computer_id();
+    if (!computer_id)
+        return;
     const Credentials credentials = get_credentials();
-    update_computer(credentials.username, credentials.password.value_or(QString()),
-                    config().get(key::COMPUTER_ID).toLongLong(), fields);
+    update_computer(credentials.username, credentials.password.value_or(QString()), *computer_id, fields);
 }
 
 BackupThread::Credentials BackupThread::get_credentials() const

@@ -4,17 +4,15 @@
 
 namespace corvantis {
 
-bool maintenance_due(const QString& interval_days, const QString& last_request_date, const QDate& today)
+bool maintenance_due(std::optional<int> interval_days, const QString& last_request_date, const QDate& today)
 {
-    bool is_number = false;
-    const int interval = interval_days.trimmed().toInt(&is_number);
-    if (!is_number)
+    if (!interval_days)
         throw CycleError(QStringLiteral("MalformedSetting"),
-                         QStringLiteral("maintenance interval_days is not a whole number"));
+                         QStringLiteral("maintenance interval_days is not a whole number of days"));
     const QDate last = QDate::fromString(last_request_date.trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (!last.isValid())
         throw CycleError(QStringLiteral("MalformedSetting"), QStringLiteral("maintenance date is not a date"));
-    return last.addDays(interval) <= today;
+    return last.addDays(*interval_days) <= today;
 }
 
 }  // namespace corvantis

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
 namespace corvantis {
-
-struct FileWriteResult {
-    bool ok = false;
-    QString error;  // names the file and the system's reason; empty on success
-
-    explicit operator bool() const { return ok; }
-};
 
 inline constexpr QFileDevice::Permissions PRIVATE_FILE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 inline constexpr QFileDevice::Permissions SHARED_READABLE_FILE
@@ -21,9 +16,9 @@ inline constexpr QFileDevice::Permissions SHARED_READABLE_FILE
 // The one way the program writes a file: the content goes to a temporary file beside `path`,
 // which then replaces it in one step, so a reader (or a crash) sees the old content or the new,
 // never a part. The file gets `permissions`; the folder must exist. Safe from any thread for
-// different paths; the error text carries no file content.
-FileWriteResult write_file_atomically(const QString& path, const QByteArray& content,
-                                      QFileDevice::Permissions permissions = PRIVATE_FILE);
+// different paths. A failure names the file and the system's reason, never the file's content.
+Result write_file_atomically(const QString& path, const QByteArray& content,
+                             QFileDevice::Permissions permissions = PRIVATE_FILE);
 
 // A write killed after its temporary file got a name and before the replacement leaves that file
 // beside the target as "<target>.XXXXXX" (six letters or digits), holding the whole new content,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace corvantis {
 namespace {
@@ -46,6 +47,23 @@ bool is_reserved_device_name(const QString& name)
     return reserved.match(name).hasMatch();
 }
 
+std::optional<qint64> whole_number(const std::optional<QString>& text, qint64 lowest, qint64 highest)
+{
+    if (!text)
+        return std::nullopt;
+    bool is_number = false;
+    const qint64 number = text->trimmed().toLongLong(&is_number, 10);
+    if (!is_number || number < lowest || number > highest)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<int> count(const std::optional<QString>& text)
+{
+    const std::optional<qint64> number = whole_number(text, 0, std::numeric_limits<int>::max());
+    return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
+}
+
 bool is_unsafe_character(QChar c)
 {
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|%");
@@ -56,15 +74,54 @@ bool is_unsafe_character(QChar c)
 
 QString Config::get(const IniKey& key, const QString& fallback) const
 {
+    return stored(key).value_or(fallback);
+}
+
+std::optional<QString> Config::stored(const IniKey& key) const
+{
     QMutexLocker lock(&mutex_);
-    return document_.get(key).value_or(fallback);
+    return document_.get(key);
 }
 
 std::optional<bool> Config::getboolean(const IniKey& key) const
 {
-    QMutexLocker lock(&mutex_);
-    const auto value = document_.get(key);
-    return value ? boolean_word(*value) : std::nullopt;
+    const std::optional<QString> word = stored(key);
+    return word ? boolean_word(*word) : std::nullopt;
+}
+
+std::optional<qint64> Config::computer_id() const
+{
+    return whole_number(stored(key::COMPUTER_ID), 1, std::numeric_limits<qint64>::max());
+}
+
+std::optional<int> Config::max_upload_kibs() const
+{
+    return count(stored(key::MAX_UPLOAD_KIBS));
+}
+
+std::optional<int> Config::num_backup_threads() const
+{
+    return count(stored(key::NUM_BACKUP_THREADS));
+}
+
+std::optional<int> Config::cache_ttl_in_days() const
+{
+    return count(stored(key::CACHE_TTL_IN_DAYS));
+}
+
+std::optional<int> Config::maintenance_interval_days() const
+{
+    return count(stored(key::MAINTENANCE_INTERVAL_DAYS));
+}
+
+bool Config::use_cache() const
+{
+    return getboolean(key::USE_CACHE).value_or(true);
+}
+
+bool Config::initialized() const
+{
+    return getboolean(key::INITIALIZED).value_or(false);
 }
 
 bool Config::set(const IniKey& key, const QString& value)
@@ -112,12 +169,12 @@ FileReadResult Config::load_at_start()
     return loaded;
 }
 
-Config::Result Config::log_out(const std::function<Result(const IniDocument&)>& move_out)
+Result Config::log_out(const std::function<Result(const IniDocument&)>& move_out)
 {
     QMutexLocker lock(&mutex_);
     document_.set(key::AUTH_TOKEN, QString());
     const Result moved = move_out(document_);
-    if (moved.ok)
+    if (moved)
         state_ = ConfigState::LoggedOut;
     return moved;
 }
@@ -143,10 +200,10 @@ bool Config::save_locked()
                           + QStringLiteral(" stays absent."));
         return false;
     }
-    const FileWriteResult written = document_.write_file(CONFIG_PATH(), config_line_end());
+    const Result written = document_.write_file(CONFIG_PATH(), config_line_end());
     if (!written)
-        report_failure(QStringLiteral("Configuration not saved: ") + written.error);
-    return written.ok;
+        report_failure(QStringLiteral("Configuration not saved: ") + written.error());
+    return written.ok();
 }
 
 void Config::reset(const IniDocument& document)
@@ -207,7 +264,7 @@ bool add_new_variables()
     return changed;
 }
 
-ConfigResult initialize_config()
+Result initialize_config()
 {
     const FileReadResult loaded = config().load_at_start();
     if (loaded.outcome == FileReadResult::Outcome::Unreadable) {
@@ -215,7 +272,7 @@ ConfigResult initialize_config()
                                                "stops and leaves it as it is. ")
             + loaded.error + QStringLiteral(". Make it readable again and start Corvantis once more.");
         report_failure(message);
-        return {false, message};
+        return Result::failure(message);
     }
     if (loaded.outcome == FileReadResult::Outcome::Missing) {
         IniDocument fresh;
@@ -226,10 +283,10 @@ ConfigResult initialize_config()
         }
         config().reset(fresh);
         save_config();
-        return {true, QString()};
+        return Result::success();
     }
     add_new_variables();
-    return {true, QString()};
+    return Result::success();
 }
 
 QString user_config_file_name(const QString& username)
@@ -258,17 +315,17 @@ QString user_config_path(const QString& username)
     return QDir(HOME_PATH()).filePath(user_config_file_name(username));
 }
 
-ConfigResult copy_config_with_username()
+Result copy_config_with_username()
 {
-    return config().log_out([](const IniDocument& document) -> ConfigResult {
+    return config().log_out([](const IniDocument& document) {
         const QString username = document.get(key::USERNAME).value_or(QString()).trimmed();
         if (username.isEmpty())
-            return {false, QStringLiteral("Username is not set in config.")};
+            return Result::failure(QStringLiteral("Username is not set in config."));
         const QString copy_path = user_config_path(username);
-        const FileWriteResult written = document.write_file(copy_path, config_line_end());
+        const Result written = document.write_file(copy_path, config_line_end());
         if (!written) {
-            report_failure(QStringLiteral("Configuration not copied at logout: ") + written.error);
-            return {false, written.error};
+            report_failure(QStringLiteral("Configuration not copied at logout: ") + written.error());
+            return written;
         }
         say(QStringLiteral("Config file saved as ") + copy_path);
         QFile old_file(CONFIG_PATH());
@@ -279,7 +336,7 @@ ConfigResult copy_config_with_username()
                 report_failure(QStringLiteral("Configuration not removed at logout: ") + CONFIG_PATH()
                                + QStringLiteral(": ") + old_file.errorString());
         }
-        return {true, QString()};
+        return Result::success();
     });
 }
 
@@ -305,9 +362,9 @@ bool restore_config_from_username(const QString& username)
         return false;
     }
     restored.set(key::AUTH_TOKEN, token);
-    const FileWriteResult written = restored.write_file(CONFIG_PATH(), config_line_end());
+    const Result written = restored.write_file(CONFIG_PATH(), config_line_end());
     if (!written) {
-        report_failure(QStringLiteral("Per-user configuration not restored and kept: ") + written.error);
+        report_failure(QStringLiteral("Per-user configuration not restored and kept: ") + written.error());
         return false;
     }
     QFile::remove(copy_path);

@@ -2,6 +2,7 @@
 
 #include "core/configkeys.h"
 #include "core/inidocument.h"
+#include "core/result.h"
 
 #include <QRecursiveMutex>
 #include <QString>
@@ -25,15 +26,26 @@ enum class ConfigState {
 // the state is logged only. Log lines and reports name the file and the reason, never a value.
 class Config {
 public:
-    struct Result {
-        bool ok = false;
-        QString error;
-    };
-
     QString get(const IniKey& key, const QString& fallback = QString()) const;
     // "1", "yes", "true", "on" / "0", "no", "false", "off" in any case; nothing for a missing key
     // or another word.
     std::optional<bool> getboolean(const IniKey& key) const;
+
+    // The options the program reads as numbers or booleans, parsed here and nowhere else. A number
+    // reads as nothing when it is missing, empty, not a whole decimal number or outside its range;
+    // each caller decides what nothing means to it.
+    // This computer's id at the service: a positive number.
+    std::optional<qint64> computer_id() const;
+    // The engine's upload limit in KiB/s (0: none), its thread count, the age in days after which
+    // its cache is cleaned up, and the days between two maintenance requests: 0 or more.
+    std::optional<int> max_upload_kibs() const;
+    std::optional<int> num_backup_threads() const;
+    std::optional<int> cache_ttl_in_days() const;
+    std::optional<int> maintenance_interval_days() const;
+    // Whether the engine may use its cache: only a false word turns it off.
+    bool use_cache() const;
+    // Whether the first-time set-up has finished: only a true word says so.
+    bool initialized() const;
 
     // Each change below applies in memory and returns whether it reached the file.
     // Changes one value and saves at once.
@@ -62,6 +74,7 @@ public:
     void reset(const IniDocument& document);
 
 private:
+    std::optional<QString> stored(const IniKey& key) const;
     bool save_locked();
 
     mutable QRecursiveMutex mutex_;
@@ -85,14 +98,13 @@ bool save_config();
 // Adds what an older file lacks; saves only when something was added. Returns whether it did.
 bool add_new_variables();
 
-using ConfigResult = Config::Result;
 // Start-up: fresh defaults when config.ini is missing, else load and migrate. Fails, leaving the
 // file as it is and refusing every save, when config.ini exists but cannot be read: starting
 // over with empty settings would sign the user in as a new installation and register the
 // computer anew.
-ConfigResult initialize_config();
+Result initialize_config();
 
-ConfigResult copy_config_with_username();
+Result copy_config_with_username();
 bool is_user_config_path_exists(const QString& username);
 // False when there is no copy, and also when the copy cannot be read: the copy then stays.
 bool restore_config_from_username(const QString& username);

@@ -11,22 +11,22 @@
 
 namespace corvantis {
 
-CoreInitResult initialize_core()
+Result initialize_core()
 {
     // The credential store's back-end is the platform's own (QtKeychain chooses it), so there is
     // nothing to pick here.
     for (const QString& folder : {HOME_PATH(), LOGS_PATH(), CACHE_PATH(), TMP_PATH(), LAUNCH_AGENTS_PATH()}) {
         if (!QDir().mkpath(folder))
-            return {false, QStringLiteral("Cannot create the folder ") + folder};
+            return Result::failure(QStringLiteral("Cannot create the folder ") + folder);
     }
     QFile::setPermissions(HOME_PATH(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!write_text_file(VERSION_FILE_PATH(), VERSION))
-        return {false, QStringLiteral("Cannot write ") + VERSION_FILE_PATH()};
-    const ConfigResult configuration = initialize_config();
-    if (!configuration.ok)
-        return {false, configuration.error};
+        return Result::failure(QStringLiteral("Cannot write ") + VERSION_FILE_PATH());
+    const Result configuration = initialize_config();
+    if (!configuration)
+        return configuration;
     init_translator();
-    return {true, QString()};
+    return Result::success();
 }
 
 }  // namespace corvantis

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "core/result.h"
 
 namespace corvantis {
-
-struct CoreInitResult {
-    bool ok = false;
-    QString error;
-};
 
 // What every process does before anything else: the home folder tree (private to the user, since
 // it holds the access token), version.txt, the configuration, translation. Fails with a message
 // for the user when the home folder cannot be made or an existing configuration cannot be read.
-CoreInitResult initialize_core();
+Result initialize_core();
 
 }  // namespace corvantis

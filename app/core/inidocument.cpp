@@ -156,7 +156,7 @@ QString IniDocument::to_text(const QString& line_end) const
     return text;
 }
 
-FileWriteResult IniDocument::write_file(const QString& path, const QString& line_end) const
+Result IniDocument::write_file(const QString& path, const QString& line_end) const
 {
     return write_file_atomically(path, to_text(line_end).toUtf8(), PRIVATE_FILE);
 }

@@ -60,7 +60,7 @@ public:
     // Section line, "key = value" lines, one empty line after each section.
     QString to_text(const QString& line_end) const;
     // Replaces the file atomically (write to a temporary file, then rename), mode 0600.
-    FileWriteResult write_file(const QString& path, const QString& line_end) const;
+    Result write_file(const QString& path, const QString& line_end) const;
 
 private:
     using Section = QPair<QString, QList<QPair<QString, QString>>>;

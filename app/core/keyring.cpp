@@ -13,7 +13,7 @@ const QString KEYRING_ACCOUNT = QStringLiteral("account");
 
 }  // namespace
 
-KeyringResult save_password_in_keyring(const QString& password)
+Result save_password_in_keyring(const QString& password)
 {
     const KeyringJobOutcome outcome = run_keyring_job([password](QObject* parent) {
         auto* job = new QKeychain::WritePasswordJob(KEYRING_SERVICE, parent);
@@ -22,11 +22,10 @@ KeyringResult save_password_in_keyring(const QString& password)
         return job;
     });
     if (outcome.status == KeyringJobOutcome::Status::Done)
-        return {true, QString()};
+        return Result::success();
     // The store's own words should never hold the secret, but an error text travels into logs.
-    return {false,
-            QStringLiteral("The password could not be saved in the credential store: ")
-                + mask_secrets(outcome.error, {password})};
+    return Result::failure(QStringLiteral("The password could not be saved in the credential store: ")
+                           + mask_secrets(outcome.error, {password}));
 }
 
 std::optional<QString> get_password_from_keyring(QString* error)

@@ -10,10 +10,10 @@ namespace corvantis {
 
 bool write_text_file(const QString& path, const QString& text)
 {
-    const FileWriteResult written = write_file_atomically(path, text.toUtf8());
+    const Result written = write_file_atomically(path, text.toUtf8());
     if (!written)
-        get_logger().error(QStringLiteral("File not saved: ") + written.error);
-    return written.ok;
+        get_logger().error(QStringLiteral("File not saved: ") + written.error());
+    return written.ok();
 }
 
 QString read_text_file(const QString& path)

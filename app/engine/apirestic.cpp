@@ -10,11 +10,9 @@
 namespace corvantis {
 namespace {
 
-// Only an explicit "off" turns the cache off.
-bool use_cache()
-{
-    return config().getboolean(key::USE_CACHE).value_or(true);
-}
+// An upload limit or cache age that cannot be read counts as the value a new configuration has.
+constexpr int NO_UPLOAD_LIMIT = 0;
+constexpr int DEFAULT_CACHE_TTL_IN_DAYS = 30;
 
 // What a waiting run keeps; the rest goes to the client's own standard output and error.
 enum class Captured { Nothing, Output, OutputAndError };
@@ -45,9 +43,10 @@ FinishedRun init_repo(const QJsonObject& computer, const QString& password)
 
 std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QString& password, const QString& log_file)
 {
-    const QStringList command = _get_restic_backup_command(
-        config().get(key::MAX_UPLOAD_KIBS), config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), use_cache());
-    const QProcessEnvironment environment = _get_restic_env(computer, password, config().get(key::NUM_BACKUP_THREADS));
+    const QStringList command
+        = _get_restic_backup_command(config().max_upload_kibs().value_or(NO_UPLOAD_LIMIT),
+                                     config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), config().use_cache());
+    const QProcessEnvironment environment = _get_restic_env(computer, password, config().num_backup_threads());
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Backup command:"));
     logger.info(describe_command(command));
@@ -57,7 +56,8 @@ std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QSt
 
 FinishedRun list_snapshots(const QJsonObject& computer, const QString& password)
 {
-    return wait_for(_get_restic_snapshots_command(use_cache()), _get_restic_env(computer, password), Captured::Output);
+    return wait_for(_get_restic_snapshots_command(config().use_cache()), _get_restic_env(computer, password),
+                    Captured::Output);
 }
 
 FinishedRun add_tag(const QJsonObject& computer, const QString& password, const QString& tag,
@@ -70,14 +70,15 @@ FinishedRun add_tag(const QJsonObject& computer, const QString& password, const 
 std::unique_ptr<EngineProcess> start_listing_files(const QJsonObject& computer, const QString& password,
                                                    const QString& snapshot_id)
 {
-    return start(_get_restic_ls_command(snapshot_id, use_cache()), _get_restic_env(computer, password), QString());
+    return start(_get_restic_ls_command(snapshot_id, config().use_cache()), _get_restic_env(computer, password),
+                 QString());
 }
 
 std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
                                            const QString& snapshot_id, const QString& target,
                                            const RestoreFilter& filter, const QString& log_file)
 {
-    const QStringList command = _get_restic_restore_command(snapshot_id, target, filter, use_cache());
+    const QStringList command = _get_restic_restore_command(snapshot_id, target, filter, config().use_cache());
     const QProcessEnvironment environment = _get_restic_env(computer, password);
     Logger& logger = get_logger();
     logger.info(QStringLiteral("restore command:"));
@@ -89,7 +90,7 @@ std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QS
 
 FinishedRun run_prune(const QJsonObject& computer, const QString& password)
 {
-    const QProcessEnvironment environment = _get_restic_env(computer, password, config().get(key::NUM_BACKUP_THREADS));
+    const QProcessEnvironment environment = _get_restic_env(computer, password, config().num_backup_threads());
     return wait_for(_get_restic_prune_command(), environment, Captured::Output);
 }
 
@@ -134,7 +135,7 @@ FinishedRun run_forget_snapshots_policy(const QJsonObject& computer, const QStri
 
 FinishedRun run_cache_cleanup(const QJsonObject& computer, const QString& password)
 {
-    return wait_for(_get_restic_cache_clean_command(config().get(key::CACHE_TTL_IN_DAYS)),
+    return wait_for(_get_restic_cache_clean_command(config().cache_ttl_in_days().value_or(DEFAULT_CACHE_TTL_IN_DAYS)),
                     _get_restic_env(computer, password), Captured::Nothing);
 }
 

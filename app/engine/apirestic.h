@@ -14,9 +14,11 @@ namespace corvantis {
 
 // The engine operations. Each takes the computer record and a password (the current one for
 // add_password); the repository password the engine gets is the record's own, except for the two
-// key operations that take a RepositoryPassword. Settings
-// are read from the shared configuration at the moment of the call. Nothing here judges the
-// engine's exit status or output: the callers do. Safe to call from several threads at once.
+// key operations that take a RepositoryPassword. Settings are read from the shared configuration
+// at the moment of the call; an upload limit or cache age that cannot be read counts as a new
+// configuration's (no limit, 30 days), a thread count that cannot be read sets no bound. Nothing
+// here judges the engine's exit status or output: the callers do. Safe to call from several
+// threads at once.
 
 // Waits; standard output and standard error captured.
 FinishedRun init_repo(const QJsonObject& computer, const QString& password);

@@ -20,7 +20,12 @@ RepositoryAccess repository_access(qint64 computer_id, const std::optional<QStri
 
 RepositoryAccess this_computer_repository(const QString& failed)
 {
-    return repository_access(config().get(key::COMPUTER_ID).toLongLong(), std::nullopt, failed);
+    const std::optional<qint64> computer_id = config().computer_id();
+    if (!computer_id) {
+        get_logger().error(failed + QStringLiteral(" This computer has no id at the service."));
+        return {ComputerFetch{}, QString()};
+    }
+    return repository_access(*computer_id, std::nullopt, failed);
 }
 
 }  // namespace corvantis

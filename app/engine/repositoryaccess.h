@@ -25,7 +25,9 @@ struct RepositoryAccess {
 // The store is read only once there is a record. Without a record it logs the error
 // "<failed> Could not get the computer: response code = <status>", `failed` saying whose work ends.
 RepositoryAccess repository_access(qint64 computer_id, const std::optional<QString>& password, const QString& failed);
-// This computer's repository, opened with the stored password.
+// This computer's repository, opened with the stored password; no record, and the error
+// "<failed> This computer has no id at the service." logged, when the configuration holds no
+// usable id.
 RepositoryAccess this_computer_repository(const QString& failed);
 
 }  // namespace corvantis

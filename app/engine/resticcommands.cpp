@@ -22,7 +22,7 @@ QStringList _get_restic_init_command()
     return engine({QStringLiteral("init")});
 }
 
-QStringList _get_restic_backup_command(const QString& max_upload_kibs, const QString& backup_connected_file_systems,
+QStringList _get_restic_backup_command(int max_upload_kibs, const QString& backup_connected_file_systems,
                                        bool use_cache)
 {
     // The inclusions are paths the user picked, read literally: names such as "more [1]" or "a\b"
@@ -30,7 +30,7 @@ QStringList _get_restic_backup_command(const QString& max_upload_kibs, const QSt
     QStringList command
         = engine({QStringLiteral("backup"), QStringLiteral("--json"), QStringLiteral("--files-from-verbatim"),
                   INCLUSIONS_FILE_PATH(), QStringLiteral("--iexclude-file"), EXCLUSIONS_FILE_PATH(),
-                  QStringLiteral("--limit-upload"), max_upload_kibs});
+                  QStringLiteral("--limit-upload"), QString::number(max_upload_kibs)});
     if (!use_cache)
         command << NO_CACHE;
     // The choice is offered on macOS only; elsewhere the engine always crosses into connected
@@ -114,10 +114,10 @@ QStringList _get_restic_forget_keep_within_snapshots_policy_command(
     return command;
 }
 
-QStringList _get_restic_cache_clean_command(const QString& cache_ttl_in_days)
+QStringList _get_restic_cache_clean_command(int cache_ttl_in_days)
 {
-    return engine(
-        {QStringLiteral("cache"), QStringLiteral("--max-age"), cache_ttl_in_days, QStringLiteral("--cleanup")});
+    return engine({QStringLiteral("cache"), QStringLiteral("--max-age"), QString::number(cache_ttl_in_days),
+                   QStringLiteral("--cleanup")});
 }
 
 QStringList _get_restic_unlock_command()

@@ -12,7 +12,7 @@ namespace corvantis {
 // The engine's argument vectors, the executable first. They only assemble; nothing is started.
 
 QStringList _get_restic_init_command();
-QStringList _get_restic_backup_command(const QString& max_upload_kibs, const QString& backup_connected_file_systems,
+QStringList _get_restic_backup_command(int max_upload_kibs, const QString& backup_connected_file_systems,
                                        bool use_cache);
 QStringList _get_restic_snapshots_command(bool use_cache);
 QStringList _get_restic_add_tag_command(const QString& tag, const QString& snapshot_id);
@@ -29,7 +29,7 @@ QStringList _get_restic_forget_keep_within_snapshots_policy_command(
     const std::optional<QString>& last = std::nullopt, const std::optional<QString>& hourly = std::nullopt,
     const std::optional<QString>& daily = std::nullopt, const std::optional<QString>& weekly = std::nullopt,
     const std::optional<QString>& monthly = std::nullopt, const std::optional<QString>& yearly = std::nullopt);
-QStringList _get_restic_cache_clean_command(const QString& cache_ttl_in_days = QStringLiteral("30"));
+QStringList _get_restic_cache_clean_command(int cache_ttl_in_days = 30);
 QStringList _get_restic_unlock_command();
 
 }  // namespace corvantis

@@ -49,15 +49,14 @@ void add_storage(QProcessEnvironment& environment, const QJsonObject& computer)
 
 }  // namespace
 
-QProcessEnvironment _get_restic_env(const QJsonObject& computer, const QString&,
-                                    const std::optional<QString>& num_threads)
+QProcessEnvironment _get_restic_env(const QJsonObject& computer, const QString&, std::optional<int> num_threads)
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("RESTIC_PASSWORD"), field_text(computer, QStringLiteral("restic_password")));
     environment.insert(QStringLiteral("RESTIC_CACHE_DIR"), CACHE_PATH());
     add_storage(environment, computer);
-    if (num_threads && !num_threads->isEmpty())
-        environment.insert(QStringLiteral("GOMAXPROCS"), *num_threads);
+    if (num_threads)
+        environment.insert(QStringLiteral("GOMAXPROCS"), QString::number(*num_threads));
     if (is_windows()) {
         environment.insert(QStringLiteral("SYSTEMROOT"), qEnvironmentVariable("SYSTEMROOT"));
         environment.insert(QStringLiteral("TMP"), TMP_PATH());

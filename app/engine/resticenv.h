@@ -14,7 +14,7 @@ namespace corvantis {
 // the client's environment reaches the child. The password argument is not used: the repository
 // password is always the record's own.
 QProcessEnvironment _get_restic_env(const QJsonObject& computer, const QString& password,
-                                    const std::optional<QString>& num_threads = std::nullopt);
+                                    std::optional<int> num_threads = std::nullopt);
 
 // The same environment, except that the engine opens the repository with repository_password
 // instead of the record's. Only the password change needs it: while the records still carry the

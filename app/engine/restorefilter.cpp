@@ -105,9 +105,9 @@ RestoreFilter::RestoreFilter(const QStringList& paths)
         return;
     }
     const QString file = folder_->filePath(QStringLiteral("include.txt"));
-    const FileWriteResult written = write_file_atomically(file, lines, PRIVATE_FILE);
+    const Result written = write_file_atomically(file, lines, PRIVATE_FILE);
     if (!written) {
-        error_ = written.error;
+        error_ = written.error();
         return;
     }
     arguments_ << QStringLiteral("--include-file") << QDir::toNativeSeparators(file) << on_command_line;

@@ -9,7 +9,7 @@
 
 namespace corvantis {
 
-BackupInheritance::BackupInheritance(QString username, qint64 this_computer, QObject* parent)
+BackupInheritance::BackupInheritance(QString username, std::optional<qint64> this_computer, QObject* parent)
     : QObject(parent)
     , username_(std::move(username))
     , this_computer_(this_computer)
@@ -50,7 +50,8 @@ void BackupInheritance::inherit()
     call_in_background<bool>(
         this, QStringLiteral("inheritance call"),
         [username = username_, chosen = chosen_, this_computer = this_computer_] {
-            return inherit_computer(username, get_password_from_keyring().value_or(QString()), chosen, this_computer);
+            return this_computer
+                && inherit_computer(username, get_password_from_keyring().value_or(QString()), chosen, *this_computer);
         },
         [this](bool taken) {
             emit busy(false);

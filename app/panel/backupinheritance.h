@@ -16,13 +16,14 @@ namespace corvantis {
 //                       files say so and inherited(name) and backup_start_needed() follow; when it
 //                       refused or could not be reached, refused(name) and nothing is written
 //
+// Without this computer's id (nothing) the service is not asked and the inheritance is refused.
 // busy(true) and busy(false) frame each call. Between the steps the window asks the person. The
 // account password comes from the credential store, read on the worker. Answers that arrive after
 // this object has gone are dropped. GUI thread only.
 class BackupInheritance : public QObject {
     Q_OBJECT
 public:
-    BackupInheritance(QString username, qint64 this_computer, QObject* parent = nullptr);
+    BackupInheritance(QString username, std::optional<qint64> this_computer, QObject* parent = nullptr);
 
     void look_up(qint64 chosen);
     // After found(); does nothing before.
@@ -42,7 +43,7 @@ private:
     QString chosen_name() const;
 
     const QString username_;
-    const qint64 this_computer_;
+    const std::optional<qint64> this_computer_;
     qint64 chosen_ = 0;
     std::optional<QJsonObject> chosen_record_;
 };

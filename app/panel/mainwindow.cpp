@@ -218,11 +218,16 @@ void MainWindow::follow(SettingsDialog& dialog)
 
 void MainWindow::open_restore_files()
 {
+    const std::optional<qint64> computer_id = config().computer_id();
+    if (!computer_id) {
+        get_logger().error(QStringLiteral("Restore not opened: this computer has no id at the service."));
+        return;
+    }
     if (!verify_password(config().get(key::USERNAME)))
         return;
     // The stored password opens the repositories, whatever was typed to verify; the dialog's
     // workers read it, never this thread.
-    RestoreDialog dialog(std::nullopt, config().get(key::COMPUTER_ID).toLongLong());
+    RestoreDialog dialog(std::nullopt, *computer_id);
     exec_dialog(dialog);
 }
 
@@ -257,9 +262,9 @@ void MainWindow::logout()
                               QStringLiteral("Are you sure you want to logout from your account?"))))
         return;
     stop_backup();
-    const ConfigResult moved = copy_config_with_username();
-    if (!moved.ok) {
-        get_logger().error(moved.error);
+    const Result moved = copy_config_with_username();
+    if (!moved) {
+        get_logger().error(moved.error());
         return;
     }
     get_logger().info(QStringLiteral("Logout from account."));

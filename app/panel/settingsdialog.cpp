@@ -170,11 +170,13 @@ void SettingsDialog::accept()
 void SettingsDialog::update_computer_name_online(const QString& computer_name)
 {
     const QString username = config().get(key::USERNAME);
-    const qint64 computer_id = config().get(key::COMPUTER_ID).toLongLong();
+    // Without a usable id there is no record to rename; the backup cycle registers this computer.
+    const std::optional<qint64> computer_id = config().computer_id();
     call_with_busy_notice<bool>(
         this, QString(), QStringLiteral("computer name call"),
         [username, computer_id, computer_name] {
-            return update_computer(username, get_password_from_keyring().value_or(QString()), computer_id,
+            return computer_id
+                && update_computer(username, get_password_from_keyring().value_or(QString()), *computer_id,
                                    {{QStringLiteral("name"), computer_name}});
         },
         [this](bool) {
@@ -218,8 +220,7 @@ void SettingsDialog::inherit_backup_history()
 
 void SettingsDialog::start_inheritance_flow()
 {
-    inheritance_
-        = new BackupInheritance(config().get(key::USERNAME), config().get(key::COMPUTER_ID).toLongLong(), this);
+    inheritance_ = new BackupInheritance(config().get(key::USERNAME), config().computer_id(), this);
     auto* busy = new LoadingDialog(this);
     busy->setWindowModality(Qt::WindowModal);
     connect(inheritance_, &BackupInheritance::busy, busy, &QWidget::setVisible);

@@ -11,11 +11,11 @@ SettingsValues read_settings()
     values.computer_name = settings.get(key::COMPUTER_NAME);
     values.backup_schedule = settings.get(key::BACKUP_SCHEDULE);
     values.language = settings.get(key::LANGUAGE);
-    values.max_upload_kibs = settings.get(key::MAX_UPLOAD_KIBS).toInt();
+    values.max_upload_kibs = settings.max_upload_kibs().value_or(0);
     values.backup_connected_file_systems = settings.get(key::BACKUP_CONNECTED_FILE_SYSTEMS);
-    values.num_backup_threads = settings.get(key::NUM_BACKUP_THREADS).toInt();
-    values.use_cache = settings.getboolean(key::USE_CACHE).value_or(true);
-    values.cache_ttl_in_days = settings.get(key::CACHE_TTL_IN_DAYS).toInt();
+    values.num_backup_threads = settings.num_backup_threads().value_or(0);
+    values.use_cache = settings.use_cache();
+    values.cache_ttl_in_days = settings.cache_ttl_in_days().value_or(0);
     values.inclusions = split_setting_list(settings.get(key::INCLUSIONS));
     values.exclusions = split_setting_list(settings.get(key::EXCLUSIONS));
     return values;

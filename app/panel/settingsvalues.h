@@ -6,8 +6,8 @@
 namespace corvantis {
 
 // The settings the settings dialog edits, as the configuration holds them, and their one save.
-// Numbers are read leniently (text that is no number reads as 0) and the dialog's controls clamp
-// them to their ranges; the lists hold the non-empty entries of the stored comma-joined texts.
+// A number that cannot be read shows as 0 and the dialog's controls clamp the others to their
+// ranges; the lists hold the non-empty entries of the stored comma-joined texts.
 // Any thread (the configuration has its own lock).
 struct SettingsValues {
     QString computer_name;

@@ -76,7 +76,7 @@ bool first_run_completed()
 
 bool client_initialized()
 {
-    return config().getboolean(key::INITIALIZED).value_or(false);
+    return config().initialized();
 }
 
 int run_program(const QString& executable, const QStringList& arguments)
@@ -85,9 +85,9 @@ int run_program(const QString& executable, const QStringList& arguments)
     sentry::init();
     set_config_failure_reporter(
         [](const QString& message) { sentry::capture_message(message, QStringLiteral("error")); });
-    const CoreInitResult core = initialize_core();
-    if (!core.ok) {
-        print(stderr, QStringLiteral("corvantis: ") + core.error + QLatin1Char('\n'));
+    const Result core = initialize_core();
+    if (!core) {
+        print(stderr, QStringLiteral("corvantis: ") + core.error() + QLatin1Char('\n'));
         sentry::flush(static_cast<int>(REPORTS_FLUSH_TIME.count()));
         return 1;
     }
@@ -120,8 +120,9 @@ int run_program(const QString& executable, const QStringList& arguments)
     if (first_time && !first_run_completed())
         return shut_down(0);
 
+    const std::optional<qint64> computer_id = config().computer_id();
     sentry::set_user({{QStringLiteral("username"), config().get(key::USERNAME)},
-                      {QStringLiteral("backup_id"), config().get(key::COMPUTER_ID)}});
+                      {QStringLiteral("backup_id"), computer_id ? QString::number(*computer_id) : QString()}});
 
     // Destroyed at the end of this function, after the program's work has stopped.
     MainWindow window(first_time);

@@ -20,30 +20,26 @@ CommandResult systemctl(const QStringList& arguments)
     return command_runner().run(QStringList{QStringLiteral("systemctl"), QStringLiteral("--user")} + arguments);
 }
 
-RegistrationResult write_registration_file(const QString& path, const QByteArray& content)
+Result write_registration_file(const QString& path, const QByteArray& content)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        return RegistrationResult::failure(QStringLiteral("Cannot create the folder '%1'").arg(folder));
-    const FileWriteResult written = write_file_atomically(path, content, SHARED_READABLE_FILE);
-    if (!written)
-        return RegistrationResult::failure(written.error);
-    return {};
+        return Result::failure(QStringLiteral("Cannot create the folder '%1'").arg(folder));
+    return write_file_atomically(path, content, SHARED_READABLE_FILE);
 }
 
-RegistrationResult load_keep_alive_timer(const QString& executable)
+Result load_keep_alive_timer(const QString& executable)
 {
-    RegistrationResult written
-        = write_registration_file(KEEP_ALIVE_SERVICE_DEST_PATH(), keep_alive_service_unit(executable));
-    if (!written.ok)
+    Result written = write_registration_file(KEEP_ALIVE_SERVICE_DEST_PATH(), keep_alive_service_unit(executable));
+    if (!written.ok())
         return written;
     written = write_registration_file(KEEP_ALIVE_TIMER_DEST_PATH(), keep_alive_timer_unit());
-    if (!written.ok)
+    if (!written.ok())
         return written;
     systemctl({QStringLiteral("daemon-reload")});
     // "--now" starts the timer in this session too; "enable" alone would wait for the next logon.
     systemctl({QStringLiteral("enable"), QStringLiteral("--now"), KEEP_ALIVE_TIMER_NAME});
-    return {};
+    return Result::success();
 }
 
 }  // namespace
@@ -59,18 +55,17 @@ bool user_systemd_present()
     return taking_jobs.contains(state);
 }
 
-RegistrationResult load_keep_alive_script_linux()
+Result load_keep_alive_script_linux()
 {
     const QString executable = QFileInfo(running_executable_path()).absoluteFilePath();
     const QString icon = QFileInfo(LOGO_PATH()).absoluteFilePath();
-    const RegistrationResult entry
-        = write_registration_file(AUTOSTART_ENTRY_DEST_PATH(), autostart_entry(executable, icon));
-    if (!entry.ok)
+    const Result entry = write_registration_file(AUTOSTART_ENTRY_DEST_PATH(), autostart_entry(executable, icon));
+    if (!entry.ok())
         return entry;
     // Without a user manager nothing else can start the program on a schedule: it then starts at
     // logon only, and a program that ends stays ended until the next logon.
     if (!user_systemd_present())
-        return {};
+        return Result::success();
     return load_keep_alive_timer(executable);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/registrationresult.h"
+#include "core/result.h"
 
 namespace corvantis {
 
@@ -16,7 +16,7 @@ namespace corvantis {
 bool user_systemd_present();
 
 // Fails with the file and the system's reason when a file cannot be written.
-RegistrationResult load_keep_alive_script_linux();
+Result load_keep_alive_script_linux();
 
 // Removes what the load left. The timer is disabled and its units removed whenever they are
 // there, even if the manager no longer answers, so that a later session does not start the

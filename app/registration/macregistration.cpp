@@ -20,27 +20,27 @@ void reload_agent(const QString& plist)
 
 }  // namespace
 
-RegistrationResult load_keep_alive_script_mac()
+Result load_keep_alive_script_mac()
 {
-    const RegistrationResult copied = copy_replacing(KEEP_ALIVE_PLIST_PATH(), KEEP_ALIVE_PLIST_DEST_PATH());
-    if (!copied.ok)
+    const Result copied = copy_replacing(KEEP_ALIVE_PLIST_PATH(), KEEP_ALIVE_PLIST_DEST_PATH());
+    if (!copied.ok())
         return copied;
     reload_agent(KEEP_ALIVE_PLIST_DEST_PATH());
-    return {};
+    return Result::success();
 }
 
-RegistrationResult load_updater_script_mac()
+Result load_updater_script_mac()
 {
-    RegistrationResult copied = copy_replacing(MAC_UPDATER_PATH(), MAC_UPDATER_DEST_PATH());
-    if (!copied.ok)
+    Result copied = copy_replacing(MAC_UPDATER_PATH(), MAC_UPDATER_DEST_PATH());
+    if (!copied.ok())
         return copied;
     if (!make_executable(MAC_UPDATER_DEST_PATH()))
-        return RegistrationResult::failure(QStringLiteral("Cannot make '%1' executable").arg(MAC_UPDATER_DEST_PATH()));
+        return Result::failure(QStringLiteral("Cannot make '%1' executable").arg(MAC_UPDATER_DEST_PATH()));
     copied = copy_replacing(UPDATER_PLIST_PATH(), UPDATER_PLIST_DEST_PATH());
-    if (!copied.ok)
+    if (!copied.ok())
         return copied;
     reload_agent(UPDATER_PLIST_DEST_PATH());
-    return {};
+    return Result::success();
 }
 
 void unload_updater_script_mac()

@@ -21,17 +21,14 @@ void say(const QString& message)
 
 }  // namespace
 
-RegistrationResult copy_replacing(const QString& source, const QString& destination)
+Result copy_replacing(const QString& source, const QString& destination)
 {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
-        return RegistrationResult::failure(QStringLiteral("Cannot read '%1': %2").arg(source, input.errorString()));
+        return Result::failure(QStringLiteral("Cannot read '%1': %2").arg(source, input.errorString()));
     const QByteArray content = input.readAll();
     QDir().mkpath(QFileInfo(destination).absolutePath());
-    const FileWriteResult written = write_file_atomically(destination, content, SHARED_READABLE_FILE);
-    if (!written)
-        return RegistrationResult::failure(written.error);
-    return {};
+    return write_file_atomically(destination, content, SHARED_READABLE_FILE);
 }
 
 bool delete_registered_copy(const QString& path, const QString& named_path)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/registrationresult.h"
+#include "core/result.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@ namespace corvantis {
 
 // Copies an installed data file to its place, replacing an earlier copy in one step, and creates
 // the destination folder when it is missing.
-RegistrationResult copy_replacing(const QString& source, const QString& destination);
+Result copy_replacing(const QString& source, const QString& destination);
 
 // Deletes a registered copy. A failure is told on standard output, naming `named_path` (the file
 // the user knows the registration by), and never raised. Returns whether the file was deleted.

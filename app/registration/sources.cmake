@@ -4,7 +4,6 @@ target_sources(corvantis_logic PRIVATE
   registration/linuxregistration.cpp registration/linuxregistration.h
   registration/macregistration.cpp registration/macregistration.h
   registration/registrationfiles.cpp registration/registrationfiles.h
-  registration/registrationresult.h
   registration/startupregistration.cpp registration/startupregistration.h
   registration/systemdunits.cpp registration/systemdunits.h
   registration/windowsregistration.cpp registration/windowsregistration.h

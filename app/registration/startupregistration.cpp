@@ -7,15 +7,15 @@
 
 namespace corvantis {
 
-RegistrationResult load_scripts()
+Result load_scripts()
 {
-    const RegistrationResult keep_alive = load_keep_alive_script();
-    if (!keep_alive.ok)
+    const Result keep_alive = load_keep_alive_script();
+    if (!keep_alive.ok())
         return keep_alive;
     return load_updater_script();
 }
 
-RegistrationResult load_keep_alive_script()
+Result load_keep_alive_script()
 {
     if (is_windows())
         return load_keep_alive_script_win();
@@ -24,14 +24,14 @@ RegistrationResult load_keep_alive_script()
     return load_keep_alive_script_linux();
 }
 
-RegistrationResult load_updater_script()
+Result load_updater_script()
 {
     if (is_windows())
         return load_updater_script_win();
     if (is_mac())
         return load_updater_script_mac();
     // These systems have no updater.
-    return {};
+    return Result::success();
 }
 
 void unload_scripts()

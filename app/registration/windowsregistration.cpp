@@ -35,21 +35,21 @@ std::optional<QString> decode_utf8(const QByteArray& bytes)
 }
 
 // The edited definition lives only in a private folder, removed with it on every path.
-RegistrationResult register_definition(const QString& name, const QString& task_xml)
+Result register_definition(const QString& name, const QString& task_xml)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
-        return RegistrationResult::failure(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
+        return Result::failure(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
     const QString path = folder.filePath(QStringLiteral("task.xml"));
     QFile file(path);
     const QByteArray content = task_xml.toUtf8();
     if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(content) != content.size() || !file.flush())
-        return RegistrationResult::failure(QStringLiteral("Cannot write the task definition: ") + file.errorString());
+        return Result::failure(QStringLiteral("Cannot write the task definition: ") + file.errorString());
     file.close();
     command_runner().run({SCHTASKS, QStringLiteral("/create"), QStringLiteral("/xml"), windows_form(path),
                           QStringLiteral("/f"), QStringLiteral("/tn"), name});
-    return {};
+    return Result::success();
 }
 
 }  // namespace
@@ -62,11 +62,11 @@ QString windows_keep_alive_command(bool forward_slashes)
     return quoted(executable) + QStringLiteral(" --open-minimized --no-reload-scripts");
 }
 
-RegistrationResult set_windows_run_key(const QString& name, const QString& value)
+Result set_windows_run_key(const QString& name, const QString& value)
 {
     if (!command_runner().set_user_registry_value(WINDOWS_RUN_KEY, name, value))
-        return RegistrationResult::failure(QStringLiteral("Cannot write the registry value '%1'").arg(name));
-    return {};
+        return Result::failure(QStringLiteral("Cannot write the registry value '%1'").arg(name));
+    return Result::success();
 }
 
 QString allow_battery_and_unlimited_run_time(QString task_xml)
@@ -78,15 +78,14 @@ QString allow_battery_and_unlimited_run_time(QString task_xml)
     return task_xml.replace(battery_disallowed, battery_allowed_without_time_limit);
 }
 
-RegistrationResult add_windows_task(const QString& name, const QStringList& command)
+Result add_windows_task(const QString& name, const QStringList& command)
 {
     command_runner().run(command + QStringList{QStringLiteral("/tn"), name});
     const CommandResult query = command_runner().run(
         {SCHTASKS, QStringLiteral("/query"), QStringLiteral("/xml"), QStringLiteral("/tn"), name});
     const std::optional<QString> task_xml = decode_utf8(query.standard_output);
     if (!task_xml)
-        return RegistrationResult::failure(
-            QStringLiteral("The definition of the task '%1' is not UTF-8 text").arg(name));
+        return Result::failure(QStringLiteral("The definition of the task '%1' is not UTF-8 text").arg(name));
     return register_definition(name, allow_battery_and_unlimited_run_time(*task_xml));
 }
 
@@ -95,10 +94,10 @@ void remove_windows_task(const QString& name)
     command_runner().run({SCHTASKS, QStringLiteral("/delete"), QStringLiteral("/tn"), name, QStringLiteral("/f")});
 }
 
-RegistrationResult load_keep_alive_script_win()
+Result load_keep_alive_script_win()
 {
-    const RegistrationResult run_value = set_windows_run_key(WINDOWS_RUN_VALUE_NAME, windows_keep_alive_command(false));
-    if (!run_value.ok)
+    const Result run_value = set_windows_run_key(WINDOWS_RUN_VALUE_NAME, windows_keep_alive_command(false));
+    if (!run_value.ok())
         return run_value;
     return add_windows_task(KEEP_ALIVE_TASK_NAME,
                             {SCHTASKS, QStringLiteral("/create"), QStringLiteral("/tr"),
@@ -106,10 +105,10 @@ RegistrationResult load_keep_alive_script_win()
                              QStringLiteral("/f")});
 }
 
-RegistrationResult load_updater_script_win()
+Result load_updater_script_win()
 {
-    const RegistrationResult copied = copy_replacing(WIN_UPDATER_PATH(), WIN_UPDATER_DEST_PATH());
-    if (!copied.ok)
+    const Result copied = copy_replacing(WIN_UPDATER_PATH(), WIN_UPDATER_DEST_PATH());
+    if (!copied.ok())
         return copied;
     return add_windows_task(UPDATER_TASK_NAME,
                             {SCHTASKS, QStringLiteral("/create"), QStringLiteral("/tr"),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/registrationresult.h"
+#include "core/result.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,16 +21,16 @@ inline const QString WINDOWS_INSTALLED_EXECUTABLE
 QString windows_keep_alive_command(bool forward_slashes);
 
 // Writes the text value under the current user's Run key, replacing an existing one.
-RegistrationResult set_windows_run_key(const QString& name, const QString& value);
+Result set_windows_run_key(const QString& name, const QString& value);
 // Creates or replaces the task from the schtasks arguments, then registers its definition again
 // so that it may start on battery power and run without a time limit.
-RegistrationResult add_windows_task(const QString& name, const QStringList& command);
+Result add_windows_task(const QString& name, const QStringList& command);
 void remove_windows_task(const QString& name);
 // The task definition edit, on its own.
 QString allow_battery_and_unlimited_run_time(QString task_xml);
 
-RegistrationResult load_keep_alive_script_win();
-RegistrationResult load_updater_script_win();
+Result load_keep_alive_script_win();
+Result load_updater_script_win();
 void unload_updater_script_win();
 // The Run value stays: the next logon starts the program, which then asks for sign-in.
 void unload_keep_alive_script_win();

@@ -225,7 +225,7 @@ void RestoreDialog::reset_loading_dialogs()
 
 void RestoreDialog::reset_loading_backup_dialog()
 {
-    const bool first_retrieval = !restic_cache_ready() && config().getboolean(key::USE_CACHE).value_or(true);
+    const bool first_retrieval = !restic_cache_ready() && config().use_cache();
     const QString title = first_retrieval
         ? translate(QStringLiteral("RestoreDialog"), QStringLiteral("Retrieving Backups. Please Wait..."))
         : translate(QStringLiteral("RestoreDialog"), QStringLiteral("Loading File Tree. Please Wait..."));

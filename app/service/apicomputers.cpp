@@ -131,15 +131,14 @@ std::optional<QJsonObject> get_space_usage()
 bool run_maintenance()
 {
     get_logger().info(QStringLiteral("Inside run_maintenance"));
-    bool is_number = false;
-    const qint64 computer_id = config().get(key::COMPUTER_ID).trimmed().toLongLong(&is_number);
+    const std::optional<qint64> computer_id = config().computer_id();
     // Without an id of its own this computer has no repository to maintain.
-    if (!is_number) {
+    if (!computer_id) {
         get_logger().error(FETCH_FAILED);
         return false;
     }
     HttpRequest request
-        = authorised_request("POST", computer_path(QStringLiteral("/backups/maintenance/"), computer_id));
+        = authorised_request("POST", computer_path(QStringLiteral("/backups/maintenance/"), *computer_id));
     suppress_header(request, "Content-Type");
     const std::optional<QJsonObject> answer = fetch_answer(request);
     if (!answer)

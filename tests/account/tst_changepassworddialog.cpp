@@ -48,7 +48,7 @@ private slots:
         home_ = std::make_unique<test::SignedInHome>(QStringLiteral("alice"));
         QVERIFY2(home_->ready(), qPrintable(home_->error()));
         config().set(key::USERNAME, QStringLiteral("alice"));
-        QVERIFY(save_password_in_keyring(QStringLiteral("alice-password")).ok);
+        QVERIFY(save_password_in_keyring(QStringLiteral("alice-password")).ok());
     }
     void cleanup() { home_.reset(); }
 

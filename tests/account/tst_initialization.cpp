@@ -58,8 +58,9 @@ private slots:
     {
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
 
-        const qint64 id = config().get(key::COMPUTER_ID).toLongLong();
-        const auto record = home_->service().raw_record(id);
+        const std::optional<qint64> id = config().computer_id();
+        QVERIFY(id);
+        const auto record = home_->service().raw_record(*id);
         QVERIFY(record);
         QCOMPARE(record->value("name").toString(), machine_host_name());
         QVERIFY(QFile::exists(home_->service().storage_dir() + "/alice/" + machine_host_name() + "/config"));
@@ -72,7 +73,7 @@ private slots:
         QCOMPARE(config().get(key::INCLUSIONS), home_->path());
         IniDocument on_disk;
         QVERIFY(on_disk.merge_file(CONFIG_PATH()));
-        QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QString::number(id)));
+        QCOMPARE(on_disk.get(key::COMPUTER_ID), std::optional<QString>(QString::number(*id)));
 
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your first backup. This window can be safely closed."));
         QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
@@ -167,15 +168,16 @@ private slots:
     void a_returning_user_whose_computer_is_gone_registers_anew()
     {
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        const qint64 old_id = config().get(key::COMPUTER_ID).toLongLong();
+        const std::optional<qint64> old_id = config().computer_id();
+        QVERIFY(old_id);
         config().set(key::BACKUP_SCHEDULE, "Manual");
         log_out_and_sign_in_again("alice");
-        QVERIFY(home_->service().drop_computer(old_id));
+        QVERIFY(home_->service().drop_computer(*old_id));
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
-        const qint64 new_id = config().get(key::COMPUTER_ID).toLongLong();
-        QVERIFY(new_id != old_id);
-        QVERIFY(home_->service().raw_record(new_id));
+        const std::optional<qint64> new_id = config().computer_id();
+        QVERIFY(new_id && new_id != old_id);
+        QVERIFY(home_->service().raw_record(*new_id));
         QCOMPARE(config().get(key::BACKUP_SCHEDULE), QStringLiteral("Automatic"));
         QCOMPARE(config().get(key::COMPUTER_NAME), machine_host_name());
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
@@ -197,7 +199,7 @@ private slots:
 
     void a_refused_registration_returns_the_service_answer_and_writes_nothing()
     {
-        QVERIFY(save_password_in_keyring("stored earlier").ok);
+        QVERIFY(save_password_in_keyring("stored earlier").ok());
         QVERIFY(home_->service().fault({"POST", "/api/v1/backups/create", 500, 0, QString(), 1}));
         const QString message = initialize_client("alice", "alice-password", counting_pause());
         QVERIFY(!message.isEmpty());
@@ -295,9 +297,9 @@ private:
 
     void log_out_and_sign_in_again(const QString& username)
     {
-        QVERIFY(copy_config_with_username().ok);
+        QVERIFY(copy_config_with_username().ok());
         config().reset(IniDocument());
-        initialize_config();
+        QVERIFY(initialize_config());
         QVERIFY(home_->sign_in(username));
     }
 

@@ -21,7 +21,7 @@ private slots:
         QVERIFY2(service.start(), qPrintable(service.error()));
         service.apply_to_environment();
         test::TempHome home;
-        QVERIFY(initialize_core().ok);
+        QVERIFY(initialize_core().ok());
         const auto answer = login("alice", "alice-password");
         QVERIFY(answer);
         config().set(key::AUTH_TOKEN, answer->value("user").toObject().value("access_token").toString());

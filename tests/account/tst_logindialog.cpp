@@ -48,8 +48,8 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         config().reset(IniDocument());
-        QVERIFY(initialize_core().ok);
-        QVERIFY(save_password_in_keyring(QStringLiteral("stored earlier")).ok);
+        QVERIFY(initialize_core().ok());
+        QVERIFY(save_password_in_keyring(QStringLiteral("stored earlier")).ok());
     }
     void cleanup() { home_.reset(); }
 

@@ -111,7 +111,7 @@ private slots:
         home_ = std::make_unique<test::SignedInHome>(USER);
         QVERIFY2(home_->ready(), qPrintable(home_->error()));
         config().set(key::USERNAME, USER);
-        QVERIFY(save_password_in_keyring(OLD_PASSWORD).ok);
+        QVERIFY(save_password_in_keyring(OLD_PASSWORD).ok());
     }
     void cleanup() { home_.reset(); }
 

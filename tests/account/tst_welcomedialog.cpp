@@ -19,6 +19,8 @@
 
 using namespace corvantis;
 
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
 class TestWelcomeDialog : public QObject {
     Q_OBJECT
 
@@ -44,15 +46,15 @@ private slots:
 
     void the_other_computers_are_offered_without_this_one_data()
     {
-        QTest::addColumn<QString>("this_computer");
+        QTest::addColumn<std::optional<qint64>>("this_computer");
         QTest::addColumn<QList<qint64>>("offered");
-        QTest::newRow("before the first set-up") << QString() << QList<qint64>{4, 9, 12};
-        QTest::newRow("this one is left out") << "9" << QList<qint64>{4, 12};
-        QTest::newRow("an id that is no computer") << "7" << QList<qint64>{4, 9, 12};
+        QTest::newRow("before the first set-up") << std::optional<qint64>() << QList<qint64>{4, 9, 12};
+        QTest::newRow("this one is left out") << std::optional<qint64>(9) << QList<qint64>{4, 12};
+        QTest::newRow("an id that is no computer") << std::optional<qint64>(7) << QList<qint64>{4, 9, 12};
     }
     void the_other_computers_are_offered_without_this_one()
     {
-        QFETCH(QString, this_computer);
+        QFETCH(std::optional<qint64>, this_computer);
         const QList<QJsonObject> records{
             {{"id", 4}, {"name", "Desk"}}, {{"id", 9}, {"name", "Laptop"}}, {{"id", 12}, {"name", "Old PC"}}};
         QList<qint64> offered;

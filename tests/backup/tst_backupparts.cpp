@@ -187,23 +187,18 @@ private slots:
 
     void maintenance_due_data()
     {
-        QTest::addColumn<QString>("interval");
+        QTest::addColumn<int>("interval");
         QTest::addColumn<QString>("date");
         QTest::addColumn<bool>("due");
-        QTest::newRow("seven days ago") << "7"
-                                        << "2026-12-08" << true;
-        QTest::newRow("six days ago") << "7"
-                                      << "2026-12-09" << false;
-        QTest::newRow("long ago") << "7"
-                                  << "2025-01-01" << true;
-        QTest::newRow("in the future") << "7"
-                                       << "2027-01-01" << false;
-        QTest::newRow("zero interval today") << "0"
-                                             << "2026-12-15" << true;
+        QTest::newRow("seven days ago") << 7 << "2026-12-08" << true;
+        QTest::newRow("six days ago") << 7 << "2026-12-09" << false;
+        QTest::newRow("long ago") << 7 << "2025-01-01" << true;
+        QTest::newRow("in the future") << 7 << "2027-01-01" << false;
+        QTest::newRow("zero interval today") << 0 << "2026-12-15" << true;
     }
     void maintenance_due()
     {
-        QFETCH(QString, interval);
+        QFETCH(int, interval);
         QFETCH(QString, date);
         QFETCH(bool, due);
         QCOMPARE(corvantis::maintenance_due(interval, date, QDate(2026, 12, 15)), due);
@@ -211,8 +206,9 @@ private slots:
 
     void unreadable_maintenance_settings_are_errors()
     {
-        QVERIFY_THROWS_EXCEPTION(CycleError, corvantis::maintenance_due("seven", "2026-12-08", QDate(2026, 12, 15)));
-        QVERIFY_THROWS_EXCEPTION(CycleError, corvantis::maintenance_due("7", "08.12.2026", QDate(2026, 12, 15)));
+        QVERIFY_THROWS_EXCEPTION(CycleError,
+                                 corvantis::maintenance_due(std::nullopt, "2026-12-08", QDate(2026, 12, 15)));
+        QVERIFY_THROWS_EXCEPTION(CycleError, corvantis::maintenance_due(7, "08.12.2026", QDate(2026, 12, 15)));
     }
 };
 

@@ -22,7 +22,7 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         config().reset(IniDocument());
-        QVERIFY(initialize_core().ok);
+        QVERIFY(initialize_core().ok());
     }
     void cleanup() { home_.reset(); }
 

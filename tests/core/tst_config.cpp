@@ -157,9 +157,50 @@ QString todays_log()
     return read_text_file(get_logger().target());
 }
 
+QString described(const std::optional<qint64>& number)
+{
+    return number ? QString::number(*number) : QStringLiteral("nothing");
+}
+
+QString described(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// What the typed reading of one option gives, as text.
+QString typed_reading(const QString& option)
+{
+    const Config& settings = config();
+    if (option == QLatin1String("computer_id"))
+        return described(settings.computer_id());
+    if (option == QLatin1String("max_upload_kibs"))
+        return described(settings.max_upload_kibs());
+    if (option == QLatin1String("num_backup_threads"))
+        return described(settings.num_backup_threads());
+    if (option == QLatin1String("cache_ttl_in_days"))
+        return described(settings.cache_ttl_in_days());
+    if (option == QLatin1String("interval_days"))
+        return described(settings.maintenance_interval_days());
+    if (option == QLatin1String("use_cache"))
+        return described(settings.use_cache());
+    if (option == QLatin1String("initialized"))
+        return described(settings.initialized());
+    return QStringLiteral("no such reading");
+}
+
+std::optional<IniKey> key_named(const QString& option)
+{
+    for (const ConfigDefault& entry : CONFIG_DEFAULTS) {
+        if (entry.key.option_name() == option)
+            return entry.key;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Unreadable)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestConfig : public QObject {
     Q_OBJECT
@@ -179,7 +220,7 @@ private slots:
 
     void fresh_start_writes_the_defaults_byte_for_byte()
     {
-        initialize_config();
+        QVERIFY(initialize_config());
         QCOMPARE(read_file(CONFIG_PATH()), FRESH_FILE);
         QCOMPARE(QFile::permissions(CONFIG_PATH()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
@@ -191,9 +232,10 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("no thread count, no maintenance section")
             << QByteArray("[meta]\ninitialized = yes\n\n[general]\nlanguage = fr\n\n")
-            << QByteArray("[meta]\ninitialized = yes\n\n[general]\nlanguage = fr\nmax_upload_kibs = 0\n"
-                          "backup_connected_file_systems = No\nnum_backup_threads = 1\nuse_cache = True\n"
-                          "cache_ttl_in_days = 30\npaused_until = \n\n[maintenance]\ninterval_days = 7\ndate = 2025-01-01\n\n");
+            << QByteArray(
+                   "[meta]\ninitialized = yes\n\n[general]\nlanguage = fr\nmax_upload_kibs = 0\n"
+                   "backup_connected_file_systems = No\nnum_backup_threads = 1\nuse_cache = True\n"
+                   "cache_ttl_in_days = 30\npaused_until = \n\n[maintenance]\ninterval_days = 7\ndate = 2025-01-01\n\n");
         QTest::newRow("only the date missing")
             << QByteArray(
                    "[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
@@ -202,18 +244,17 @@ private slots:
                    "[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
                    "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\npaused_until = \n\n[maintenance]\n"
                    "interval_days = 3\ndate = 2025-01-01\n\n");
-        QTest::newRow("capitalised keys count as present")
-            << QByteArray("[general]\nMax_Upload_Kibs = 7\nBACKUP_CONNECTED_FILE_SYSTEMS: Yes\nnum_backup_threads=4\n"
-                          "use_cache = on\ncache_ttl_in_days = 1\nlanguage = it\nPaused_Until = \n\n[maintenance]\ninterval_days = "
-                          "7\ndate = 2026-01-02\n\n")
-            << QByteArray();
+        QTest::newRow("capitalised keys count as present") << QByteArray(
+            "[general]\nMax_Upload_Kibs = 7\nBACKUP_CONNECTED_FILE_SYSTEMS: Yes\nnum_backup_threads=4\n"
+            "use_cache = on\ncache_ttl_in_days = 1\nlanguage = it\nPaused_Until = \n\n[maintenance]\ninterval_days = "
+            "7\ndate = 2026-01-02\n\n") << QByteArray();
     }
     void migration_adds_what_an_older_file_lacks()
     {
         QFETCH(QByteArray, existing);
         QFETCH(QByteArray, expected);
         write_file(CONFIG_PATH(), existing);
-        initialize_config();
+        QVERIFY(initialize_config());
         QCOMPARE(read_file(CONFIG_PATH()), expected.isEmpty() ? existing : expected);
     }
 
@@ -221,7 +262,7 @@ private slots:
     {
         const QByteArray with_comment = QByteArray("# kept as written\n") + INITIALISED_FILE;
         write_file(CONFIG_PATH(), with_comment);
-        initialize_config();
+        QVERIFY(initialize_config());
         QCOMPARE(read_file(CONFIG_PATH()), with_comment);
         QCOMPARE(config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), QStringLiteral("No"));
         QCOMPARE(config().get(key::USERNAME), QStringLiteral("ann"));
@@ -230,7 +271,7 @@ private slots:
     void keys_are_read_without_regard_to_case()
     {
         write_file(CONFIG_PATH(), "[meta]\nInitialized = YES\n\n[general]\nLanguage = de\n\n");
-        initialize_config();
+        QVERIFY(initialize_config());
         QCOMPARE(config().getboolean(key::INITIALIZED), std::optional<bool>(true));
         QCOMPARE(config().get(IniKey{"general", "LANGUAGE"}), QStringLiteral("de"));
     }
@@ -255,10 +296,62 @@ private slots:
         QVERIFY(!config().getboolean(IniKey{"meta", "no_such_key"}).has_value());
     }
 
+    void typed_readings_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<std::optional<QString>>("stored");  // nothing: the key is missing
+        QTest::addColumn<QString>("reading");
+        const std::optional<QString> missing;
+        const auto row
+            = [](const char* option, const char* kind, const std::optional<QString>& stored, const char* reading) {
+                  QTest::addRow("%s, %s", option, kind)
+                      << QString::fromLatin1(option) << stored << QString::fromLatin1(reading);
+              };
+        row("computer_id", "missing", missing, "nothing");
+        row("computer_id", "empty", QString(), "nothing");
+        row("computer_id", "text", QStringLiteral("desk"), "nothing");
+        row("computer_id", "negative", QStringLiteral("-42"), "nothing");
+        row("computer_id", "zero", QStringLiteral("0"), "nothing");
+        row("computer_id", "huge", QStringLiteral("9223372036854775808"), "nothing");
+        row("computer_id", "good", QStringLiteral("42"), "42");
+        row("max_upload_kibs", "missing", missing, "nothing");
+        row("max_upload_kibs", "empty", QString(), "nothing");
+        row("max_upload_kibs", "text", QStringLiteral("fast"), "nothing");
+        row("max_upload_kibs", "negative", QStringLiteral("-1"), "nothing");
+        row("max_upload_kibs", "zero", QStringLiteral("0"), "0");
+        row("max_upload_kibs", "huge", QStringLiteral("2147483648"), "nothing");
+        row("max_upload_kibs", "good", QStringLiteral("250"), "250");
+        row("num_backup_threads", "empty", QString(), "nothing");
+        row("num_backup_threads", "good", QStringLiteral("4"), "4");
+        row("cache_ttl_in_days", "good", QStringLiteral("99"), "99");
+        row("interval_days", "good", QStringLiteral("7"), "7");
+        row("use_cache", "missing", missing, "true");
+        row("use_cache", "empty", QString(), "true");
+        row("use_cache", "text", QStringLiteral("maybe"), "true");
+        row("use_cache", "zero", QStringLiteral("0"), "false");
+        row("use_cache", "good", QStringLiteral("False"), "false");
+        row("initialized", "missing", missing, "false");
+        row("initialized", "empty", QString(), "false");
+        row("initialized", "text", QStringLiteral("maybe"), "false");
+        row("initialized", "good", QStringLiteral("yes"), "true");
+    }
+    void typed_readings()
+    {
+        QFETCH(QString, option);
+        QFETCH(std::optional<QString>, stored);
+        const std::optional<IniKey> key = key_named(option);
+        QVERIFY(key);
+        IniDocument document;
+        if (stored)
+            document.set(*key, *stored);
+        config().reset(document);
+        QTEST(typed_reading(option), "reading");
+    }
+
     void windows_files_read_back()
     {
         write_file(CONFIG_PATH(), QByteArray(INITIALISED_FILE).replace("\n", "\r\n"));
-        initialize_config();
+        QVERIFY(initialize_config());
         QCOMPARE(config().get(key::COMPUTER_NAME), QStringLiteral("Laptop"));
         QCOMPARE(config().get(key::MAINTENANCE_DATE), QStringLiteral("2026-12-01"));
     }
@@ -266,9 +359,9 @@ private slots:
     void logout_copies_the_configuration_without_the_token()
     {
         write_file(CONFIG_PATH(), INITIALISED_FILE);
-        initialize_config();
-        const ConfigResult result = copy_config_with_username();
-        QVERIFY(result.ok);
+        QVERIFY(initialize_config());
+        const Result result = copy_config_with_username();
+        QVERIFY(result.ok());
         QVERIFY(!QFile::exists(CONFIG_PATH()));
         IniDocument copy;
         QVERIFY(copy.merge_file(QDir(HOME_PATH()).filePath("ann.ini")));
@@ -278,22 +371,22 @@ private slots:
 
     void logout_without_a_user_name_writes_nothing()
     {
-        initialize_config();
+        QVERIFY(initialize_config());
         const QByteArray before = read_file(CONFIG_PATH());
-        const ConfigResult result = copy_config_with_username();
-        QVERIFY(!result.ok);
-        QCOMPARE(result.error, QStringLiteral("Username is not set in config."));
+        const Result result = copy_config_with_username();
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), QStringLiteral("Username is not set in config."));
         QCOMPARE(read_file(CONFIG_PATH()), before);
     }
 
     void sign_in_again_restores_the_copy_with_the_new_token()
     {
         write_file(CONFIG_PATH(), INITIALISED_FILE);
-        initialize_config();
-        QVERIFY(copy_config_with_username().ok);
+        QVERIFY(initialize_config());
+        QVERIFY(copy_config_with_username().ok());
 
         config().reset(IniDocument());
-        initialize_config();
+        QVERIFY(initialize_config());
         config().set(key::AUTH_TOKEN, "fresh-token");
         QVERIFY(restore_config_from_username("ann"));
         QVERIFY(!QFile::exists(QDir(HOME_PATH()).filePath("ann.ini")));
@@ -307,7 +400,7 @@ private slots:
 
     void a_copy_without_meta_gets_one_holding_the_token()
     {
-        initialize_config();
+        QVERIFY(initialize_config());
         config().set(key::AUTH_TOKEN, "t");
         write_file(QDir(HOME_PATH()).filePath("bob.ini"), "[general]\nlanguage = pl\n\n");
         QVERIFY(restore_config_from_username("bob"));
@@ -327,21 +420,21 @@ private slots:
         const QString before = entry_state(CONFIG_PATH());
         const ReportedFailures reported;
 
-        const ConfigResult started = initialize_config();
-        QVERIFY(!started.ok);
-        QVERIFY2(started.error.contains(CONFIG_PATH()), qPrintable(started.error));
+        const Result started = initialize_config();
+        QVERIFY(!started.ok());
+        QVERIFY2(started.error().contains(CONFIG_PATH()), qPrintable(started.error()));
         QVERIFY(!config().set(key::COMPUTER_ID, QStringLiteral("7")));
         QVERIFY(!save_config());
         QCOMPARE(entry_state(CONFIG_PATH()), before);
-        QCOMPARE(reported.messages(), QStringList({started.error}));
-        QVERIFY(todays_log().contains(QStringLiteral(" ERROR ") + started.error + QLatin1Char('\n')));
+        QCOMPARE(reported.messages(), QStringList({started.error()}));
+        QVERIFY(todays_log().contains(QStringLiteral(" ERROR ") + started.error() + QLatin1Char('\n')));
     }
 
     void an_unreadable_copy_is_kept_data() { unreadable_rows(); }
     void an_unreadable_copy_is_kept()
     {
         QFETCH(Unreadable, how);
-        initialize_config();
+        QVERIFY(initialize_config());
         config().set(key::AUTH_TOKEN, QStringLiteral("fresh-token"));
         const QByteArray fresh = read_file(CONFIG_PATH());
         const QString copy = user_config_path(QStringLiteral("ann"));
@@ -361,7 +454,7 @@ private slots:
     void no_save_after_logout_recreates_the_file()
     {
         write_file(CONFIG_PATH(), INITIALISED_FILE);
-        initialize_config();
+        QVERIFY(initialize_config());
         // The backup cycle keeps saving on its own thread while the window logs out.
         std::atomic<bool> logged_out{false};
         std::atomic<int> saves_before_logout{0};
@@ -376,7 +469,7 @@ private slots:
         backup->start();
         while (saves_before_logout < 20)
             QThread::yieldCurrentThread();
-        QVERIFY(copy_config_with_username().ok);
+        QVERIFY(copy_config_with_username().ok());
         logged_out = true;
         QVERIFY(backup->wait(30000));
         delete backup;
@@ -399,7 +492,7 @@ private slots:
     void a_failed_save_is_logged_without_secrets()
     {
         QFETCH(bool, configuration);
-        initialize_config();
+        QVERIFY(initialize_config());
         config().set(key::AUTH_TOKEN, QStringLiteral("secret-token-of-ann"));
         // A folder where the file belongs makes the replacement fail for any user.
         const QString path = configuration ? CONFIG_PATH() : CURRENT_STATUS_PATH();
@@ -422,7 +515,7 @@ private slots:
 
     void restoring_a_user_without_a_copy_fails()
     {
-        initialize_config();
+        QVERIFY(initialize_config());
         QVERIFY(!is_user_config_path_exists("nobody"));
         QVERIFY(!restore_config_from_username("nobody"));
     }
@@ -443,9 +536,9 @@ private slots:
     void unsafe_user_names_stay_inside_the_home_folder()
     {
         QFETCH(QString, username);
-        initialize_config();
+        QVERIFY(initialize_config());
         config().set(key::USERNAME, username);
-        QVERIFY(copy_config_with_username().ok);
+        QVERIFY(copy_config_with_username().ok());
         const QString copy = user_config_path(username);
         QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(HOME_PATH()).absoluteFilePath());
         QVERIFY(QFile::exists(copy));
@@ -480,7 +573,7 @@ private slots:
 
     void a_reload_never_undoes_a_change_from_another_thread()
     {
-        initialize_config();
+        QVERIFY(initialize_config());
         std::atomic<bool> stop{false};
         QThread* reloader = QThread::create([&stop] {
             while (!stop)

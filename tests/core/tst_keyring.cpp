@@ -26,8 +26,8 @@ void print_line(const QString& line)
 
 void report_save(const QString& password)
 {
-    const KeyringResult result = save_password_in_keyring(password);
-    print_line(result.ok ? QStringLiteral("save ok") : QStringLiteral("save failed ") + result.error);
+    const Result result = save_password_in_keyring(password);
+    print_line(result.ok() ? QStringLiteral("save ok") : QStringLiteral("save failed ") + result.error());
 }
 
 void report_read()
@@ -120,10 +120,10 @@ private slots:
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
-        QVERIFY(save_password_in_keyring(first).ok);
+        QVERIFY(save_password_in_keyring(first).ok());
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(first));
-        const KeyringResult replaced = save_password_in_keyring(second);
-        QVERIFY2(replaced.ok, qPrintable(replaced.error));
+        const Result replaced = save_password_in_keyring(second);
+        QVERIFY2(replaced.ok(), qPrintable(replaced.error()));
         QString error;
         QCOMPARE(get_password_from_keyring(&error), std::optional<QString>(second));
         QVERIFY(error.isEmpty());
@@ -133,8 +133,8 @@ private slots:
     // worker runs two jobs in a row: the second must not wait for the GUI thread.
     void a_worker_thread_without_event_loop_saves_and_reads()
     {
-        QVERIFY(save_password_in_keyring(QStringLiteral("saved-by-the-gui-thread")).ok);
-        KeyringResult saved;
+        QVERIFY(save_password_in_keyring(QStringLiteral("saved-by-the-gui-thread")).ok());
+        Result saved = Result::failure(QStringLiteral("the worker did not save"));
         std::optional<QString> read;
         std::unique_ptr<QThread> worker(QThread::create([&] {
             saved = save_password_in_keyring(QStringLiteral("saved-by-a-worker"));
@@ -142,7 +142,7 @@ private slots:
         }));
         worker->start();
         QVERIFY(worker->wait(PROBE_HANG_GUARD_MS));
-        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QVERIFY2(saved.ok(), qPrintable(saved.error()));
         QCOMPARE(read, std::optional<QString>(QStringLiteral("saved-by-a-worker")));
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(QStringLiteral("saved-by-a-worker")));
     }
@@ -153,7 +153,7 @@ private slots:
         QObject in_worker;
         in_worker.moveToThread(&worker);
         worker.start();
-        KeyringResult saved;
+        Result saved = Result::failure(QStringLiteral("the worker did not save"));
         std::optional<QString> read;
         QMetaObject::invokeMethod(
             &in_worker,
@@ -164,7 +164,7 @@ private slots:
             Qt::BlockingQueuedConnection);
         worker.quit();
         QVERIFY(worker.wait(PROBE_HANG_GUARD_MS));
-        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QVERIFY2(saved.ok(), qPrintable(saved.error()));
         QCOMPARE(read, std::optional<QString>(QStringLiteral("saved-in-an-event-loop")));
     }
 
@@ -180,7 +180,7 @@ private slots:
                 written.append(QStringLiteral("thread-%1-round-%2").arg(t).arg(round));
             workers.append(QThread::create([t, &failures] {
                 for (int round = 0; round < rounds; ++round) {
-                    if (!save_password_in_keyring(QStringLiteral("thread-%1-round-%2").arg(t).arg(round)).ok)
+                    if (!save_password_in_keyring(QStringLiteral("thread-%1-round-%2").arg(t).arg(round)).ok())
                         failures.ref();
                     QString error;
                     if (!get_password_from_keyring(&error) || !error.isEmpty())

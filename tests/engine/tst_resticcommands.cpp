@@ -21,7 +21,7 @@ QStringList build(const QString& operation, bool use_cache, const QString& conne
     if (operation == QLatin1String("init"))
         return _get_restic_init_command();
     if (operation == QLatin1String("backup"))
-        return _get_restic_backup_command(QStringLiteral("0"), connected, use_cache);
+        return _get_restic_backup_command(0, connected, use_cache);
     if (operation == QLatin1String("snapshots"))
         return _get_restic_snapshots_command(use_cache);
     if (operation == QLatin1String("tag"))
@@ -150,9 +150,9 @@ private slots:
         QCOMPARE(command.last() == QLatin1String("--one-file-system"), expected);
     }
 
-    void upload_limit_passes_the_stored_text()
+    void upload_limit_passes_the_given_number()
     {
-        const QStringList command = _get_restic_backup_command(QStringLiteral("250"), QStringLiteral("Yes"), false);
+        const QStringList command = _get_restic_backup_command(250, QStringLiteral("Yes"), false);
         const qsizetype flag = command.indexOf(QStringLiteral("--limit-upload"));
         QCOMPARE(command.value(flag + 1), QStringLiteral("250"));
         QCOMPARE(command.mid(flag + 2), QStringList{QStringLiteral("--no-cache")});
@@ -177,7 +177,7 @@ private slots:
 
     void cache_cleanup_takes_the_given_age()
     {
-        QCOMPARE(_get_restic_cache_clean_command(QStringLiteral("7")),
+        QCOMPARE(_get_restic_cache_clean_command(7),
                  (QStringList{RESTIC_PATH(), "cache", "--max-age", "7", "--cleanup"}));
     }
 

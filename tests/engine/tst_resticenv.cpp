@@ -16,7 +16,7 @@
 using namespace corvantis;
 
 using Environment = QMap<QString, QString>;
-Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 
@@ -69,7 +69,7 @@ private slots:
     void environment_per_storage_and_threads_data()
     {
         QTest::addColumn<QJsonObject>("computer");
-        QTest::addColumn<std::optional<QString>>("threads");
+        QTest::addColumn<std::optional<int>>("threads");
         QTest::addColumn<Environment>("expected");
 
         const Environment base = {{"RESTIC_PASSWORD", PASSWORD}, {"RESTIC_CACHE_DIR", "<cache>"}};
@@ -86,7 +86,7 @@ private slots:
         Environment ceph_four_threads = ceph;
         ceph_four_threads.insert("GOMAXPROCS", "4");
 
-        const std::optional<QString> none;
+        const std::optional<int> none;
         QTest::newRow("rest server") << record({rest_storage()}) << none << rest;
         QTest::newRow("object storage") << record({ceph_storage()}) << none << ceph;
         QTest::newRow("unknown storage type")
@@ -94,14 +94,13 @@ private slots:
         QTest::newRow("first of two storages") << record({rest_storage(), ceph_storage()}) << none << rest;
         QTest::newRow("first of two, object storage first")
             << record({ceph_storage(), rest_storage(QStringLiteral("https://other"))}) << none << ceph;
-        QTest::newRow("thread count 0") << record({rest_storage()}) << std::optional<QString>("0") << rest_zero_threads;
-        QTest::newRow("thread count empty") << record({rest_storage()}) << std::optional<QString>("") << rest;
-        QTest::newRow("thread count 4") << record({ceph_storage()}) << std::optional<QString>("4") << ceph_four_threads;
+        QTest::newRow("thread count 0") << record({rest_storage()}) << std::optional<int>(0) << rest_zero_threads;
+        QTest::newRow("thread count 4") << record({ceph_storage()}) << std::optional<int>(4) << ceph_four_threads;
     }
     void environment_per_storage_and_threads()
     {
         QFETCH(QJsonObject, computer);
-        QFETCH(std::optional<QString>, threads);
+        QFETCH(std::optional<int>, threads);
         QFETCH(Environment, expected);
         test::TempHome home;
         const test::ScopedPlatformIdentity identity(QStringLiteral("linux"));
@@ -170,7 +169,7 @@ private slots:
     void described_environment_hides_every_secret_value()
     {
         QJsonObject computer = record({ceph_storage()});
-        QProcessEnvironment environment = _get_restic_env(computer, PASSWORD, QStringLiteral("2"));
+        QProcessEnvironment environment = _get_restic_env(computer, PASSWORD, 2);
         environment.insert("RESTIC_REST_PASSWORD", "rest-secret-5521");
         const QString text = describe_environment(environment);
         for (const QString& secret : {PASSWORD, S3_KEY, S3_SECRET, QStringLiteral("rest-secret-5521")})

@@ -121,7 +121,7 @@ class TestServiceFaultsAccount : public QObject {
     {
         QFile::remove(CONFIG_PATH());
         config().reset(IniDocument());
-        if (!initialize_config().ok)
+        if (!initialize_config().ok())
             return false;
         const QString token = access_token_of(USER, PASSWORD);
         return !token.isEmpty() && config().set(key::AUTH_TOKEN, token);
@@ -144,7 +144,7 @@ private slots:
         QVERIFY2(service_->start(), qPrintable(service_->error()));
         service_->apply_to_environment();
         config().reset(IniDocument());
-        QVERIFY(initialize_core().ok);
+        QVERIFY(initialize_core().ok());
         faults_ = std::make_unique<test::FaultyService>(*service_);
     }
 
@@ -194,7 +194,7 @@ private slots:
         QFETCH(ServiceFault, fault);
         QFETCH(QString, message);
         QVERIFY(sign_in_afresh());
-        QVERIFY(save_password_in_keyring(STORED_EARLIER).ok);
+        QVERIFY(save_password_in_keyring(STORED_EARLIER).ok());
         remove_status_files();
         const qsizetype computers_before = get_computers()->size();
         const qsizetype reports_before = watch_->reports().size();
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(PASSWORD));
         QCOMPARE(get_computers()->size(), computers_before + 1);
-        QVERIFY(service_->raw_record(config().get(key::COMPUTER_ID).toLongLong()));
+        QVERIFY(service_->raw_record(config().computer_id().value_or(0)));
     }
 
     void a_returning_user_keeps_the_computer_unless_the_service_says_it_is_gone_data()
@@ -239,9 +239,10 @@ private slots:
             QVERIFY(sign_in_afresh());
             QCOMPARE(run_set_up().errors, QStringList());
         }
-        const QString computer_id = config().get(key::COMPUTER_ID);
+        const std::optional<qint64> computer_id = config().computer_id();
+        QVERIFY(computer_id);
         const qsizetype computers_before = get_computers()->size();
-        QVERIFY(copy_config_with_username().ok);
+        QVERIFY(copy_config_with_username().ok());
         QVERIFY(sign_in_afresh());
         QVERIFY2(faults_->apply(fault, test::route::get_computer()), qPrintable(faults_->error()));
 
@@ -250,14 +251,14 @@ private slots:
         QCOMPARE(returned.errors, QStringList());
         QCOMPARE(returned.initialized, 1);
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
-        QCOMPARE(config().get(key::COMPUTER_ID), computer_id);
+        QCOMPARE(config().computer_id(), computer_id);
         QVERIFY(!QFile::exists(user_config_path(USER)));
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(PASSWORD));
 
         QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
         QCOMPARE(get_computers()->size(), computers_before);
-        QVERIFY(get_computer(computer_id.toLongLong()).record);
+        QVERIFY(get_computer(*computer_id).record);
     }
 
     void a_password_change_the_service_does_not_begin_changes_nothing_data()

@@ -196,7 +196,7 @@ private slots:
     void a_failed_sign_in_is_told_and_stores_nothing()
     {
         QFETCH(ServiceFault, fault);
-        QVERIFY(save_password_in_keyring(STORED_EARLIER).ok);
+        QVERIFY(save_password_in_keyring(STORED_EARLIER).ok());
         const QString token = config().get(key::AUTH_TOKEN);
         const qsizetype logged_before = general_log().size();
         test::ScriptedInteraction person;

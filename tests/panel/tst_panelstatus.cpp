@@ -29,7 +29,7 @@ private slots:
         home_ = std::make_unique<test::TempHome>();
         clock_.emplace(START);
         config().reset(IniDocument());
-        QVERIFY(initialize_core().ok);
+        QVERIFY(initialize_core().ok());
         config().set(key::USERNAME, QStringLiteral("alice"));
         config().set(key::BACKUP_SCHEDULE, QStringLiteral("Automatic"));
     }

@@ -58,7 +58,7 @@ int main(int argc, char* argv[])
         return 2;
     const QString way = QString::fromLocal8Bit(argv[1]);
     const std::chrono::milliseconds bound(QString::fromLocal8Bit(argv[2]).toLongLong());
-    if (!initialize_core().ok)
+    if (!initialize_core())
         return 3;
     Application application;
     quit_on_termination_signals();

@@ -200,7 +200,7 @@ private slots:
     {
         use_platform("win32");
         watch_definitions();
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
 
         QCOMPARE(runner_->registry_writes(),
                  (QList<RecordingCommandRunner::RegistryWrite>{
@@ -214,7 +214,7 @@ private slots:
     {
         use_platform("win32");
         watch_definitions();
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
 
         QCOMPARE(seen_.size(), 2);
         for (const SeenDefinition& definition : seen_) {
@@ -231,8 +231,8 @@ private slots:
     void windows_load_twice_replaces_everything()
     {
         use_platform("win32");
-        QVERIFY(load_scripts().ok);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
+        QVERIFY(load_scripts().ok());
         QCOMPARE(commands_with_placeholders(), expected_windows_load() + expected_windows_load());
         for (const QStringList& command : runner_->commands()) {
             if (command.value(1) == QLatin1String("/create"))
@@ -246,9 +246,9 @@ private slots:
     {
         use_platform("win32");
         runner_->refuse_registry_writes();
-        const RegistrationResult result = load_scripts();
-        QVERIFY(!result.ok);
-        QVERIFY(result.error.contains("Corvantis"));
+        const Result result = load_scripts();
+        QVERIFY(!result.ok());
+        QVERIFY(result.error().contains("Corvantis"));
         QVERIFY(runner_->commands().isEmpty());
     }
 
@@ -258,9 +258,9 @@ private slots:
         runner_.reset();
         runner_ = std::make_unique<RecordingCommandRunner>();
         runner_->answer({"schtasks", "/query"}, QByteArray("<Task>\xff\xfe</Task>"));
-        const RegistrationResult result = load_scripts();
-        QVERIFY(!result.ok);
-        QVERIFY(result.error.contains("com.corvantis"));
+        const Result result = load_scripts();
+        QVERIFY(!result.ok());
+        QVERIFY(result.error().contains("com.corvantis"));
         for (const QStringList& command : runner_->commands())
             QVERIFY(!command.contains("/xml") || command.contains("/query"));
     }
@@ -277,15 +277,15 @@ private slots:
         use_platform(platform);
         QTemporaryDir empty_assets;
         qputenv("CORVANTIS_ASSETS_DIR", empty_assets.path().toLocal8Bit());
-        const RegistrationResult result = load_scripts();
-        QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(empty_assets.path()), qPrintable(result.error));
+        const Result result = load_scripts();
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error().contains(empty_assets.path()), qPrintable(result.error()));
     }
 
     void windows_unload_removes_both_tasks_and_the_copy_but_keeps_the_run_value()
     {
         use_platform("win32");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         runner_->clear();
         test::StandardOutputCapture output;
         unload_scripts();
@@ -310,7 +310,7 @@ private slots:
     void mac_load_copies_and_loads_both_agents()
     {
         use_platform("darwin");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QCOMPARE(runner_->commands(), expected_mac_load());
         QVERIFY(runner_->registry_writes().isEmpty());
         QCOMPARE(file_content(KEEP_ALIVE_PLIST_DEST_PATH()), file_content(KEEP_ALIVE_PLIST_PATH()));
@@ -333,7 +333,7 @@ private slots:
         QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
         qputenv("CORVANTIS_ASSETS_DIR", assets.path().toLocal8Bit());
 
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         const QFileDevice::Permissions permissions = QFileInfo(MAC_UPDATER_DEST_PATH()).permissions();
         QVERIFY(permissions.testFlag(QFileDevice::ExeOwner));
         QVERIFY(permissions.testFlag(QFileDevice::ReadOwner));
@@ -345,8 +345,8 @@ private slots:
     void mac_load_twice_replaces_everything()
     {
         use_platform("darwin");
-        QVERIFY(load_scripts().ok);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
+        QVERIFY(load_scripts().ok());
         QCOMPARE(runner_->commands(), expected_mac_load() + expected_mac_load());
         QCOMPARE(files_in(LAUNCH_AGENTS_PATH()), (QStringList{"com.corvantis.plist", "com.corvantis.updater.plist"}));
         QCOMPARE(files_in(HOME_PATH()), QStringList{"corvantis-updater.sh"});
@@ -355,7 +355,7 @@ private slots:
     void mac_unload_unloads_and_deletes_every_copy()
     {
         use_platform("darwin");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         runner_->clear();
         test::StandardOutputCapture output;
         unload_scripts();
@@ -380,7 +380,7 @@ private slots:
     void mac_unload_keeps_the_script_when_its_agent_is_missing()
     {
         use_platform("darwin");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QVERIFY(QFile::remove(UPDATER_PLIST_DEST_PATH()));
         test::StandardOutputCapture output;
         unload_scripts();
@@ -392,7 +392,7 @@ private slots:
     void mac_unload_names_the_agent_when_the_script_is_missing()
     {
         use_platform("darwin");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QVERIFY(QFile::remove(MAC_UPDATER_DEST_PATH()));
         test::StandardOutputCapture output;
         unload_scripts();
@@ -417,7 +417,7 @@ private slots:
         if (::geteuid() == 0)
             QSKIP("the superuser may delete anything");
         use_platform("darwin");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QFile::setPermissions(LAUNCH_AGENTS_PATH(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         test::StandardOutputCapture output;
         unload_scripts();
@@ -433,7 +433,7 @@ private slots:
     {
         use_linux("running\n");
         test::StandardOutputCapture output;
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         unload_scripts();
         QCOMPARE(output.text(), QByteArray());
         QVERIFY(runner_->registry_writes().isEmpty());
@@ -466,7 +466,7 @@ private slots:
         QFETCH(QString, exec_start);
         use_linux("running\n");
         set_running_executable(executable);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
 
         const QString options = QStringLiteral(" --open-minimized --no-reload-scripts");
         QCOMPARE(QString::fromUtf8(file_content(AUTOSTART_ENTRY_DEST_PATH())),
@@ -500,7 +500,7 @@ private slots:
         QFETCH(QByteArray, state);
         QFETCH(bool, timer);
         use_linux(state);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QVERIFY(QFileInfo::exists(AUTOSTART_ENTRY_DEST_PATH()));
         QCOMPARE(runner_->commands(), expected_linux_load(timer));
         QCOMPARE(QFileInfo::exists(KEEP_ALIVE_SERVICE_DEST_PATH()), timer);
@@ -525,7 +525,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", value.toLocal8Bit());
         const QString base = used ? value : home_->path() + "/.config";
         use_linux("running\n");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QCOMPARE(files_in(base + "/autostart"), QStringList{"corvantis.desktop"});
         QCOMPARE(files_in(base + "/systemd/user"),
                  (QStringList{"corvantis-keepalive.service", "corvantis-keepalive.timer"}));
@@ -534,8 +534,8 @@ private slots:
     void linux_load_twice_leaves_one_of_each()
     {
         use_linux("running\n");
-        QVERIFY(load_scripts().ok);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
+        QVERIFY(load_scripts().ok());
         QCOMPARE(runner_->commands(), expected_linux_load(true) + expected_linux_load(true));
         QCOMPARE(files_in(QFileInfo(AUTOSTART_ENTRY_DEST_PATH()).absolutePath()), QStringList{"corvantis.desktop"});
         QCOMPARE(files_in(SYSTEMD_USER_UNITS_PATH()),
@@ -557,7 +557,7 @@ private slots:
         QFETCH(QByteArray, state);
         QFETCH(QList<QStringList>, commands);
         use_linux(state);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         runner_->clear();
         test::StandardOutputCapture output;
         unload_scripts();
@@ -600,9 +600,9 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const RegistrationResult result = load_scripts();
-        QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(path), qPrintable(result.error));
+        const Result result = load_scripts();
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error().contains(path), qPrintable(result.error()));
         QCOMPARE(runner_->commands(), commands);
     }
 
@@ -613,7 +613,7 @@ private slots:
             QSKIP("desktop-file-validate is not installed");
         use_linux("offline\n");
         set_running_executable(R"(/opt/My Apps/100% "sure" $now/corvantis)");
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QProcess validate;
         validate.setProcessChannelMode(QProcess::MergedChannels);
         validate.start(validator, {AUTOSTART_ENTRY_DEST_PATH()});
@@ -634,7 +634,7 @@ private slots:
         const QString executable = write_argument_recorder(folder, arguments_file);
         use_linux("offline\n");
         set_running_executable(executable);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QProcess launch;
         launch.start(gio, {"launch", AUTOSTART_ENTRY_DEST_PATH()});
         QVERIFY(launch.waitForFinished(60000));
@@ -654,7 +654,7 @@ private slots:
         const QString executable = write_argument_recorder(folder, home_->path() + "/arguments.txt");
         use_linux("running\n");
         set_running_executable(executable);
-        QVERIFY(load_scripts().ok);
+        QVERIFY(load_scripts().ok());
         QProcess verify;
         verify.setProcessChannelMode(QProcess::MergedChannels);
         verify.start(analyze, {"verify", KEEP_ALIVE_SERVICE_DEST_PATH(), KEEP_ALIVE_TIMER_DEST_PATH()});

@@ -32,7 +32,7 @@ InitializedClient::InitializedClient()
 
 qint64 InitializedClient::computer_id() const
 {
-    return config().get(key::COMPUTER_ID).toLongLong();
+    return config().computer_id().value_or(0);
 }
 
 void InitializedClient::add_file(const QString& relative_path, qint64 size)

@@ -19,6 +19,7 @@ public:
     QString error() const { return error_; }
 
     DevService& service() { return signed_in_.service(); }
+    // This computer's id at the service; 0 when the configuration holds none.
     qint64 computer_id() const;
     QString data_folder() const { return data_.path(); }
     // Adds a file of `size` bytes under the data folder.

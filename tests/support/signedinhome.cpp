@@ -15,7 +15,7 @@ SignedInHome::SignedInHome(const QString& username)
     }
     service_->apply_to_environment();
     config().reset(IniDocument());
-    if (!initialize_core().ok)
+    if (!initialize_core().ok())
         error_ = QStringLiteral("the home folder could not be prepared");
     else if (!sign_in(username))
         error_ = QStringLiteral("sign-in refused");

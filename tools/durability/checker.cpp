@@ -75,9 +75,9 @@ void check_start_up(const QString& config_path, const IniDocument& saved, Faults
         faults.add(QStringLiteral("config.ini could not be copied to ") + fresh.path());
         return;
     }
-    const CoreInitResult core = initialize_core();
-    if (!core.ok) {
-        faults.add(QStringLiteral("the start-up refused config.ini: ") + core.error);
+    const Result core = initialize_core();
+    if (!core) {
+        faults.add(QStringLiteral("the start-up refused config.ini: ") + core.error());
         return;
     }
     if (config().state() != ConfigState::Open)

@@ -15,9 +15,9 @@ namespace corvantis::durability {
 
 int run_writer()
 {
-    const CoreInitResult core = initialize_core();
-    if (!core.ok) {
-        std::fprintf(stderr, "start-up failed: %s\n", qPrintable(core.error));
+    const Result core = initialize_core();
+    if (!core) {
+        std::fprintf(stderr, "start-up failed: %s\n", qPrintable(core.error()));
         return 1;
     }
     std::puts("ready");

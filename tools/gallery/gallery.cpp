@@ -240,8 +240,8 @@ int main(int argc, char* argv[])
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     set_running_executable(QString::fromLocal8Bit(argv[0]));
-    if (const CoreInitResult core = initialize_core(); !core.ok) {
-        std::fprintf(stderr, "gallery: %s\n", qPrintable(core.error));
+    if (const Result core = initialize_core(); !core) {
+        std::fprintf(stderr, "gallery: %s\n", qPrintable(core.error()));
         return 1;
     }
     Application application;
