@@ -8,6 +8,7 @@
 #include "service/api.h"
 #include "service/apirequest.h"
 #include "service/hostname.h"
+#include "servicefaults.h"
 #include "temphome.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,40 +25,33 @@
 using namespace corvantis;
 using test::DevService;
 using test::DevServiceAccount;
-using test::DevServiceFault;
+using test::ServiceFault;
 
 namespace {
 
 enum class Call { login, create, update, get, get_all, space, maintenance, inherit, change_password };
-enum class Failure { status_401, status_404, status_500, malformed, truncated, missing_member, refused, timeout };
 
-struct Route {
-    QByteArray method;
-    QString path_pattern;
-    int success_status;
-};
-
-Route route_of(Call call)
+test::ServiceRoute route_of(Call call)
 {
     switch (call) {
     case Call::login:
-        return {"POST", QStringLiteral("/api/v1/auth/login"), 200};
+        return test::route::login();
     case Call::create:
-        return {"POST", QStringLiteral("/api/v1/backups/create"), 201};
+        return test::route::create_computer();
     case Call::update:
-        return {"PUT", QStringLiteral("/api/v1/backups/update/\\d+"), 200};
+        return test::route::update_computer();
     case Call::get:
-        return {"GET", QStringLiteral("/api/v1/backups/\\d+"), 200};
+        return test::route::get_computer();
     case Call::get_all:
-        return {"GET", QStringLiteral("/api/v1/backups/get_my"), 200};
+        return test::route::get_computers();
     case Call::space:
-        return {"GET", QStringLiteral("/api/v1/user/space-usage"), 200};
+        return test::route::space_usage();
     case Call::maintenance:
-        return {"POST", QStringLiteral("/api/v1/backups/maintenance/\\d+"), 200};
+        return test::route::maintenance();
     case Call::inherit:
-        return {"POST", QStringLiteral("/api/v1/inherit/\\d+/\\d+"), 200};
+        return test::route::inherit();
     case Call::change_password:
-        return {"POST", QStringLiteral("/api/v1/auth/change-password"), 200};
+        return test::route::change_password();
     }
     return {};
 }
@@ -71,22 +60,6 @@ const DevServiceAccount ALICE{QStringLiteral("alice"), QStringLiteral("alice-pas
 const DevServiceAccount BOB{QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), 10LL << 30};
 const DevServiceAccount CAROL{QStringLiteral("carol"), QStringLiteral("carol-password"), 10LL << 30};
 const QString CAROL_NEW_PASSWORD = QStringLiteral("carol-new-password");
-
-// A loopback port on which nothing listens: bound by the system, then released.
-int unused_port()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 QString yes_no(bool value)
 {
@@ -121,13 +94,13 @@ QString with_status(const QString& text, int status)
 }  // namespace
 
 Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(Failure)
 
 class TestApiCalls : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempHome> home_;
     std::unique_ptr<DevService> service_;
+    std::unique_ptr<test::FaultyService> faults_;
     QString alice_token_;
     qint64 first_id_ = 0;  // alice's computer with a repository
     qint64 second_id_ = 0;  // alice's computer that inherits
@@ -157,45 +130,6 @@ class TestApiCalls : public QObject {
         qputenv("CORVANTIS_BASE_AUTH_URL", base_url.toUtf8());
         qputenv("CORVANTIS_CA_FILE", ca_file.toUtf8());
         reload_deployment();
-    }
-
-    void apply_failure(Failure failure, Call call)
-    {
-        const Route route = route_of(call);
-        DevServiceFault fault{route.method, route.path_pattern, 0, 0, QString(), 1};
-        switch (failure) {
-        case Failure::status_401:
-            fault.status = 401;
-            break;
-        case Failure::status_404:
-            fault.status = 404;
-            break;
-        case Failure::status_500:
-            fault.status = 500;
-            break;
-        // A forced status keeps the request from reaching the service's handler, so that a
-        // spoilt answer changes nothing on the service.
-        case Failure::malformed:
-            fault.status = route.success_status;
-            fault.body = QStringLiteral("malformed");
-            break;
-        case Failure::truncated:
-            fault.status = route.success_status;
-            fault.body = QStringLiteral("truncated");
-            break;
-        case Failure::missing_member:
-            fault.status = route.success_status;
-            break;
-        case Failure::timeout:
-            set_request_timeouts_for_tests({1000, 1000, 1000});
-            fault.status = 503;
-            fault.delay_ms = 3000;
-            break;
-        case Failure::refused:
-            point_at(QStringLiteral("https://127.0.0.1:%1").arg(unused_port()), service_->ca_file());
-            return;
-        }
-        QVERIFY(service_->fault(fault));
     }
 
     // Runs one call with valid arguments and describes its result in one word or a few.
@@ -250,6 +184,7 @@ private slots:
         service_ = std::make_unique<DevService>(QList<DevServiceAccount>{ALICE, BOB, CAROL});
         QVERIFY2(service_->start(), qPrintable(service_->error()));
         service_->apply_to_environment();
+        faults_ = std::make_unique<test::FaultyService>(*service_);
 
         alice_token_ = login_token(ALICE);
         QVERIFY(!alice_token_.isEmpty());
@@ -268,9 +203,7 @@ private slots:
 
     void init()
     {
-        QVERIFY(service_->clear_faults());
-        set_request_timeouts_for_tests();
-        service_->apply_to_environment();
+        QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
         use_token(alice_token_);
         logged_before_ = logged_messages(log_path()).size();
     }
@@ -296,6 +229,7 @@ private slots:
         QVERIFY(logged.contains(QStringLiteral("Inside create new computer")));
         QVERIFY(logged.contains(QStringLiteral("\"access_token\":\"***\"")));
         QVERIFY(logged.contains(QStringLiteral("\"restic_password\":\"***\"")));
+        faults_.reset();
         service_.reset();
         home_.reset();
     }
@@ -540,7 +474,7 @@ private slots:
     void every_call_gives_its_failure_value_data()
     {
         QTest::addColumn<Call>("call");
-        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<ServiceFault>("fault");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("logged");  // a line the call must have logged; empty: not judged
 
@@ -554,24 +488,38 @@ private slots:
             QString on_connection;
             QString connection_log;
         };
+        // An untrusted peer: a_certificate_from_an_unknown_authority_is_refused.
         const auto add = [](const char* name, Call call, const Expected& expected) {
-            for (const int status : {401, 404, 500}) {
-                const Failure failure = status == 401 ? Failure::status_401
-                    : status == 404                   ? Failure::status_404
-                                                      : Failure::status_500;
-                QTest::addRow("%s, %d", name, status) << call << failure << with_status(expected.on_status, status)
-                                                      << with_status(expected.status_log, status);
+            for (const ServiceFault fault : test::EVERY_SERVICE_FAULT) {
+                const int status = test::status_seen(fault, route_of(call).success_status);
+                QString result;
+                QString logged;
+                switch (fault) {
+                case ServiceFault::UntrustedCertificate:
+                    continue;
+                case ServiceFault::Status401:
+                case ServiceFault::Status404:
+                case ServiceFault::Status500:
+                    result = with_status(expected.on_status, status);
+                    logged = with_status(expected.status_log, status);
+                    break;
+                case ServiceFault::Malformed:
+                case ServiceFault::Truncated:
+                    result = expected.on_spoilt;
+                    logged = expected.spoilt_log;
+                    break;
+                case ServiceFault::MissingMembers:
+                    result = expected.on_missing;
+                    logged = expected.missing_log;
+                    break;
+                case ServiceFault::Refused:
+                case ServiceFault::Stalled:
+                    result = expected.on_connection;
+                    logged = expected.connection_log;
+                    break;
+                }
+                QTest::addRow("%s, %s", name, test::fault_name(fault)) << call << fault << result << logged;
             }
-            QTest::addRow("%s, malformed", name)
-                << call << Failure::malformed << expected.on_spoilt << expected.spoilt_log;
-            QTest::addRow("%s, truncated", name)
-                << call << Failure::truncated << expected.on_spoilt << expected.spoilt_log;
-            QTest::addRow("%s, missing member", name)
-                << call << Failure::missing_member << expected.on_missing << expected.missing_log;
-            QTest::addRow("%s, refused", name)
-                << call << Failure::refused << expected.on_connection << expected.connection_log;
-            QTest::addRow("%s, time-out", name)
-                << call << Failure::timeout << expected.on_connection << expected.connection_log;
         };
         const QString injected = QStringLiteral("nothing: {\"message\":\"Injected fault.\"}");
         const QString fetch_failed = QStringLiteral("Computers fetch failed.");
@@ -605,10 +553,10 @@ private slots:
     void every_call_gives_its_failure_value()
     {
         QFETCH(Call, call);
-        QFETCH(Failure, failure);
+        QFETCH(ServiceFault, fault);
         QFETCH(QString, result);
         QFETCH(QString, logged);
-        apply_failure(failure, call);
+        QVERIFY2(faults_->apply(fault, route_of(call)), qPrintable(faults_->error()));
         QCOMPARE(run(call), result);
         if (!logged.isEmpty())
             QVERIFY2(new_log_messages().contains(logged), qPrintable(new_log_messages().join(QLatin1Char('\n'))));
@@ -616,7 +564,7 @@ private slots:
 
     void get_computer_tells_why_the_connection_failed()
     {
-        point_at(QStringLiteral("https://127.0.0.1:%1").arg(unused_port()), service_->ca_file());
+        QVERIFY2(faults_->apply(ServiceFault::Refused, test::route::get_computer()), qPrintable(faults_->error()));
         const ComputerFetch fetched = get_computer(first_id_);
         QVERIFY(fetched.connection_failed);
         QVERIFY(!fetched.connection_error.isEmpty());

@@ -14,4 +14,5 @@ target_sources(corvantis_testsupport PRIVATE
   secretscan.cpp secretscan.h
   leakwatch.cpp leakwatch.h
   processtree.cpp processtree.h
+  servicefaults.cpp servicefaults.h
 )

@@ -3,6 +3,7 @@
 #include "devservicefixture.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -23,6 +24,12 @@ enum class ServiceFault {
     Truncated,  // the success status with the first half of a JSON body
     MissingMembers,  // the success status with a JSON object that lacks what the call reads
 };
+
+inline const QList<ServiceFault> EVERY_SERVICE_FAULT{ServiceFault::Refused,       ServiceFault::UntrustedCertificate,
+                                                     ServiceFault::Status401,     ServiceFault::Status404,
+                                                     ServiceFault::Status500,     ServiceFault::Stalled,
+                                                     ServiceFault::Malformed,     ServiceFault::Truncated,
+                                                     ServiceFault::MissingMembers};
 
 // Whether the fault leaves the client without any answer, so that the call counts as a
 // connection failure.
