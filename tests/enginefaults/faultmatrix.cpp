@@ -97,10 +97,11 @@ QList<qint64> descendants_with(const QByteArray& fragment)
     return found;
 }
 
-void verify_no_secret_leaked(LeakWatch& watch, DevService& service, const QString& password)
+void verify_no_secret_leaked(FaultSuite& suite)
 {
-    SecretScan scan = account_secrets(service, password, {service.auth_token()});
-    watch.verify_nothing_leaked(scan);
+    if (!suite.ready())
+        return;
+    const SecretScan scan = suite.verify_nothing_leaked();
     QVERIFY2(!scan.scanned().filter(QStringLiteral("command line of ")).isEmpty(),
              "no command line of the program's children was seen");
 }

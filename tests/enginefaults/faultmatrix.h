@@ -1,12 +1,11 @@
 #pragma once
 
-// What the engine and storage fault suites share: one backup pass started as "Backup Now" starts
-// it, the processes below the test, and the watch over everything a suite's run leaves behind, so
-// that each suite ends with a scan for secrets. Test thread only; the failures are QtTest failures
-// of the calling test.
+// What the engine and storage fault suites share besides their set-up (faultsuite.h): one backup
+// pass started as "Backup Now" starts it, the processes below the test, and the scan for secrets
+// that ends each suite. Test thread only; the failures are QtTest failures of the calling test.
 
 #include "backup/backupthread.h"
-#include "leakwatch.h"
+#include "faultsuite.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,9 +14,6 @@
 #include <QStringList>
 
 namespace corvantis::test {
-
-class DevService;
-class InitializedClient;
 
 // Long enough for a pass of the real engine on a loaded machine; a pass that needs it is a hang.
 constexpr int PASS_TIMEOUT_MS = 180000;
@@ -54,9 +50,9 @@ QString engine_log();
 // The process ids of the running processes below this one whose command line holds `fragment`.
 QList<qint64> descendants_with(const QByteArray& fragment);
 
-// Ends a suite: fails the calling test for any secret of the account or the service that `watch`
-// finds, or when no command line of the program's children was seen.
-void verify_no_secret_leaked(LeakWatch& watch, DevService& service, const QString& password);
+// Ends a suite: fails the calling test for any secret of the suite that its watch finds, or when no
+// command line of the program's children was seen.
+void verify_no_secret_leaked(FaultSuite& suite);
 
 // The title of the failure notice the control panel shows for these pass outcomes, in order, to a
 // person who has just seen a backup succeed; "-" where it shows none.

@@ -1,10 +1,10 @@
 #include "backup/backupthread.h"
-#include "backupfixture.h"
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "fakeengine.h"
 #include "faultmatrix.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
 #include "restore/snapshotsthread.h"
 #include "restore/snapshotthread.h"
@@ -86,32 +86,25 @@ bool any_contains(const QStringList& texts, const QString& fragment)
 class TestEngineFaults : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> witness_;
-    std::unique_ptr<test::InitializedClient> client_;
+    std::unique_ptr<test::FaultSuite> suite_;
 
-    QString log_tail() const { return test::log_tail(*client_); }
+    QString log_tail() const { return test::log_tail(suite_->client()); }
 
 private slots:
     void initTestCase()
     {
-        witness_ = std::make_unique<test::LeakWatch>();
-        witness_->begin_test();
-        client_ = std::make_unique<test::InitializedClient>();
-        QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        test::verify_next_pass_succeeds(*client_);
-        witness_->end_test();
+        suite_ = std::make_unique<test::FaultSuite>();
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
+        test::verify_next_pass_succeeds(suite_->client());
     }
 
-    void init() { witness_->begin_test(); }
-    void cleanup() { witness_->end_test(); }
+    void init() { suite_->begin_test(); }
+    void cleanup() { suite_->end_test(); }
 
     void cleanupTestCase()
     {
-        witness_->end_test();
-        if (client_ && client_->ready())
-            test::verify_no_secret_leaked(*witness_, client_->service(), PASSWORD);
-        client_.reset();
-        witness_.reset();
+        test::verify_no_secret_leaked(*suite_);
+        suite_.reset();
     }
 
     void a_broken_engine_fails_only_its_pass_data()
@@ -154,8 +147,8 @@ private slots:
         QFETCH(int, undecodable);
         QFETCH(QString, report);
         const QString last_backed_up = get_last_backed_up();
-        const qsizetype log_before = client_->general_log().size();
-        const qsizetype reports_before = witness_->reports().size();
+        const qsizetype log_before = suite_->client().general_log().size();
+        const qsizetype reports_before = suite_->watch().reports().size();
         {
             const std::unique_ptr<test::FakeEngine> fake = make_engine(Engine(engine), script);
             test::BackupPass pass;
@@ -171,29 +164,29 @@ private slots:
             if (outcome == Outcome::Failed)
                 QCOMPARE(get_last_backed_up(), last_backed_up);
         }
-        const QString log = client_->general_log().mid(log_before);
+        const QString log = suite_->client().general_log().mid(log_before);
         for (const QString& line : logged)
             QVERIFY2(log.contains(line), qPrintable(line + "\n-- not among --\n" + errors_in(log)));
         QCOMPARE(int(log.count(UNDECODABLE)), undecodable);
         QVERIFY2(log.size() < LOG_GROWTH_LIMIT, qPrintable(QString::number(log.size())));
-        const QStringList reports = witness_->reports().mid(reports_before);
+        const QStringList reports = suite_->watch().reports().mid(reports_before);
         if (report.isEmpty())
             QCOMPARE(reports, QStringList());
         else
             QVERIFY2(any_contains(reports, report), qPrintable(reports.join('\n')));
 
-        test::verify_next_pass_succeeds(*client_);
+        test::verify_next_pass_succeeds(suite_->client());
     }
 
     void an_engine_killed_mid_backup_fails_only_its_pass()
     {
         const QString last_backed_up = get_last_backed_up();
-        const QString large = client_->data_folder() + QStringLiteral("/large.bin");
-        client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
+        const QString large = suite_->client().data_folder() + QStringLiteral("/large.bin");
+        suite_->client().add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
         config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
-        const QString uuid = client_->service().raw_record(client_->computer_id())->value("uuid").toString();
-        const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
-        const qsizetype log_before = client_->general_log().size();
+        const QString uuid = suite_->service().raw_record(suite_->client().computer_id())->value("uuid").toString();
+        const QDir locks(suite_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
+        const qsizetype log_before = suite_->client().general_log().size();
         {
             test::BackupPass pass;
             // Killed while it holds its lock in the repository and uploads.
@@ -209,12 +202,13 @@ private slots:
             QCOMPARE(get_current_status(), IDLE);
             QCOMPARE(get_last_backed_up(), last_backed_up);
         }
-        QVERIFY(client_->general_log()
+        QVERIFY(suite_->client()
+                    .general_log()
                     .mid(log_before)
                     .contains(" INFO Backup process finished (backup_terminated=False, backup_finished=False).\n"));
         QVERIFY(QFile::remove(large));
         config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
-        test::verify_next_pass_succeeds(*client_);
+        test::verify_next_pass_succeeds(suite_->client());
     }
 
     void a_broken_engine_fails_the_restore_listing_data()
@@ -238,11 +232,11 @@ private slots:
     {
         QFETCH(int, engine);
         QFETCH(QString, script);
-        const QString newest = client_->snapshots().last().toObject().value("id").toString();
-        const qsizetype log_before = client_->general_log().size();
+        const QString newest = suite_->client().snapshots().last().toObject().value("id").toString();
+        const qsizetype log_before = suite_->client().general_log().size();
         {
             const std::unique_ptr<test::FakeEngine> fake = make_engine(Engine(engine), script);
-            SnapshotsThread listing(PASSWORD, client_->computer_id());
+            SnapshotsThread listing(PASSWORD, suite_->client().computer_id());
             QSignalSpy listed(&listing, &SnapshotsThread::loaded);
             listing.start();
             QVERIFY(listing.wait(LISTING_TIMEOUT_MS));
@@ -250,7 +244,7 @@ private slots:
             QVERIFY(listed.at(0).at(0).value<QList<QJsonObject>>().isEmpty());
             QVERIFY(!listed.at(0).at(1).toBool());
 
-            SnapshotThread load(PASSWORD, newest, client_->computer_id());
+            SnapshotThread load(PASSWORD, newest, suite_->client().computer_id());
             QSignalSpy loaded(&load, &SnapshotThread::loaded);
             QSignalSpy failed(&load, &SnapshotThread::failed);
             load.start();
@@ -258,20 +252,20 @@ private slots:
             QCOMPARE(loaded.size(), 0);
             QCOMPARE(failed.size(), 1);
         }
-        const QString log = client_->general_log().mid(log_before);
+        const QString log = suite_->client().general_log().mid(log_before);
         QVERIFY2(log.contains(" ERROR Snapshots thread failed. The backups could not be listed: "), qPrintable(log));
         QVERIFY2(log.contains(" ERROR Snapshot load failed.\n"), qPrintable(log));
         QVERIFY2(log.size() < LOG_GROWTH_LIMIT, qPrintable(QString::number(log.size())));
 
         // With the real engine back, both load.
-        SnapshotsThread listing(PASSWORD, client_->computer_id());
+        SnapshotsThread listing(PASSWORD, suite_->client().computer_id());
         QSignalSpy listed(&listing, &SnapshotsThread::loaded);
         listing.start();
         QVERIFY(listing.wait(LISTING_TIMEOUT_MS));
         QCOMPARE(listed.size(), 1);
         QVERIFY(listed.at(0).at(1).toBool());
-        QCOMPARE(listed.at(0).at(0).value<QList<QJsonObject>>().size(), client_->snapshots().size());
-        SnapshotThread load(PASSWORD, newest, client_->computer_id());
+        QCOMPARE(listed.at(0).at(0).value<QList<QJsonObject>>().size(), suite_->client().snapshots().size());
+        SnapshotThread load(PASSWORD, newest, suite_->client().computer_id());
         QSignalSpy loaded(&load, &SnapshotThread::loaded);
         load.start();
         QVERIFY(load.wait(LISTING_TIMEOUT_MS));

@@ -1,5 +1,4 @@
 #include "backup/backupthread.h"
-#include "backupfixture.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
@@ -7,6 +6,7 @@
 #include "core/worker.h"
 #include "fakeengine.h"
 #include "faultmatrix.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"
 #include "scopedoverrides.h"
@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,7 +29,6 @@ using Outcome = BackupThread::Outcome;
 
 namespace {
 
-const QString PASSWORD = QStringLiteral("alice-password");
 const QString IDLE = QStringLiteral("Idle");
 const QString STATUS_LINE
     = QStringLiteral(R"({"message_type":"status","percent_done":0.1,"files_done":1,"bytes_done":10})");
@@ -53,27 +53,26 @@ bool signal_all(const QList<qint64>& pids, int signal)
 class TestMidRunFaults : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> witness_;
-    std::unique_ptr<test::InitializedClient> client_;
+    std::unique_ptr<test::FaultSuite> suite_;
     // The storage server started again on the address of the one a row killed; it serves the
     // service until the suite ends.
     std::unique_ptr<QProcess> storage_again_;
 
-    QString log_tail() const { return test::log_tail(*client_); }
-    QByteArray storage_server() const { return "serve restic " + client_->service().storage_dir().toUtf8(); }
+    QString log_tail() const { return test::log_tail(suite_->client()); }
+    QByteArray storage_server() const { return "serve restic " + suite_->service().storage_dir().toUtf8(); }
 
     // The fault is gone: Backup Now runs a pass with the real engine that succeeds and adds a
     // snapshot.
     void verify_backup_now_succeeds(MainWindow& window)
     {
-        const qsizetype before = client_->snapshots().size();
+        const qsizetype before = suite_->client().snapshots().size();
         QVERIFY(!window.backup_thread()->backup_running());
         press_backup_now(window);
         QSignalSpy ended(window.backup_thread(), &BackupThread::pass_ended);
         QVERIFY2(ended.wait(test::PASS_TIMEOUT_MS), qPrintable(log_tail()));
         QCOMPARE(ended.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
         QTRY_VERIFY_WITH_TIMEOUT(!window.backup_thread()->backup_running(), test::PASS_TIMEOUT_MS);
-        QCOMPARE(client_->snapshots().size(), before + 1);
+        QCOMPARE(suite_->client().snapshots().size(), before + 1);
         QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
         QCOMPARE(get_current_status(), IDLE);
     }
@@ -81,31 +80,24 @@ class TestMidRunFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        witness_ = std::make_unique<test::LeakWatch>();
-        witness_->begin_test();
-        client_ = std::make_unique<test::InitializedClient>();
-        QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        // No pass starts by itself: each row starts what it needs.
-        config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual"));
-        witness_->end_test();
+        suite_ = std::make_unique<test::FaultSuite>();
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
+        QVERIFY(suite_->leave_passes_to_the_tests());
     }
 
-    void init() { witness_->begin_test(); }
+    void init() { suite_->begin_test(); }
     void cleanup()
     {
+        const auto ended = qScopeGuard([this] { suite_->end_test(); });
         QCOMPARE(wait_for_workers(QDeadlineTimer(test::PASS_TIMEOUT_MS)), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        witness_->end_test();
     }
 
     void cleanupTestCase()
     {
-        witness_->end_test();
-        if (client_ && client_->ready())
-            test::verify_no_secret_leaked(*witness_, client_->service(), PASSWORD);
-        client_.reset();
+        test::verify_no_secret_leaked(*suite_);
+        suite_.reset();
         storage_again_.reset();
-        witness_.reset();
     }
 
     void a_hung_backup_is_restarted_and_the_next_one_succeeds_data()
@@ -117,18 +109,18 @@ private slots:
     void a_hung_backup_is_restarted_and_the_next_one_succeeds()
     {
         QFETCH(QString, fault);
-        const QString large = client_->data_folder() + QStringLiteral("/large.bin");
+        const QString large = suite_->client().data_folder() + QStringLiteral("/large.bin");
         std::unique_ptr<test::FakeEngine> engine;
         if (fault == QLatin1String("engine")) {
             engine = std::make_unique<test::FakeEngine>(test::FakeEngine::scripted_backup({STATUS_LINE, "SLEEP 600"}));
         } else {
-            client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
+            suite_->client().add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
             config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
         }
-        const QString uuid = client_->service().raw_record(client_->computer_id())->value("uuid").toString();
-        const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
+        const QString uuid = suite_->service().raw_record(suite_->client().computer_id())->value("uuid").toString();
+        const QDir locks(suite_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
         const QString last_backed_up = get_last_backed_up();
-        const qsizetype log_before = client_->general_log().size();
+        const qsizetype log_before = suite_->client().general_log().size();
         // Early in the day, so that the jumps below stay within today's log file.
         test::ScopedClock clock(QDateTime(QDate::currentDate(), QTime(1, 0)));
         {
@@ -156,7 +148,7 @@ private slots:
                     window.update_status();
                     clock.set(current_time().addSecs(8 * 3600 + 1));
                     window.update_status();
-                    restart_seen = client_->general_log().mid(log_before).contains(" INFO Backup restarted.\n");
+                    restart_seen = suite_->client().general_log().mid(log_before).contains(" INFO Backup restarted.\n");
                 }
                 return restart_seen;
             };
@@ -172,7 +164,8 @@ private slots:
             QCOMPARE(ended.size(), 0);
             QCOMPARE(get_current_status(), IDLE);
             QCOMPARE(get_last_backed_up(), last_backed_up);
-            QVERIFY(client_->general_log()
+            QVERIFY(suite_->client()
+                        .general_log()
                         .mid(log_before)
                         .contains(" INFO Backup process finished (backup_terminated=True, backup_finished=False).\n"));
 
@@ -186,14 +179,14 @@ private slots:
     // Last, since the storage server it starts again is the test's, no longer the service's.
     void a_storage_server_gone_mid_backup_and_back_on_its_address_lets_the_pass_succeed()
     {
-        const QString large = client_->data_folder() + QStringLiteral("/large.bin");
-        client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
+        const QString large = suite_->client().data_folder() + QStringLiteral("/large.bin");
+        suite_->client().add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
         config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
-        const QString uuid = client_->service().raw_record(client_->computer_id())->value("uuid").toString();
-        const QDir locks(client_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
-        const QByteArray server = "serve restic " + client_->service().storage_dir().toUtf8();
+        const QString uuid = suite_->service().raw_record(suite_->client().computer_id())->value("uuid").toString();
+        const QDir locks(suite_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
+        const QByteArray server = "serve restic " + suite_->service().storage_dir().toUtf8();
         const qsizetype engine_log_before = test::engine_log().size();
-        const qsizetype snapshots_before = client_->snapshots().size();
+        const qsizetype snapshots_before = suite_->client().snapshots().size();
 
         test::BackupPass pass;
         QTRY_VERIFY_WITH_TIMEOUT(!test::descendants_with("backup --json").isEmpty()
@@ -217,7 +210,7 @@ private slots:
         QVERIFY(storage_again_->waitForStarted());
         QVERIFY2(pass.wait_for_end(), qPrintable(log_tail()));
         QCOMPARE(pass.outcomes(), QList<Outcome>{Outcome::Succeeded});
-        QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
+        QCOMPARE(suite_->client().snapshots().size(), snapshots_before + 1);
         QCOMPARE(get_current_status(), IDLE);
 
         QVERIFY(QFile::remove(large));
@@ -225,7 +218,7 @@ private slots:
         test::BackupPass next;
         QVERIFY2(next.wait_for_end(), qPrintable(log_tail()));
         QCOMPARE(next.outcomes(), QList<Outcome>{Outcome::Succeeded});
-        QCOMPARE(client_->snapshots().size(), snapshots_before + 2);
+        QCOMPARE(suite_->client().snapshots().size(), snapshots_before + 2);
     }
 };
 

@@ -1,11 +1,11 @@
 #include "backup/backupthread.h"
-#include "backupfixture.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "engine/resticenv.h"
 #include "faultmatrix.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
 #include "restore/snapshotsthread.h"
 #include "restore/snapshotthread.h"
@@ -138,19 +138,18 @@ private:
 class TestStorageFaults : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> witness_;
-    std::unique_ptr<test::InitializedClient> client_;
+    std::unique_ptr<test::FaultSuite> suite_;
 
-    QString log_tail() const { return test::log_tail(*client_); }
-    QString newest_snapshot() const { return client_->snapshots().last().toObject().value("id").toString(); }
+    QString log_tail() const { return test::log_tail(suite_->client()); }
+    QString newest_snapshot() const { return suite_->client().snapshots().last().toObject().value("id").toString(); }
 
     // Lists the backups and loads the newest one, as the restore dialog does; whether both worked.
     bool listing_loads(const QString& snapshot_id)
     {
-        SnapshotsThread listing(PASSWORD, client_->computer_id());
+        SnapshotsThread listing(PASSWORD, suite_->client().computer_id());
         QSignalSpy listed(&listing, &SnapshotsThread::loaded);
         listing.start();
-        SnapshotThread load(PASSWORD, snapshot_id, client_->computer_id());
+        SnapshotThread load(PASSWORD, snapshot_id, suite_->client().computer_id());
         QSignalSpy loaded(&load, &SnapshotThread::loaded);
         QSignalSpy failed(&load, &SnapshotThread::failed);
         load.start();
@@ -167,24 +166,18 @@ class TestStorageFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        witness_ = std::make_unique<test::LeakWatch>();
-        witness_->begin_test();
-        client_ = std::make_unique<test::InitializedClient>();
-        QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        test::verify_next_pass_succeeds(*client_);
-        witness_->end_test();
+        suite_ = std::make_unique<test::FaultSuite>();
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
+        test::verify_next_pass_succeeds(suite_->client());
     }
 
-    void init() { witness_->begin_test(); }
-    void cleanup() { witness_->end_test(); }
+    void init() { suite_->begin_test(); }
+    void cleanup() { suite_->end_test(); }
 
     void cleanupTestCase()
     {
-        witness_->end_test();
-        if (client_ && client_->ready())
-            test::verify_no_secret_leaked(*witness_, client_->service(), PASSWORD);
-        client_.reset();
-        witness_.reset();
+        test::verify_no_secret_leaked(*suite_);
+        suite_.reset();
     }
 
     void a_storage_fault_fails_only_its_pass_data()
@@ -229,12 +222,12 @@ private slots:
         QFETCH(bool, listing_loads);
         const QString newest = newest_snapshot();
         const QString last_backed_up = get_last_backed_up();
-        const qsizetype log_before = client_->general_log().size();
+        const qsizetype log_before = suite_->client().general_log().size();
         const qsizetype engine_log_before = test::engine_log().size();
-        const qsizetype reports_before = witness_->reports().size();
-        const qsizetype snapshots_before = client_->snapshots().size();
+        const qsizetype reports_before = suite_->watch().reports().size();
+        const qsizetype snapshots_before = suite_->client().snapshots().size();
         {
-            StorageFault storage(fault, *client_);
+            StorageFault storage(fault, suite_->client());
             QVERIFY(storage.applied());
             // Before the pass, whose clean-up removes every lock.
             QCOMPARE(this->listing_loads(newest), listing_loads);
@@ -249,20 +242,20 @@ private slots:
             QVERIFY(pass.thread.isRunning());
             QVERIFY(storage.remove());
         }
-        QCOMPARE(client_->snapshots().size(), snapshots_before);
-        const QString log = client_->general_log().mid(log_before);
+        QCOMPARE(suite_->client().snapshots().size(), snapshots_before);
+        const QString log = suite_->client().general_log().mid(log_before);
         for (const QString& line : logged)
             QVERIFY2(log.contains(line), qPrintable(line + "\n-- not in --\n" + log.right(3000)));
         const QString engine = test::engine_log().mid(engine_log_before);
         if (!engine_said.isEmpty())
             QVERIFY2(engine.contains(engine_said), qPrintable(engine.right(3000)));
-        const QStringList reports = witness_->reports().mid(reports_before);
+        const QStringList reports = suite_->watch().reports().mid(reports_before);
         if (report.isEmpty())
             QCOMPARE(reports, QStringList());
         else
             QVERIFY2(any_contains(reports, report), qPrintable(reports.join('\n')));
 
-        test::verify_next_pass_succeeds(*client_);
+        test::verify_next_pass_succeeds(suite_->client());
         QVERIFY(this->listing_loads(newest_snapshot()));
     }
 };

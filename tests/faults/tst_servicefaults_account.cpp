@@ -1,23 +1,21 @@
 #include "account/initializethread.h"
 #include "account/passwordchange.h"
 #include "core/config.h"
-#include "core/coreinit.h"
 #include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "devservicefixture.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
-#include "leakwatch.h"
 #include "service/api.h"
 #include "service/hostname.h"
-#include "servicefaults.h"
-#include "temphome.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <utility>
 
 using namespace corvantis;
 using test::ServiceFault;
@@ -92,10 +90,7 @@ QList<ServiceFault> connection_faults()
 class TestServiceFaultsAccount : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> watch_;
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<test::DevService> service_;
-    std::unique_ptr<test::FaultyService> faults_;
+    std::unique_ptr<test::FaultSuite> suite_;
     int next_changing_account_ = 0;
     QStringList issued_tokens_;
 
@@ -138,42 +133,24 @@ class TestServiceFaultsAccount : public QObject {
 private slots:
     void initTestCase()
     {
-        watch_ = std::make_unique<test::LeakWatch>();
-        home_ = std::make_unique<test::TempHome>();
-        service_ = std::make_unique<test::DevService>(accounts());
-        QVERIFY2(service_->start(), qPrintable(service_->error()));
-        service_->apply_to_environment();
-        config().reset(IniDocument());
-        QVERIFY(initialize_core().ok());
-        faults_ = std::make_unique<test::FaultyService>(*service_);
+        suite_ = std::make_unique<test::FaultSuite>(test::FaultSuite::Start::SignedIn, accounts());
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
     }
 
-    void init() { watch_->begin_test(); }
+    void init() { suite_->begin_test(); }
 
-    void cleanup()
-    {
-        // The output of the test goes back to the log whatever fails below.
-        const auto ended = qScopeGuard([this] { watch_->end_test(); });
-        QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
-    }
+    void cleanup() { suite_->end_test(); }
 
     void cleanupTestCase()
     {
-        test::SecretScan scan;
-        for (const test::DevServiceAccount& account : service_->accounts())
-            scan.add_secret(QStringLiteral("an account password"), account.password);
-        scan.add_secret(QStringLiteral("a new account password"), NEW_PASSWORD);
-        for (const QString& token : faults_->built_in_tokens())
-            scan.add_secret(QStringLiteral("a built-in token"), token);
+        // Signed in, so that the storage keys of the account's computers are looked for too.
         QVERIFY(sign_in_afresh());
+        test::SecretScan scan;
+        scan.add_secret(QStringLiteral("a new account password"), NEW_PASSWORD);
         for (const QString& token : std::as_const(issued_tokens_))
             scan.add_secret(QStringLiteral("an access token"), token);
-        test::add_storage_keys(scan, *service_, get_computers().value_or(QList<QJsonObject>()));
-        watch_->verify_nothing_leaked(scan);
-        faults_.reset();
-        service_.reset();
-        home_.reset();
-        watch_.reset();
+        suite_->verify_nothing_leaked(std::move(scan));
+        suite_.reset();
     }
 
     void a_refused_registration_is_told_and_leaves_nothing_data()
@@ -197,21 +174,21 @@ private slots:
         QVERIFY(save_password_in_keyring(STORED_EARLIER).ok());
         remove_status_files();
         const qsizetype computers_before = get_computers()->size();
-        const qsizetype reports_before = watch_->reports().size();
-        QVERIFY2(faults_->apply(fault, test::route::create_computer()), qPrintable(faults_->error()));
+        const qsizetype reports_before = suite_->watch().reports().size();
+        QVERIFY2(suite_->faults().apply(fault, test::route::create_computer()), qPrintable(suite_->faults().error()));
 
         const SetUp failed = run_set_up();
         QVERIFY(failed.ended);
         QCOMPARE(failed.errors, QStringList{message});
         QCOMPARE(failed.initialized, 1);
-        QCOMPARE(watch_->reports().mid(reports_before),
+        QCOMPARE(suite_->watch().reports().mid(reports_before),
                  QStringList{QStringLiteral("Computer is not created: alice/") + machine_host_name()});
         QVERIFY(config().get(key::INITIALIZED) != QLatin1String("yes"));
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(STORED_EARLIER));
         QCOMPARE(get_last_backed_up(), QString());
         QCOMPARE(get_current_status(), QString());
 
-        QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         QCOMPARE(get_computers()->size(), computers_before);
         const SetUp next = run_set_up();
         QVERIFY(next.ended);
@@ -220,7 +197,7 @@ private slots:
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(PASSWORD));
         QCOMPARE(get_computers()->size(), computers_before + 1);
-        QVERIFY(service_->raw_record(config().computer_id().value_or(0)));
+        QVERIFY(suite_->service().raw_record(config().computer_id().value_or(0)));
     }
 
     void a_returning_user_keeps_the_computer_unless_the_service_says_it_is_gone_data()
@@ -244,7 +221,7 @@ private slots:
         const qsizetype computers_before = get_computers()->size();
         QVERIFY(copy_config_with_username().ok());
         QVERIFY(sign_in_afresh());
-        QVERIFY2(faults_->apply(fault, test::route::get_computer()), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::get_computer()), qPrintable(suite_->faults().error()));
 
         const SetUp returned = run_set_up();
         QVERIFY(returned.ended);
@@ -256,7 +233,7 @@ private slots:
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(PASSWORD));
 
-        QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         QCOMPARE(get_computers()->size(), computers_before);
         QVERIFY(get_computer(*computer_id).record);
     }
@@ -264,10 +241,7 @@ private slots:
     void a_password_change_the_service_does_not_begin_changes_nothing_data()
     {
         QTest::addColumn<ServiceFault>("fault");
-        for (const ServiceFault fault :
-             {ServiceFault::Refused, ServiceFault::UntrustedCertificate, ServiceFault::Status401,
-              ServiceFault::Status404, ServiceFault::Status500, ServiceFault::Stalled, ServiceFault::Malformed,
-              ServiceFault::Truncated, ServiceFault::MissingMembers})
+        for (const ServiceFault fault : test::EVERY_SERVICE_FAULT)
             QTest::addRow("%s", test::fault_name(fault)) << fault;
     }
     void a_password_change_the_service_does_not_begin_changes_nothing()
@@ -275,13 +249,13 @@ private slots:
         QFETCH(ServiceFault, fault);
         const QString account = take_changing_account();
         const QString password = password_of(account);
-        QVERIFY2(faults_->apply(fault, test::route::change_password()), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::change_password()), qPrintable(suite_->faults().error()));
 
         const PasswordChangeOutcome failed = change_account_password({account, password, NEW_PASSWORD, NEW_PASSWORD});
         QVERIFY(!failed.success);
         QCOMPARE(failed.message, QStringLiteral("Invalid credentials."));
 
-        QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         QVERIFY(signs_in(account, password));
         QVERIFY(!signs_in(account, NEW_PASSWORD));
         const PasswordChangeOutcome next = change_account_password({account, password, NEW_PASSWORD, NEW_PASSWORD});
@@ -305,7 +279,7 @@ private slots:
         QFETCH(ServiceFault, fault);
         const QString account = take_changing_account();
         const QString password = password_of(account);
-        QVERIFY2(faults_->apply(fault, test::route::get_computers()), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::get_computers()), qPrintable(suite_->faults().error()));
 
         const PasswordChangeOutcome failed = change_account_password({account, password, NEW_PASSWORD, NEW_PASSWORD});
         QVERIFY(!failed.success);
@@ -316,7 +290,7 @@ private slots:
 
         // As the message says, the current password still works, and the account's computers are
         // listed again.
-        QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         QVERIFY(signs_in(account, password));
         QVERIFY(get_computers());
     }
@@ -336,7 +310,8 @@ private slots:
         const QString account = take_changing_account();
         const QString password = password_of(account);
         // The beginning passes; the completion, the second call of the same route, fails.
-        QVERIFY2(faults_->apply(fault, test::route::change_password(), 1), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::change_password(), 1),
+                 qPrintable(suite_->faults().error()));
 
         const PasswordChangeOutcome failed = change_account_password({account, password, NEW_PASSWORD, NEW_PASSWORD});
         QVERIFY(!failed.success);
@@ -344,7 +319,7 @@ private slots:
                  QStringLiteral("The service did not confirm the new password. Your current password "
                                 "should still work; if it is refused, sign in with the new one."));
 
-        QVERIFY2(faults_->clear(), qPrintable(faults_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         QVERIFY(signs_in(account, password));
         QVERIFY(get_computers());
     }

@@ -1,18 +1,13 @@
-#include "backupfixture.h"
-#include "core/clock.h"
-#include "core/config.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "cyclepass.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
-#include "leakwatch.h"
 #include "service/api.h"
 #include "service/hostname.h"
-#include "servicefaults.h"
 
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvantis;
@@ -20,7 +15,6 @@ using test::ServiceFault;
 
 namespace {
 
-const QString PASSWORD = QStringLiteral("alice-password");
 const QString IDLE = QStringLiteral("Idle");
 
 // How a pass ends when a service call of its preparation fails.
@@ -49,15 +43,13 @@ Q_DECLARE_METATYPE(Step)
 class TestServiceFaultsBackupPreparation : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> watch_;
-    std::unique_ptr<test::InitializedClient> client_;
-    std::unique_ptr<test::FaultyService> service_;
+    std::unique_ptr<test::FaultSuite> suite_;
 
     // The time of the last whole backup, as the backup itself records it on the service.
     QString last_backed_up_at()
     {
-        return client_->service()
-            .raw_record(client_->computer_id())
+        return suite_->service()
+            .raw_record(suite_->client().computer_id())
             .value_or(QJsonObject())
             .value(QStringLiteral("last_backed_up_at"))
             .toString();
@@ -66,32 +58,19 @@ class TestServiceFaultsBackupPreparation : public QObject {
 private slots:
     void initTestCase()
     {
-        watch_ = std::make_unique<test::LeakWatch>();
-        client_ = std::make_unique<test::InitializedClient>();
-        QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
-        // Maintenance is asked for only where a row wants it: a computer under maintenance is not
-        // backed up.
-        QVERIFY(config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate)));
-        service_ = std::make_unique<test::FaultyService>(client_->service());
+        suite_ = std::make_unique<test::FaultSuite>();
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
+        QVERIFY(suite_->leave_passes_to_the_tests());
     }
 
-    void init() { watch_->begin_test(); }
+    void init() { suite_->begin_test(); }
 
-    void cleanup()
-    {
-        // The output of the test goes back to the log whatever fails below.
-        const auto ended = qScopeGuard([this] { watch_->end_test(); });
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
-    }
+    void cleanup() { suite_->end_test(); }
 
     void cleanupTestCase()
     {
-        test::SecretScan scan = test::account_secrets(client_->service(), PASSWORD, service_->built_in_tokens());
-        watch_->verify_nothing_leaked(scan);
-        service_.reset();
-        client_.reset();
-        watch_.reset();
+        suite_->verify_nothing_leaked();
+        suite_.reset();
     }
 
     void a_failed_preparation_ends_the_pass_and_the_next_backs_up_data()
@@ -127,22 +106,23 @@ private slots:
         QFETCH(Step, step);
         QFETCH(ServiceFault, fault);
         QFETCH(PassEnd, end);
-        const qint64 computer_id = client_->computer_id();
+        const qint64 computer_id = suite_->client().computer_id();
         const QString backed_up_before = last_backed_up_at();
-        const qsizetype reports_before = watch_->reports().size();
+        const qsizetype reports_before = suite_->watch().reports().size();
         save_current_status(QStringLiteral("Preparing for backup"));
 
         switch (step) {
         case Step::EveryCall:
         case Step::RecordFetch:
-            QVERIFY2(service_->apply(fault, test::route::get_computer()), qPrintable(service_->error()));
+            QVERIFY2(suite_->faults().apply(fault, test::route::get_computer()), qPrintable(suite_->faults().error()));
             break;
         case Step::Registration:
-            QVERIFY(client_->service().fault({"GET", test::route::get_computer().path_pattern, 404, 0, QString(), 1}));
-            QVERIFY2(service_->apply(fault, test::route::create_computer()), qPrintable(service_->error()));
+            QVERIFY(suite_->service().fault({"GET", test::route::get_computer().path_pattern, 404, 0, QString(), 1}));
+            QVERIFY2(suite_->faults().apply(fault, test::route::create_computer()),
+                     qPrintable(suite_->faults().error()));
             break;
         case Step::Quota:
-            QVERIFY2(service_->apply(fault, test::route::space_usage()), qPrintable(service_->error()));
+            QVERIFY2(suite_->faults().apply(fault, test::route::space_usage()), qPrintable(suite_->faults().error()));
             break;
         }
         const test::CyclePass failed = test::run_backup_pass();
@@ -151,7 +131,7 @@ private slots:
         QCOMPARE(failed.completed, 1);
         QCOMPARE(failed.space_limits, 0);
         QCOMPARE(get_current_status(), IDLE);
-        const QStringList reports = watch_->reports().mid(reports_before);
+        const QStringList reports = suite_->watch().reports().mid(reports_before);
         switch (end) {
         case PassEnd::Unreachable:
             QCOMPARE(failed.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::ServiceUnreachable});
@@ -178,9 +158,9 @@ private slots:
             QCOMPARE(reports, QStringList{QStringLiteral("SpaceUsageUnavailable the storage quota could not be read")});
             break;
         }
-        QCOMPARE(client_->computer_id(), computer_id);
+        QCOMPARE(suite_->client().computer_id(), computer_id);
 
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         // No second computer was registered for a fault, not even when the record was lost.
         QCOMPARE(get_computers().value_or(QList<QJsonObject>()).size(), 1);
         const test::CyclePass next = test::run_backup_pass();

@@ -1,17 +1,14 @@
-#include "backupfixture.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "cyclepass.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
-#include "leakwatch.h"
 #include "service/api.h"
-#include "servicefaults.h"
 
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvantis;
@@ -42,42 +39,33 @@ QList<ServiceFault> answered_faults()
 class TestServiceFaultsBackupRecords : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> watch_;
-    std::unique_ptr<test::InitializedClient> client_;
-    std::unique_ptr<test::FaultyService> service_;
+    std::unique_ptr<test::FaultSuite> suite_;
 
-    QJsonObject record() { return client_->service().raw_record(client_->computer_id()).value_or(QJsonObject()); }
+    QJsonObject record()
+    {
+        return suite_->service().raw_record(suite_->client().computer_id()).value_or(QJsonObject());
+    }
 
 private slots:
     void initTestCase()
     {
-        watch_ = std::make_unique<test::LeakWatch>();
-        client_ = std::make_unique<test::InitializedClient>();
-        QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
-        // Maintenance is asked for only where a row wants it: a computer under maintenance is not
-        // backed up.
-        QVERIFY(config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate)));
-        service_ = std::make_unique<test::FaultyService>(client_->service());
+        suite_ = std::make_unique<test::FaultSuite>();
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
+        QVERIFY(suite_->leave_passes_to_the_tests());
     }
 
-    void init() { watch_->begin_test(); }
+    void init() { suite_->begin_test(); }
 
     void cleanup()
     {
-        // The output of the test goes back to the log whatever fails below.
-        const auto ended = qScopeGuard([this] { watch_->end_test(); });
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
-        QVERIFY(client_->service().set_maintenance(client_->computer_id(), false));
+        suite_->end_test();
+        QVERIFY(suite_->service().set_maintenance(suite_->client().computer_id(), false));
     }
 
     void cleanupTestCase()
     {
-        test::SecretScan scan = test::account_secrets(client_->service(), PASSWORD, service_->built_in_tokens());
-        watch_->verify_nothing_leaked(scan);
-        service_.reset();
-        client_.reset();
-        watch_.reset();
+        suite_->verify_nothing_leaked();
+        suite_.reset();
     }
 
     void calls_after_the_engine_that_fail_leave_the_backup_done_data()
@@ -90,13 +78,13 @@ private slots:
     {
         QFETCH(ServiceFault, fault);
         const QString today = current_time().date().toString(Qt::ISODate);
-        QVERIFY(update_computer(QStringLiteral("alice"), PASSWORD, client_->computer_id(),
+        QVERIFY(update_computer(QStringLiteral("alice"), PASSWORD, suite_->client().computer_id(),
                                 {{QStringLiteral("last_backed_up_at"), EARLIER},
                                  {QStringLiteral("client_version"), QStringLiteral("0.0.1")}}));
         save_last_backed_up(QStringLiteral("Creating your first backup. This window can be safely closed."));
         QVERIFY(config().set(key::MAINTENANCE_DATE, LONG_AGO));
-        QVERIFY2(service_->apply(fault, test::route::update_computer()), qPrintable(service_->error()));
-        QVERIFY2(service_->apply(fault, test::route::maintenance()), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::update_computer()), qPrintable(suite_->faults().error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::maintenance()), qPrintable(suite_->faults().error()));
 
         const test::CyclePass pass = test::run_backup_pass();
         QVERIFY2(pass.ended, qPrintable(pass.log));
@@ -121,7 +109,7 @@ private slots:
         QCOMPARE(record().value(QStringLiteral("maintenance")).toBool(), false);
 
         // Once the service is well, the next pass reaches it with both.
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         QVERIFY(config().set(key::MAINTENANCE_DATE, LONG_AGO));
         const test::CyclePass next = test::run_backup_pass();
         QVERIFY2(next.ended, qPrintable(next.log));

@@ -1,19 +1,15 @@
-#include "backupfixture.h"
-#include "core/clock.h"
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "cyclepass.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
-#include "leakwatch.h"
 #include "restore/snapshotsthread.h"
 #include "restore/snapshotthread.h"
 #include "service/api.h"
-#include "servicefaults.h"
 
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,41 +43,28 @@ Q_DECLARE_METATYPE(Listing)
 class TestServiceFaultsRestore : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> watch_;
-    std::unique_ptr<test::InitializedClient> client_;
-    std::unique_ptr<test::FaultyService> service_;
+    std::unique_ptr<test::FaultSuite> suite_;
     QString snapshot_id_;
 
 private slots:
     void initTestCase()
     {
-        watch_ = std::make_unique<test::LeakWatch>();
-        client_ = std::make_unique<test::InitializedClient>();
-        QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
-        QVERIFY(config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate)));
+        suite_ = std::make_unique<test::FaultSuite>();
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
+        QVERIFY(suite_->leave_passes_to_the_tests());
         QCOMPARE(test::run_backup_pass().outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
-        snapshot_id_ = client_->snapshots().first().toObject().value(QStringLiteral("id")).toString();
+        snapshot_id_ = suite_->client().snapshots().first().toObject().value(QStringLiteral("id")).toString();
         QVERIFY(!snapshot_id_.isEmpty());
-        service_ = std::make_unique<test::FaultyService>(client_->service());
     }
 
-    void init() { watch_->begin_test(); }
+    void init() { suite_->begin_test(); }
 
-    void cleanup()
-    {
-        // The output of the test goes back to the log whatever fails below.
-        const auto ended = qScopeGuard([this] { watch_->end_test(); });
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
-    }
+    void cleanup() { suite_->end_test(); }
 
     void cleanupTestCase()
     {
-        test::SecretScan scan = test::account_secrets(client_->service(), PASSWORD, service_->built_in_tokens());
-        watch_->verify_nothing_leaked(scan);
-        service_.reset();
-        client_.reset();
-        watch_.reset();
+        suite_->verify_nothing_leaked();
+        suite_.reset();
     }
 
     void a_listing_without_the_record_fails_once_and_lists_again_data()
@@ -101,8 +84,8 @@ private slots:
     {
         QFETCH(Listing, listing);
         QFETCH(ServiceFault, fault);
-        const qint64 id = client_->computer_id();
-        QVERIFY2(service_->apply(fault, test::route::get_computer()), qPrintable(service_->error()));
+        const qint64 id = suite_->client().computer_id();
+        QVERIFY2(suite_->faults().apply(fault, test::route::get_computer()), qPrintable(suite_->faults().error()));
         const qsizetype logged_before = general_log().size();
         const QString status = QString::number(test::status_seen(fault, 200));
 
@@ -120,7 +103,7 @@ private slots:
                                    + status + "\n"),
                      qPrintable(general_log().mid(logged_before)));
 
-            QVERIFY2(service_->clear(), qPrintable(service_->error()));
+            QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
             SnapshotsThread next(PASSWORD, id);
             QSignalSpy listed(&next, &SnapshotsThread::loaded);
             next.start();
@@ -142,7 +125,7 @@ private slots:
                                    + status + "\n"),
                      qPrintable(general_log().mid(logged_before)));
 
-            QVERIFY2(service_->clear(), qPrintable(service_->error()));
+            QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
             SnapshotThread next(PASSWORD, snapshot_id_, id);
             QSignalSpy tree(&next, &SnapshotThread::loaded);
             QSignalSpy refused(&next, &SnapshotThread::failed);

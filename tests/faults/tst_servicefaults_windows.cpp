@@ -1,7 +1,5 @@
 #include "account/logindialog.h"
 #include "backup/backupthread.h"
-#include "backupfixture.h"
-#include "core/clock.h"
 #include "core/config.h"
 #include "core/keyring.h"
 #include "core/logger.h"
@@ -9,13 +7,12 @@
 #include "core/status.h"
 #include "core/worker.h"
 #include "engine/apirestic.h"
+#include "faultsuite.h"
 #include "keyringtestmain.h"
-#include "leakwatch.h"
 #include "panel/mainwindow.h"
 #include "panel/settingsdialog.h"
 #include "scriptedinteraction.h"
 #include "service/api.h"
-#include "servicefaults.h"
 #include "ui/loadingdialog.h"
 
 #include <QComboBox>
@@ -40,19 +37,10 @@ const QString BACKED_UP = QStringLiteral("You are backed up as of 09:00 AM on De
 const MessageBox SIGN_IN_FAILED{MessageBox::Icon::Warning, QStringLiteral("Sign In Failed"),
                                 QStringLiteral("Invalid credentials."), false};
 
-QList<ServiceFault> every_fault()
-{
-    return {ServiceFault::Refused,       ServiceFault::UntrustedCertificate,
-            ServiceFault::Status401,     ServiceFault::Status404,
-            ServiceFault::Status500,     ServiceFault::Stalled,
-            ServiceFault::Malformed,     ServiceFault::Truncated,
-            ServiceFault::MissingMembers};
-}
-
 void add_every_fault()
 {
     QTest::addColumn<ServiceFault>("fault");
-    for (const ServiceFault fault : every_fault())
+    for (const ServiceFault fault : test::EVERY_SERVICE_FAULT)
         QTest::addRow("%s", test::fault_name(fault)) << fault;
 }
 
@@ -109,9 +97,7 @@ bool listing_failed(ServiceFault fault, qsizetype logged_before)
 class TestServiceFaultsWindows : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LeakWatch> watch_;
-    std::unique_ptr<test::InitializedClient> client_;
-    std::unique_ptr<test::FaultyService> service_;
+    std::unique_ptr<test::FaultSuite> suite_;
     std::unique_ptr<MainWindow> window_;
     int names_ = 0;
 
@@ -153,43 +139,36 @@ class TestServiceFaultsWindows : public QObject {
 private slots:
     void initTestCase()
     {
-        watch_ = std::make_unique<test::LeakWatch>();
-        client_ = std::make_unique<test::InitializedClient>();
-        QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
-        QVERIFY(config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate)));
+        suite_ = std::make_unique<test::FaultSuite>();
+        QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
+        QVERIFY(suite_->leave_passes_to_the_tests());
         // Another computer of the account, with a backup history to inherit.
         const std::optional<QJsonObject> old_pc
             = create_new_computer(USER, PASSWORD, OLD_PC, QStringLiteral("linux")).record;
         QVERIFY(old_pc);
         QVERIFY(init_repo(*old_pc, PASSWORD).succeeded());
-        service_ = std::make_unique<test::FaultyService>(client_->service());
     }
 
     void init()
     {
-        watch_->begin_test();
+        suite_->begin_test();
         save_last_backed_up(BACKED_UP);
         window_ = std::make_unique<MainWindow>();
     }
 
     void cleanup()
     {
-        // The output of the test goes back to the log whatever fails below.
-        const auto ended = qScopeGuard([this] { watch_->end_test(); });
+        // The faults go and the output of the test goes back to the log whatever fails below.
+        const auto ended = qScopeGuard([this] { suite_->end_test(); });
         // The window ends its backup thread; then every worker a window started has ended too.
         window_.reset();
         QCOMPARE(wait_for_workers(QDeadlineTimer(SERVICE_TIMEOUT_MS)), 0);
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
     }
 
     void cleanupTestCase()
     {
-        test::SecretScan scan = test::account_secrets(client_->service(), PASSWORD, service_->built_in_tokens());
-        watch_->verify_nothing_leaked(scan);
-        service_.reset();
-        client_.reset();
-        watch_.reset();
+        suite_->verify_nothing_leaked();
+        suite_.reset();
     }
 
     void a_failed_sign_in_is_told_and_stores_nothing_data() { add_every_fault(); }
@@ -203,7 +182,7 @@ private slots:
         person.handle_next_dialog([&](QDialog& shown) {
             auto& dialog = static_cast<LoginDialog&>(shown);
             [&] {
-                QVERIFY2(service_->apply(fault, test::route::login()), qPrintable(service_->error()));
+                QVERIFY2(suite_->faults().apply(fault, test::route::login()), qPrintable(suite_->faults().error()));
                 attempt_sign_in(dialog, USER, PASSWORD);
                 QCOMPARE(person.boxes().size(), 1);
                 QCOMPARE(person.boxes().first(), SIGN_IN_FAILED);
@@ -218,7 +197,7 @@ private slots:
                          qPrintable(log));
                 QVERIFY(log.contains(" ERROR User login failed.\n"));
 
-                QVERIFY2(service_->clear(), qPrintable(service_->error()));
+                QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
                 attempt_sign_in(dialog, USER, PASSWORD);
             }();
             return dialog.result();
@@ -234,11 +213,11 @@ private slots:
     void save_keeps_the_settings_when_the_name_does_not_reach_the_service()
     {
         QFETCH(ServiceFault, fault);
-        const qint64 id = client_->computer_id();
-        const QString name_before = client_->service().raw_record(id)->value("name").toString();
+        const qint64 id = suite_->client().computer_id();
+        const QString name_before = suite_->service().raw_record(id)->value("name").toString();
         const QString name = QStringLiteral("Desk %1").arg(++names_);
         test::ScriptedInteraction person;
-        QVERIFY2(service_->apply(fault, test::route::update_computer()), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::update_computer()), qPrintable(suite_->faults().error()));
         {
             SettingsDialog dialog(window_.get());
             dialog.findChild<QLineEdit*>("computer_name_line_edit")->setText(name);
@@ -248,13 +227,13 @@ private slots:
         QVERIFY(person.boxes().isEmpty());
         QCOMPARE(config().get(key::COMPUTER_NAME), name);
         QVERIFY(general_log().contains(" INFO Settings saved.\n"));
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
-        QCOMPARE(client_->service().raw_record(id)->value("name").toString(), name_before);
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
+        QCOMPARE(suite_->service().raw_record(id)->value("name").toString(), name_before);
 
         SettingsDialog again(window_.get());
         press(again, "save_button");
         QTRY_COMPARE_WITH_TIMEOUT(again.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
-        QCOMPARE(client_->service().raw_record(id)->value("name").toString(), name);
+        QCOMPARE(suite_->service().raw_record(id)->value("name").toString(), name);
     }
 
     void without_the_list_of_computers_no_restore_is_offered_data() { add_every_fault(); }
@@ -263,7 +242,7 @@ private slots:
         QFETCH(ServiceFault, fault);
         test::ScriptedInteraction person;
         const qsizetype logged_before = general_log().size();
-        QVERIFY2(service_->apply(fault, test::route::get_computers()), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::get_computers()), qPrintable(suite_->faults().error()));
         {
             SettingsDialog dialog(window_.get());
             dialog.show();
@@ -272,7 +251,7 @@ private slots:
         }
         QVERIFY(person.boxes().isEmpty());
 
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         SettingsDialog dialog(window_.get());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(!restore_link(dialog)->isHidden(), SERVICE_TIMEOUT_MS);
@@ -288,7 +267,7 @@ private slots:
         // The dialog's own list of computers has come before the fault is put in place.
         QTRY_VERIFY_WITH_TIMEOUT(!restore_link(dialog)->isHidden(), SERVICE_TIMEOUT_MS);
         const qsizetype logged_before = general_log().size();
-        QVERIFY2(service_->apply(fault, test::route::get_computers()), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::get_computers()), qPrintable(suite_->faults().error()));
         int offered = -1;
         bool continued = false;
         inherit(
@@ -311,7 +290,7 @@ private slots:
         QCOMPARE(get_last_backed_up(), BACKED_UP);
         QVERIFY(dialog.isVisible());
 
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         test::ScriptedInteraction next;
         inherit(next, dialog, choose_old_pc(), false);
         QCOMPARE(next.boxes().size(), 1);
@@ -329,9 +308,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!restore_link(dialog)->isHidden(), SERVICE_TIMEOUT_MS);
         const qsizetype logged_before = general_log().size();
         bool applied = false;
-        inherit(person, dialog, choose_old_pc([&] { applied = service_->apply(fault, test::route::get_computer()); }),
-                true);
-        QVERIFY2(applied, qPrintable(service_->error()));
+        inherit(person, dialog,
+                choose_old_pc([&] { applied = suite_->faults().apply(fault, test::route::get_computer()); }), true);
+        QVERIFY2(applied, qPrintable(suite_->faults().error()));
         QCOMPARE(person.dialogs(), (QStringList{"LoginDialog", "ChooseComputerDialog"}));
         QVERIFY(person.boxes().isEmpty());
         const QString log = general_log().mid(logged_before);
@@ -341,7 +320,7 @@ private slots:
         QCOMPARE(get_last_backed_up(), BACKED_UP);
         QVERIFY(dialog.isVisible());
 
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         test::ScriptedInteraction next;
         inherit(next, dialog, choose_old_pc(), false);
         QCOMPARE(next.boxes().size(), 1);
@@ -368,7 +347,7 @@ private slots:
         window_->follow(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(!restore_link(dialog)->isHidden(), SERVICE_TIMEOUT_MS);
         const qsizetype logged_before = general_log().size();
-        QVERIFY2(service_->apply(fault, test::route::inherit()), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().apply(fault, test::route::inherit()), qPrintable(suite_->faults().error()));
         inherit(person, dialog, choose_old_pc(), true);
         QCOMPARE(person.boxes().size(), 2);
         QCOMPARE(person.boxes().last(),
@@ -382,7 +361,7 @@ private slots:
         QCOMPARE(get_last_backed_up(), BACKED_UP);
         QVERIFY(dialog.isVisible());
 
-        QVERIFY2(service_->clear(), qPrintable(service_->error()));
+        QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         test::ScriptedInteraction next;
         const qsizetype logged_before_next = general_log().size();
         inherit(next, dialog, choose_old_pc(), true);

@@ -3,12 +3,10 @@
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/paths.h"
-#include "service/api.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QTest>
 
 #include <cstdio>
@@ -86,34 +84,6 @@ void LeakWatch::verify_nothing_leaked(SecretScan& scan)
         scan.scan_text(QStringLiteral("an error report"), report.toUtf8());
     QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
     QVERIFY(scan.scanned().contains(get_logger().target()));
-}
-
-void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonObject>& computers)
-{
-    for (const QJsonObject& computer : computers) {
-        const std::optional<QJsonObject> stored = service.raw_record(computer.value(QStringLiteral("id")).toInteger());
-        if (!stored)
-            continue;
-        scan.add_secret(QStringLiteral("a repository password"),
-                        stored->value(QStringLiteral("restic_password")).toString());
-        for (const QJsonValue& storage : stored->value(QStringLiteral("storage")).toArray()) {
-            for (const char* member : {"s3_key", "s3_secret"}) {
-                const QString value = storage.toObject().value(QLatin1String(member)).toString();
-                if (!value.isEmpty())
-                    scan.add_secret(QStringLiteral("a storage key"), value);
-            }
-        }
-    }
-}
-
-SecretScan account_secrets(DevService& service, const QString& password, const QStringList& built_in_tokens)
-{
-    SecretScan scan;
-    scan.add_secret(QStringLiteral("the account password"), password);
-    for (const QString& token : built_in_tokens)
-        scan.add_secret(QStringLiteral("a built-in token"), token);
-    add_storage_keys(scan, service, get_computers().value_or(QList<QJsonObject>()));
-    return scan;
 }
 
 }  // namespace corvantis::test

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "devservicefixture.h"
 #include "reportrecorder.h"
 #include "secretscan.h"
 #include "standardoutputcapture.h"
 
 #include <QByteArray>
-#include <QJsonObject>
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -52,13 +49,5 @@ private:
     QByteArray captured_error_;
     QSet<QString> access_tokens_;
 };
-
-// Adds the storage keys of the computers (their repository password and any S3 key pair), as the
-// service stores them, to the secrets of the scan.
-void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonObject>& computers);
-
-// The secrets of a suite with one signed-in account: its password, the built-in tokens and the
-// storage keys of the account's computers as `service` stores them.
-SecretScan account_secrets(DevService& service, const QString& password, const QStringList& built_in_tokens);
 
 }  // namespace corvantis::test

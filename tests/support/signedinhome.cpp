@@ -4,10 +4,12 @@
 #include "core/coreinit.h"
 #include "service/api.h"
 
+#include <utility>
+
 namespace corvantis::test {
 
-SignedInHome::SignedInHome(const QString& username)
-    : service_(std::make_unique<DevService>())
+SignedInHome::SignedInHome(const QString& username, QList<DevServiceAccount> accounts)
+    : service_(std::make_unique<DevService>(std::move(accounts)))
 {
     if (!service_->start()) {
         error_ = service_->error();

@@ -13,7 +13,9 @@ namespace corvantis::test {
 // core is set up and the access token stored, nothing else, as after the first sign-in.
 class SignedInHome {
 public:
-    explicit SignedInHome(const QString& username = QStringLiteral("alice"));
+    // `username` is one of the service's `accounts`.
+    explicit SignedInHome(const QString& username = QStringLiteral("alice"),
+                          QList<DevServiceAccount> accounts = DevService::default_accounts());
     // Whether the set-up worked; why not otherwise.
     bool ready() const { return error_.isEmpty(); }
     QString error() const { return error_; }

@@ -15,4 +15,5 @@ target_sources(corvantis_testsupport PRIVATE
   leakwatch.cpp leakwatch.h
   processtree.cpp processtree.h
   servicefaults.cpp servicefaults.h
+  faultsuite.cpp faultsuite.h
 )
