@@ -5,9 +5,11 @@
 #include "core/paths.h"
 #include "core/status.h"
 #include "core/translator.h"
+#include "platform/platformidentity.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 namespace corvantis {
 
@@ -15,7 +17,12 @@ Result initialize_core()
 {
     // The credential store's back-end is the platform's own (QtKeychain chooses it), so there is
     // nothing to pick here.
-    for (const QString& folder : {HOME_PATH(), LOGS_PATH(), CACHE_PATH(), TMP_PATH(), LAUNCH_AGENTS_PATH()}) {
+    QStringList folders = {HOME_PATH(), LOGS_PATH(), CACHE_PATH(), TMP_PATH()};
+    // Only launchd reads this folder; elsewhere it would only turn up in the person's home, their
+    // backup and their restore tree.
+    if (is_mac())
+        folders.append(LAUNCH_AGENTS_PATH());
+    for (const QString& folder : std::as_const(folders)) {
         if (!QDir().mkpath(folder))
             return Result::failure(QStringLiteral("Cannot create the folder ") + folder);
     }

@@ -180,8 +180,10 @@ private slots:
         QVERIFY(version.open(QIODevice::ReadOnly));
         QCOMPARE(version.readAll(), QByteArray("1.5.1"));
         QVERIFY(QFile::exists(CONFIG_PATH()));
-        for (const QString& folder : {LOGS_PATH(), CACHE_PATH(), TMP_PATH(), LAUNCH_AGENTS_PATH()})
+        for (const QString& folder : {LOGS_PATH(), CACHE_PATH(), TMP_PATH()})
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        // launchd's folder is made on macOS alone.
+        QVERIFY(!QFileInfo::exists(LAUNCH_AGENTS_PATH()));
         QCOMPARE(QFile::permissions(HOME_PATH()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
     }
