@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/keyring.h"
 #include "core/logger.h"
+#include "core/settinglist.h"
 #include "core/status.h"
 #include "core/stoprequest.h"
 #include "core/translator.h"
@@ -28,14 +29,14 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
         document.set(key::COMPUTER_NAME, get_computer_name());
         document.set(key::BACKUP_SCHEDULE, QLatin1String(SCHEDULE_AUTOMATIC));
         if (is_windows()) {
-            document.set(key::INCLUSIONS, DEFAULT_WIN_INCLUSIONS().join(QLatin1Char(',')));
-            document.set(key::EXCLUSIONS, DEFAULT_WIN_EXCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::INCLUSIONS, join_setting_list(DEFAULT_WIN_INCLUSIONS()));
+            document.set(key::EXCLUSIONS, join_setting_list(DEFAULT_WIN_EXCLUSIONS()));
         } else if (is_mac()) {
-            document.set(key::INCLUSIONS, DEFAULT_MAC_INCLUSIONS().join(QLatin1Char(',')));
-            document.set(key::EXCLUSIONS, DEFAULT_MAC_EXCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::INCLUSIONS, join_setting_list(DEFAULT_MAC_INCLUSIONS()));
+            document.set(key::EXCLUSIONS, join_setting_list(DEFAULT_MAC_EXCLUSIONS()));
         } else {
-            document.set(key::INCLUSIONS, DEFAULT_OTHER_INCLUSIONS().join(QLatin1Char(',')));
-            document.set(key::EXCLUSIONS, DEFAULT_OTHER_EXCLUSIONS().join(QLatin1Char(',')));
+            document.set(key::INCLUSIONS, join_setting_list(DEFAULT_OTHER_INCLUSIONS()));
+            document.set(key::EXCLUSIONS, join_setting_list(DEFAULT_OTHER_EXCLUSIONS()));
         }
     });
 }

@@ -221,6 +221,7 @@ void BackupThread::backup()
 
 BackupThread::Prepared BackupThread::pre_backup()
 {
+    missing_inclusions_.clear();
     {
         QMutexLocker lock(&mutex_);
         process_.reset();
@@ -281,10 +282,18 @@ BackupThread::Prepared BackupThread::pre_backup()
 void BackupThread::write_inclusion_exclusion_files()
 {
     throw_if_cancelled();
-    const QStringList missing = write_selection_files();
+    missing_inclusions_ = write_selection_files();
     get_logger().info(QStringLiteral("Inclusion and exclusion files written."));
-    for (const QString& path : missing)
+    for (const QString& path : std::as_const(missing_inclusions_))
         get_logger().error(QStringLiteral("An included folder or file does not exist and is not backed up: ") + path);
+}
+
+QString BackupThread::status_after_pass() const
+{
+    if (missing_inclusions_.isEmpty())
+        return idle_text();
+    return translate(QStringLiteral("MainWindow"), QStringLiteral("Not found, so not backed up: %{folders}"),
+                     {{QStringLiteral("folders"), missing_inclusions_.join(QStringLiteral("; "))}});
 }
 
 BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonObject& computer,
@@ -363,7 +372,7 @@ void BackupThread::tag_snapshots(const QJsonObject& computer, const QString& pas
 
 void BackupThread::post_backup(const RunResult& result)
 {
-    update_status(QString(), idle_text());
+    update_status(QString(), status_after_pass());
     bool terminated = false;
     {
         QMutexLocker lock(&mutex_);
@@ -377,8 +386,10 @@ void BackupThread::post_backup(const RunResult& result)
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
     report(&BackupThread::backup_complete);
-    if (!terminated)
-        report_outcome(result.finished ? Outcome::Succeeded : Outcome::Failed);
+    if (!terminated && !result.finished)
+        report_outcome(Outcome::Failed);
+    else if (!terminated)
+        report_outcome(missing_inclusions_.isEmpty() ? Outcome::Succeeded : Outcome::FoldersMissing);
     {
         QMutexLocker lock(&mutex_);
         process_.reset();
@@ -413,7 +424,7 @@ void BackupThread::request_for_maintenance()
     // Saved before asking, so that a failed request is not repeated before the next interval.
     config().set(key::MAINTENANCE_DATE, current_time().date().toString(Qt::ISODate));
     const bool started = run_maintenance();
-    update_status(QString(), started ? maintenance_text() : idle_text());
+    update_status(QString(), started ? maintenance_text() : status_after_pass());
 }
 
 void BackupThread::update_client_version()

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -37,8 +38,9 @@ public:
 
     // How a pass that ran ended, as far as the person should hear of it. A pass stopped by the
     // person, one for a repository under maintenance and one that needs a new sign-in (api_error)
-    // report nothing here.
-    enum class Outcome { Succeeded, Failed, QuotaExhausted, ServiceUnreachable };
+    // report nothing here. FoldersMissing: the backup finished, but included folders that do not
+    // exist were left out; the current status names them once the pass is over.
+    enum class Outcome { Succeeded, Failed, QuotaExhausted, ServiceUnreachable, FoldersMissing };
     Q_ENUM(Outcome)
 
 signals:
@@ -85,6 +87,8 @@ private:
     void update_status(const QString& selected_for_backup, const QString& current_status = QString(),
                        const QString& last_backed_up = QString());
 
+    // "Idle", or, when included folders were missing, the status that names them.
+    QString status_after_pass() const;
     void handle_unexpected_error(const QString& type_name, const QString& message);
     void end_engine_child();
     // Throws CycleCancelled once a stop has been requested; every step that starts a child,
@@ -96,6 +100,8 @@ private:
     const std::chrono::milliseconds pass_pause_;
     bool force_run_;
     bool outcome_reported_ = false;
+    // The included paths this pass found missing: the status after the pass names them.
+    QStringList missing_inclusions_;
     std::chrono::steady_clock::time_point status_updated_at_;
 
     // Shared with the GUI thread.

@@ -2,28 +2,31 @@
 
 #include "core/config.h"
 #include "core/paths.h"
+#include "core/settinglist.h"
 #include "core/status.h"
 
 #include <QFileInfo>
 
 namespace corvantis {
 
-QString selection_file_content(const QString& joined_paths, const QString& line_end)
+QString selection_file_content(const QStringList& entries, const QString& line_end)
 {
+    if (entries.isEmpty())
+        return line_end;
     QString content;
-    for (const QString& piece : joined_paths.split(QLatin1Char(',')))
-        content += piece + line_end;
+    for (const QString& entry : entries)
+        content += entry + line_end;
     return content;
 }
 
-QStringList missing_inclusions(const QString& joined_paths)
+QStringList missing_inclusions(const QStringList& inclusions)
 {
     QStringList missing;
-    for (const QString& piece : joined_paths.split(QLatin1Char(','))) {
+    for (const QString& path : inclusions) {
         // A dangling link is still backed up, as the link itself.
-        const QFileInfo entry(piece);
-        if (!piece.isEmpty() && !entry.exists() && !entry.isSymLink())
-            missing.append(piece);
+        const QFileInfo entry(path);
+        if (!entry.exists() && !entry.isSymLink())
+            missing.append(path);
     }
     return missing;
 }
@@ -31,9 +34,10 @@ QStringList missing_inclusions(const QString& joined_paths)
 QStringList write_selection_files()
 {
     const QString line_end = config_line_end();
-    const QString inclusions = config().get(key::INCLUSIONS);
+    const QStringList inclusions = split_setting_list(config().get(key::INCLUSIONS));
     write_text_file(INCLUSIONS_FILE_PATH(), selection_file_content(inclusions, line_end));
-    write_text_file(EXCLUSIONS_FILE_PATH(), selection_file_content(config().get(key::EXCLUSIONS), line_end));
+    write_text_file(EXCLUSIONS_FILE_PATH(),
+                    selection_file_content(split_setting_list(config().get(key::EXCLUSIONS)), line_end));
     return missing_inclusions(inclusions);
 }
 

@@ -5,16 +5,17 @@
 
 namespace corvantis {
 
-// The engine's list file for a comma-joined setting: every piece on a line of its own, in
-// order and untouched (a blank after a comma stays, an empty setting gives one empty line).
-QString selection_file_content(const QString& joined_paths, const QString& line_end);
+// The engine's list file for a stored list (core/settinglist.h): every entry on a line of its
+// own, in order and untouched (blanks and commas inside a name stay); an empty list gives one
+// empty line.
+QString selection_file_content(const QStringList& entries, const QString& line_end);
 
 // Writes inclusions.txt and exclusions.txt from the configuration. Returns the included paths
 // that do not exist (a removed folder, an unplugged disk): the engine skips them and backs up
 // the rest, so the caller must tell the user.
 QStringList write_selection_files();
 
-// The non-empty pieces of a comma-joined inclusion setting that name nothing on disk.
-QStringList missing_inclusions(const QString& joined_paths);
+// The included paths that name nothing on disk.
+QStringList missing_inclusions(const QStringList& inclusions);
 
 }  // namespace corvantis

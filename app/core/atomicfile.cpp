@@ -11,7 +11,9 @@ Result write_file_atomically(const QString& path, const QByteArray& content, QFi
     QSaveFile file(path);
     const auto failure
         = [&] { return Result::failure(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString())); };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk cuts short shows here: a buffered one loses the shortfall
+    // in the flush of the commit, which then replaces the file with the cut-off content.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure();
     if (!file.setPermissions(permissions) || file.write(content) != content.size()) {
         const Result result = failure();

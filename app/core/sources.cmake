@@ -15,6 +15,7 @@ target_sources(corvantis_logic PRIVATE
   core/logger.cpp core/logger.h
   core/pathform.cpp core/pathform.h
   core/secrets.cpp core/secrets.h
+  core/settinglist.cpp core/settinglist.h
   core/paths.cpp core/paths.h
   core/sizetext.cpp core/sizetext.h
   core/status.cpp core/status.h

@@ -26,6 +26,13 @@ FailureNotice notice_for(FailureNotice::Cause cause)
                     QStringLiteral("MainWindow"),
                     QStringLiteral(
                         "Corvantis has not reached its service for more than a day. Check your internet connection."))};
+    case FailureNotice::Cause::FoldersMissing:
+        return {
+            cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Folders not found")),
+            translate(
+                QStringLiteral("MainWindow"),
+                QStringLiteral(
+                    "Some folders you chose to back up were not found and are not backed up. The control panel names them."))};
     case FailureNotice::Cause::BackupStuck:
         break;
     }
@@ -49,6 +56,10 @@ std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome ou
         if (unreachable_since_->secsTo(now) < UNREACHABLE_NOTICE_SECONDS)
             return std::nullopt;
         return raise(FailureNotice::Cause::ServiceUnreachable);
+    case BackupThread::Outcome::FoldersMissing:
+        told_.removeIf([](FailureNotice::Cause told) { return told != FailureNotice::Cause::FoldersMissing; });
+        unreachable_since_.reset();
+        return raise(FailureNotice::Cause::FoldersMissing);
     case BackupThread::Outcome::QuotaExhausted:
         unreachable_since_.reset();
         return raise(FailureNotice::Cause::QuotaExhausted);

@@ -12,7 +12,7 @@ namespace corvantis {
 
 // One tray notification about backups that are not succeeding.
 struct FailureNotice {
-    enum class Cause { BackupFailed, QuotaExhausted, ServiceUnreachable, BackupStuck };
+    enum class Cause { BackupFailed, QuotaExhausted, ServiceUnreachable, BackupStuck, FoldersMissing };
     Cause cause;
     QString title;
     QString message;
@@ -21,9 +21,10 @@ struct FailureNotice {
 };
 
 // Decides when the person hears that backups are not succeeding: once per cause until a backup
-// succeeds again. A service out of reach counts only once it has been for a day, so the routine
-// gaps of a laptop off the network go untold. The texts are in the language chosen when the
-// notice is raised. GUI thread only; nothing is kept across a restart.
+// succeeds again. A backup that left out missing included folders counts as a success for every
+// other cause, and is told once until a backup finds every folder again. A service out of reach counts only once it has
+// been for a day, so the routine gaps of a laptop off the network go untold. The texts are in the language chosen when
+// the notice is raised. GUI thread only; nothing is kept across a restart.
 class FailureNotices {
 public:
     // The notice a pass that ended at `now` calls for, if any.

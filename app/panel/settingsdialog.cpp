@@ -8,6 +8,7 @@
 #include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/settinglist.h"
 #include "core/translator.h"
 #include "core/worker.h"
 #include "panel/backupinheritance.h"
@@ -134,8 +135,18 @@ void SettingsDialog::append_unique(QListWidget& list, const QString& entry)
 void SettingsDialog::inclusions_add()
 {
     const QString folder = choose_folder();
-    if (!folder.isEmpty())
-        append_unique(*ui_->inclusions_list_widget, folder);
+    if (folder.isEmpty())
+        return;
+    if (!setting_list_can_hold(folder)) {
+        warn(
+            this, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Folder Not Added")),
+            translate(
+                QStringLiteral("SettingsDialog"),
+                QStringLiteral(
+                    "The folder's name holds a line break. Corvantis keeps its folders one per line, so it cannot back up this folder by its name: rename the folder, or add the folder that holds it.")));
+        return;
+    }
+    append_unique(*ui_->inclusions_list_widget, folder);
 }
 
 void SettingsDialog::inclusions_remove()
@@ -147,8 +158,17 @@ void SettingsDialog::exclusions_add()
 {
     const std::optional<QString> pattern
         = ask_text(this, QStringLiteral("Add exclusion"), QStringLiteral("Path or pattern"));
-    if (pattern && !pattern->isEmpty())
-        append_unique(*ui_->exclusions_list_widget, *pattern);
+    if (!pattern || pattern->isEmpty())
+        return;
+    if (!setting_list_can_hold(*pattern)) {
+        warn(
+            this, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Exclusion Not Added")),
+            translate(QStringLiteral("SettingsDialog"),
+                      QStringLiteral(
+                          "A path or pattern cannot hold a line break: Corvantis keeps its exclusions one per line.")));
+        return;
+    }
+    append_unique(*ui_->exclusions_list_widget, *pattern);
 }
 
 void SettingsDialog::exclusions_remove()
@@ -160,7 +180,18 @@ void SettingsDialog::accept()
 {
     const QString language_before = config().get(key::LANGUAGE);
     const SettingsValues values = shown_values();
-    save_settings(values);
+    if (!save_settings(values)) {
+        // The configuration has logged why; the person must know that nothing was kept.
+        get_logger().error(QStringLiteral("Settings not saved."));
+        warn(
+            this, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Settings Not Saved")),
+            translate(
+                QStringLiteral("SettingsDialog"),
+                QStringLiteral(
+                    "Corvantis could not write its configuration file, so your settings were not saved. Check that the disk has free space and that %{path} can be written, then press Save again."),
+                {{QStringLiteral("path"), CONFIG_PATH()}}));
+        return;
+    }
     update_locale();
     if (config().get(key::LANGUAGE) != language_before)
         emit language_changed();

@@ -19,7 +19,10 @@ class BackupInheritance;
 // Where the person edits what is backed up and how: name, schedule, language, inclusions,
 // exclusions and the engine's settings. Save writes them in one go, switches to the chosen
 // language at once (language_changed tells the panel to follow) and sends the computer's name to
-// the service; the dialog closes when the service has answered. It also leads to restoring another
+// the service; the dialog closes when the service has answered. When the configuration file cannot
+// be written, Save says so and keeps the dialog open, and nothing is switched or sent. A folder or
+// pattern that no list can keep (core/settinglist.h) is refused where it is added, with the reason.
+// It also leads to restoring another
 // computer of the account, to the password change, and (through a link that stays hidden) to
 // inheriting another computer's backup history (panel/backupinheritance.h).
 //

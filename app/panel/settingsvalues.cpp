@@ -1,6 +1,7 @@
 #include "panel/settingsvalues.h"
 
 #include "core/config.h"
+#include "core/settinglist.h"
 
 namespace corvantis {
 
@@ -23,7 +24,7 @@ SettingsValues read_settings()
 
 bool save_settings(const SettingsValues& values)
 {
-    return config().update([&values](IniDocument& document) {
+    const bool saved = config().update([&values](IniDocument& document) {
         document.set(key::COMPUTER_NAME, values.computer_name.trimmed());
         document.set(key::BACKUP_SCHEDULE, values.backup_schedule);
         document.set(key::MAX_UPLOAD_KIBS, QString::number(values.max_upload_kibs));
@@ -32,14 +33,14 @@ bool save_settings(const SettingsValues& values)
         document.set(key::USE_CACHE, values.use_cache ? QStringLiteral("True") : QStringLiteral("False"));
         document.set(key::CACHE_TTL_IN_DAYS, QString::number(values.cache_ttl_in_days));
         document.set(key::BACKUP_CONNECTED_FILE_SYSTEMS, values.backup_connected_file_systems);
-        document.set(key::INCLUSIONS, values.inclusions.join(QLatin1Char(',')));
-        document.set(key::EXCLUSIONS, values.exclusions.join(QLatin1Char(',')));
+        document.set(key::INCLUSIONS, join_setting_list(values.inclusions));
+        document.set(key::EXCLUSIONS, join_setting_list(values.exclusions));
     });
-}
-
-QStringList split_setting_list(const QString& stored)
-{
-    return stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Values that did not reach the file must not be saved later with another change, nor used
+    // meanwhile: memory goes back to what the file holds.
+    if (!saved)
+        load_config();
+    return saved;
 }
 
 }  // namespace corvantis

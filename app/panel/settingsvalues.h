@@ -7,7 +7,7 @@ namespace corvantis {
 
 // The settings the settings dialog edits, as the configuration holds them, and their one save.
 // A number that cannot be read shows as 0 and the dialog's controls clamp the others to their
-// ranges; the lists hold the non-empty entries of the stored comma-joined texts.
+// ranges; the lists hold the entries of the stored lists (core/settinglist.h).
 // Any thread (the configuration has its own lock).
 struct SettingsValues {
     QString computer_name;
@@ -25,12 +25,10 @@ struct SettingsValues {
 };
 
 SettingsValues read_settings();
-// Writes every value in one save (the name without surrounding white space, the lists joined
-// with ","); false when the configuration refused the save.
+// Writes every value in one save (the name without surrounding white space, the lists in their
+// stored form); false when the configuration file could not be written, and then the values in
+// memory are those of the file again.
 bool save_settings(const SettingsValues& values);
-
-// The non-empty entries of a comma-joined list.
-QStringList split_setting_list(const QString& stored);
 
 // The languages the program speaks, in the order the dialog offers them.
 inline const QStringList LANGUAGES{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),

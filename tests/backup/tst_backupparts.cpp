@@ -3,6 +3,7 @@
 #include "backup/maintenanceschedule.h"
 #include "backup/selectionfiles.h"
 #include "backup/snapshottagging.h"
+#include "core/settinglist.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +126,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CycleError, read_backup_progress(line(json), std::nullopt, std::nullopt, false));
     }
 
-    void selection_files_keep_every_piece_data()
+    // From the stored list in config.ini to the engine's list file.
+    void selection_files_keep_every_entry_data()
     {
         QTest::addColumn<QString>("joined");
         QTest::addColumn<QString>("line_end");
@@ -142,16 +144,19 @@ private slots:
         QTest::newRow("windows line ends") << "C:/,*.tmp"
                                            << "\r\n"
                                            << "C:/\r\n*.tmp\r\n";
-        QTest::newRow("empty pieces kept") << "/a,,/b"
-                                           << "\n"
-                                           << "/a\n\n/b\n";
+        QTest::newRow("empty entries left out") << "/a,,/b"
+                                                << "\n"
+                                                << "/a\n/b\n";
+        QTest::newRow("a comma and blanks inside a name stay") << "\"/data/Photos, 2020\",\"/data/trailing \",/b"
+                                                               << "\n"
+                                                               << "/data/Photos, 2020\n/data/trailing \n/b\n";
     }
-    void selection_files_keep_every_piece()
+    void selection_files_keep_every_entry()
     {
         QFETCH(QString, joined);
         QFETCH(QString, line_end);
         QFETCH(QString, content);
-        QCOMPARE(selection_file_content(joined, line_end), content);
+        QCOMPARE(selection_file_content(split_setting_list(joined), line_end), content);
     }
 
     void missing_inclusions_are_named_data()
@@ -160,8 +165,8 @@ private slots:
         QTest::addColumn<QStringList>("missing");
         QTest::newRow("all there") << QStringList{"folder", "folder/file [1].txt"} << QStringList{};
         QTest::newRow("a removed folder") << QStringList{"folder", "removed"} << QStringList{"removed"};
-        QTest::newRow("empty setting") << QStringList{""} << QStringList{};
-        QTest::newRow("blank after a comma") << QStringList{"folder", " folder"} << QStringList{" folder"};
+        QTest::newRow("empty list") << QStringList{} << QStringList{};
+        QTest::newRow("a blank in front of a name") << QStringList{"folder", " folder"} << QStringList{" folder"};
         QTest::newRow("dangling link") << QStringList{"dangling"} << QStringList{};
     }
     void missing_inclusions_are_named()
@@ -182,7 +187,7 @@ private slots:
                                                      : root.filePath(name));
             return paths;
         };
-        QCOMPARE(missing_inclusions(absolute(pieces).join(',')), absolute(missing));
+        QCOMPARE(missing_inclusions(absolute(pieces)), absolute(missing));
     }
 
     void maintenance_due_data()

@@ -6,6 +6,7 @@
 #include "core/keyring.h"
 #include "core/keyringthread.h"
 #include "core/paths.h"
+#include "core/settinglist.h"
 #include "core/status.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
@@ -233,14 +234,19 @@ private slots:
         QCOMPARE(client_->service().raw_record(new_id)->value("last_backed_up_num_files").toInteger(), 3);
     }
 
-    void a_missing_included_folder_is_logged_and_the_rest_backed_up()
+    // Not only logged: the status after the pass names the folder and the pass reports it, so
+    // that the person hears of it.
+    void a_missing_included_folder_is_shown_and_the_rest_backed_up()
     {
-        const QString removed = client_->data_folder() + "-removed [old]";
-        config().set(key::INCLUSIONS, client_->data_folder() + "," + removed);
+        const QString removed = client_->data_folder() + "-removed, [old]";
+        const QString unplugged = client_->data_folder() + "-unplugged";
+        config().set(key::INCLUSIONS, join_setting_list({client_->data_folder(), removed, unplugged}));
         ThreadUnderTest run(true);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
         QVERIFY(client_->general_log().contains(
             " ERROR An included folder or file does not exist and is not backed up: " + removed + "\n"));
+        QTRY_COMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::FoldersMissing});
+        QCOMPARE(get_current_status(), "Not found, so not backed up: " + removed + "; " + unplugged);
         QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
         QCOMPARE(client_->service().raw_record(client_->computer_id())->value("last_backed_up_num_files").toInteger(),
                  3);

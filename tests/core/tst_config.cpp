@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
+#include "filesizelimit.h"
 #include "scopedoverrides.h"
 #include "temphome.h"
 
@@ -511,6 +512,26 @@ private slots:
             QVERIFY(message.contains(path));
             QVERIFY(!message.contains(QLatin1String("secret-token-of-ann")));
         }
+    }
+
+    // A full disk cuts the write short: the save fails and config.ini stays whole, instead of being
+    // replaced by the part that fitted.
+    void a_full_disk_fails_the_save_and_keeps_the_file()
+    {
+        initialize_config();
+        const QByteArray before = read_file(CONFIG_PATH());
+        const ReportedFailures reported;
+        bool saved = true;
+        {
+            const test::FileSizeLimit full_disk(64);
+            saved = config().set(key::COMPUTER_NAME, QStringLiteral("Ann's Laptop"));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(read_file(CONFIG_PATH()), before);
+        QCOMPARE(reported.messages().size(), 1);
+        QVERIFY(reported.messages().first().contains(CONFIG_PATH()));
+        QVERIFY(config().set(key::COMPUTER_NAME, QStringLiteral("Ann's Laptop")));
+        QVERIFY(read_file(CONFIG_PATH()).contains("computer_name = Ann's Laptop\n"));
     }
 
     void restoring_a_user_without_a_copy_fails()

@@ -22,6 +22,8 @@ std::optional<FailureNotice> feed(FailureNotices& notices, const QString& event)
         return notices.pass_ended(BackupThread::Outcome::QuotaExhausted, at);
     if (outcome == QLatin1String("unreachable"))
         return notices.pass_ended(BackupThread::Outcome::ServiceUnreachable, at);
+    if (outcome == QLatin1String("missing"))
+        return notices.pass_ended(BackupThread::Outcome::FoldersMissing, at);
     return notices.pass_ended(BackupThread::Outcome::Failed, at);
 }
 
@@ -53,6 +55,12 @@ private slots:
             << QStringList{"unreachable@0", "failed@20", "unreachable@21", "unreachable@30", "unreachable@45"}
             << QStringList{"-", "Backup failed", "-", "-", "Backups are not running"};
         QTest::newRow("successes tell nothing") << QStringList{"succeeded@0", "succeeded@1"} << QStringList{"-", "-"};
+        QTest::newRow("missing folders are told once until every folder is found")
+            << QStringList{"missing@0", "missing@1", "succeeded@2", "missing@3"}
+            << QStringList{"Folders not found", "-", "-", "Folders not found"};
+        QTest::newRow("a backup with missing folders ends the other causes")
+            << QStringList{"failed@0", "missing@1", "failed@2", "missing@3"}
+            << QStringList{"Backup failed", "Folders not found", "Backup failed", "-"};
     }
     void each_cause_is_told_once_until_a_backup_succeeds()
     {

@@ -6,6 +6,7 @@
 #include "core/translator.h"
 #include "core/worker.h"
 #include "engine/apirestic.h"
+#include "filesizelimit.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"
 #include "panel/settingsdialog.h"
@@ -13,6 +14,7 @@
 #include "scopedoverrides.h"
 #include "scriptedinteraction.h"
 #include "service/api.h"
+#include "ui/loadingdialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,19 +127,18 @@ private slots:
         QCOMPARE(config().get(key::USE_CACHE), QStringLiteral("False"));
     }
 
-    void list_entries_are_added_once_and_a_comma_splits_them_data()
+    void list_entries_are_added_once_and_come_back_as_typed_data()
     {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("same text twice") << QStringList{"*.iso", "*.iso"} << QStringList{"*.iso"} << "*.iso";
-        // The configuration file keeps no blanks at the end of a value.
         QTest::newRow("surrounding spaces make a new entry")
-            << QStringList{"*.iso", " *.iso "} << QStringList{"*.iso", " *.iso "} << "*.iso, *.iso";
+            << QStringList{"*.iso", " *.iso "} << QStringList{"*.iso", " *.iso "} << "*.iso,\" *.iso \"";
         QTest::newRow("empty or cancelled adds nothing") << QStringList{"", "<cancel>"} << QStringList() << "";
-        QTest::newRow("a comma comes back as two entries") << QStringList{"a,b"} << QStringList{"a,b"} << "a,b";
+        QTest::newRow("a comma stays inside its entry") << QStringList{"a,b"} << QStringList{"a,b"} << "\"a,b\"";
     }
-    void list_entries_are_added_once_and_a_comma_splits_them()
+    void list_entries_are_added_once_and_come_back_as_typed()
     {
         QFETCH(QStringList, typed);
         QFETCH(QStringList, listed);
@@ -155,7 +157,105 @@ private slots:
         load_config();
         QCOMPARE(config().get(key::EXCLUSIONS), stored);
         SettingsDialog again(window_.get());
-        QCOMPARE(list_texts(again, "exclusions_list_widget"), stored.split(',', Qt::SkipEmptyParts));
+        QCOMPARE(list_texts(again, "exclusions_list_widget"), listed);
+    }
+
+    // Whatever its name, a folder the person adds is backed up by the real engine.
+    void a_folder_is_backed_up_whatever_its_name()
+    {
+        QTemporaryDir root;
+        QStringList folders;
+        for (const QString& name :
+             {"Photos, 2020", "draft ", " notes", "[old]", "#tagged", "\"quoted\"", "a,b,", "100%"}) {
+            folders << root.filePath(name);
+            QVERIFY(QDir().mkpath(folders.last()));
+            QFile file(folders.last() + "/file.txt");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        const QStringList before = list_texts(dialog, "inclusions_list_widget");
+        for (const QString& folder : std::as_const(folders)) {
+            person.choose_next_folder(folder);
+            press(dialog, "inclusions_add_button");
+        }
+        press(dialog, "save_button");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
+        load_config();
+        SettingsDialog again(window_.get());
+        QCOMPARE(list_texts(again, "inclusions_list_widget"), before + folders);
+
+        const qsizetype snapshots_before = client_->snapshots().size();
+        window_->toggle_backup();
+        QTRY_VERIFY_WITH_TIMEOUT(client_->snapshots().size() == snapshots_before + 1
+                                     && !window_->backup_thread()->backup_running()
+                                     && get_current_status() == QStringLiteral("Idle"),
+                                 SERVICE_TIMEOUT_MS);
+        const QJsonArray paths = client_->snapshots().last().toObject().value("paths").toArray();
+        for (const QString& folder : std::as_const(folders))
+            QVERIFY2(paths.contains(folder), qPrintable(folder));
+        QVERIFY(!client_->general_log().contains("does not exist and is not backed up"));
+    }
+
+    // Neither config.ini nor the engine's lists can keep a line break: such a name is refused
+    // where it is added, and the person is told why, instead of being accepted and lost.
+    void a_name_with_a_line_break_is_refused_with_the_reason()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("first\nsecond");
+        QVERIFY(QDir().mkpath(folder));
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        const QStringList inclusions = list_texts(dialog, "inclusions_list_widget");
+        const QStringList exclusions = list_texts(dialog, "exclusions_list_widget");
+        person.choose_next_folder(folder);
+        press(dialog, "inclusions_add_button");
+        person.type_next_text(QStringLiteral("*.tmp\r\n*.bak"));
+        press(dialog, "exclusions_add_button");
+        QCOMPARE(list_texts(dialog, "inclusions_list_widget"), inclusions);
+        QCOMPARE(list_texts(dialog, "exclusions_list_widget"), exclusions);
+        QCOMPARE(person.boxes().size(), 2);
+        QCOMPARE(person.boxes().at(0).title, QStringLiteral("Folder Not Added"));
+        QCOMPARE(person.boxes().at(1).title, QStringLiteral("Exclusion Not Added"));
+        for (const MessageBox& box : person.boxes()) {
+            QCOMPARE(box.icon, MessageBox::Icon::Warning);
+            QVERIFY2(box.text.contains("line break"), qPrintable(box.text));
+        }
+    }
+
+    // A full disk: the configuration file cannot grow, but stays as it was and readable.
+    void a_save_that_cannot_be_written_keeps_the_dialog_and_sends_nothing()
+    {
+        const QString name_before = config().get(key::COMPUTER_NAME);
+        test::ScriptedInteraction person;
+        SettingsDialog dialog(window_.get());
+        dialog.show();
+        QSignalSpy language_changed(&dialog, &SettingsDialog::language_changed);
+        dialog.findChild<QLineEdit*>("computer_name_line_edit")->setText(QStringLiteral("Renamed"));
+        auto* language = dialog.findChild<QComboBox*>("language_combo_box");
+        language->setCurrentIndex(language->findText("de"));
+        {
+            const test::FileSizeLimit full_disk(64);
+            press(dialog, "save_button");
+        }
+        QCOMPARE(person.boxes().size(), 1);
+        QCOMPARE(person.boxes().first().icon, MessageBox::Icon::Warning);
+        QCOMPARE(person.boxes().first().title, QStringLiteral("Settings Not Saved"));
+        QVERIFY(person.boxes().first().text.contains(CONFIG_PATH()));
+        QVERIFY(dialog.isVisible());
+        // Nothing was sent to the service and nothing switched.
+        QVERIFY(dialog.findChildren<LoadingDialog*>().isEmpty());
+        QCOMPARE(language_changed.size(), 0);
+        QCOMPARE(config().get(key::LANGUAGE), QStringLiteral("en"));
+        QCOMPARE(config().get(key::COMPUTER_NAME), name_before);
+        QVERIFY(!client_->general_log().contains("Settings saved."));
+
+        press(dialog, "save_button");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), SERVICE_TIMEOUT_MS);
+        QCOMPARE(config().get(key::COMPUTER_NAME), QStringLiteral("Renamed"));
+        config().set(key::LANGUAGE, QStringLiteral("en"));
+        init_translator();
     }
 
     void folders_are_added_once_and_removed_by_selection()
