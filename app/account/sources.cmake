@@ -8,6 +8,7 @@ target_sources(corvantis_logic PRIVATE
   account/passwordchange.cpp account/passwordchange.h
   account/passwordfile.cpp account/passwordfile.h
   account/signin.cpp account/signin.h
+  account/signout.cpp account/signout.h
   account/welcomechoices.cpp account/welcomechoices.h
 )
 target_sources(corvantis_widgets PRIVATE

@@ -12,6 +12,7 @@
 #include "restore/restoredialog.h"
 #include "ui/interaction.h"
 #include "ui/pixmap.h"
+#include "ui/singledialog.h"
 #include "ui/style.h"
 #include "ui_welcomedialog.h"
 
@@ -86,6 +87,9 @@ void WelcomeDialog::show_error_msg(const QString& msg)
 
 void WelcomeDialog::restore_files()
 {
+    const SingleDialog single(DialogKind::Restore);
+    if (!single.held())
+        return;
     ChooseComputerDialog choice(
         translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Choose the computer you want to restore from.")),
         this);
@@ -93,6 +97,7 @@ void WelcomeDialog::restore_files()
         return;
     // Nothing is stored yet: the password just typed opens the repositories.
     RestoreDialog restore(password_, *choice.computer_id(), this);
+    single.show_as(&restore);
     exec_dialog(restore);
 }
 

@@ -50,4 +50,17 @@ std::optional<QString> get_password_from_keyring(QString* error)
     return std::nullopt;
 }
 
+Result remove_password_from_keyring()
+{
+    const KeyringJobOutcome outcome = run_keyring_job([](QObject* parent) {
+        auto* job = new QKeychain::DeletePasswordJob(KEYRING_SERVICE, parent);
+        job->setKey(KEYRING_ACCOUNT);
+        return job;
+    });
+    if (outcome.status != KeyringJobOutcome::Status::Failed)
+        return Result::success();
+    return Result::failure(QStringLiteral("The password could not be removed from the credential store: ")
+                           + outcome.error);
+}
+
 }  // namespace corvantis

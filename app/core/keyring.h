@@ -16,5 +16,7 @@ Result save_password_in_keyring(const QString& password);
 // The stored password; nothing when none is stored or the store cannot be reached. When error is
 // given it receives the store's complaint, and stays empty when there simply is no password.
 std::optional<QString> get_password_from_keyring(QString* error = nullptr);
+// Removes the stored password; a store that holds none counts as done.
+Result remove_password_from_keyring();
 
 }  // namespace corvantis

@@ -17,6 +17,7 @@ target_sources(corvantis_logic PRIVATE
   core/secrets.cpp core/secrets.h
   core/settinglist.cpp core/settinglist.h
   core/paths.cpp core/paths.h
+  core/programend.cpp core/programend.h
   core/sizetext.cpp core/sizetext.h
   core/status.cpp core/status.h
   core/translator.cpp core/translator.h

@@ -1,6 +1,7 @@
 #include "panel/mainwindow.h"
 
 #include "account/logindialog.h"
+#include "account/signout.h"
 #include "backup/backupthread.h"
 #include "core/clock.h"
 #include "core/config.h"
@@ -8,6 +9,7 @@
 #include "core/deployment.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/programend.h"
 #include "core/translator.h"
 #include "core/worker.h"
 #include "panel/developerdialog.h"
@@ -17,12 +19,13 @@
 #include "registration/startupregistration.h"
 #include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
+#include "ui/busycall.h"
 #include "ui/interaction.h"
 #include "ui/pixmap.h"
+#include "ui/singledialog.h"
 #include "ui/style.h"
 #include "ui_mainwindow.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 #include <QShortcut>
 
@@ -164,8 +167,11 @@ void MainWindow::apply(const PanelView& view)
         ui_->selected_for_backup_label->setText(view.selected_files);
     if (changed(&PanelView::schedule))
         ui_->backup_schedule_label->setText(view.schedule);
-    if (changed(&PanelView::current_status))
+    if (changed(&PanelView::current_status)) {
         ui_->current_status_label->setText(view.current_status);
+        // A long name may not fit the window even wrapped; the whole text is one pointer away.
+        ui_->current_status_label->setToolTip(view.current_status);
+    }
     if (changed(&PanelView::account_link))
         ui_->login_label->setText(view.account_link);
     if (changed(&PanelView::backup_button))
@@ -204,7 +210,11 @@ void MainWindow::stop_backup()
 
 void MainWindow::open_settings()
 {
+    const SingleDialog single(DialogKind::Settings);
+    if (!single.held())
+        return;
     SettingsDialog dialog(this);
+    single.show_as(&dialog);
     follow(dialog);
     exec_dialog(dialog);
 }
@@ -223,25 +233,33 @@ void MainWindow::open_restore_files()
         get_logger().error(QStringLiteral("Restore not opened: this computer has no id at the service."));
         return;
     }
+    const SingleDialog single(DialogKind::Restore);
+    if (!single.held())
+        return;
     if (!verify_password(config().get(key::USERNAME)))
         return;
     // The stored password opens the repositories, whatever was typed to verify; the dialog's
     // workers read it, never this thread.
     RestoreDialog dialog(std::nullopt, *computer_id);
+    single.show_as(&dialog);
     exec_dialog(dialog);
 }
 
 void MainWindow::open_developer_dialog()
 {
+    const SingleDialog single(DialogKind::Developer);
+    if (!single.held())
+        return;
     stop_backup();
     DeveloperDialog dialog(this);
+    single.show_as(&dialog);
     exec_dialog(dialog);
 }
 
 void MainWindow::api_error()
 {
     if (!reauth_user())
-        QCoreApplication::exit(0);
+        request_program_end(0);
 }
 
 void MainWindow::space_limit()
@@ -252,7 +270,7 @@ void MainWindow::space_limit()
                   QStringLiteral(
                       "Unable to start backup because of not enough of space accorging to Your subscription plan.")));
     open_url(LOGIN_URL());
-    QCoreApplication::exit(0);
+    request_program_end(0);
 }
 
 void MainWindow::logout()
@@ -268,8 +286,11 @@ void MainWindow::logout()
         return;
     }
     get_logger().info(QStringLiteral("Logout from account."));
-    unload_scripts();
-    QCoreApplication::exit(APPLICATION_RESTART_CODE);
+    call_with_busy_notice<bool>(this, QString(), QStringLiteral("password removal"), &forget_account_password,
+                                [](bool) {
+                                    unload_scripts();
+                                    request_program_end(APPLICATION_RESTART_CODE);
+                                });
 }
 
 void MainWindow::quit_application()
@@ -280,7 +301,7 @@ void MainWindow::quit_application()
         return;
     stop_backup();
     get_logger().info(QStringLiteral("Quit application."));
-    QCoreApplication::exit(0);
+    request_program_end(0);
 }
 
 void MainWindow::retranslate()

@@ -28,10 +28,13 @@ class SystemTrayIcon;
 // backup thread's reports, logout and quit.
 //
 // It never ends the process itself: quit, a refused re-authentication and an exhausted quota end
-// the event loop with status 0, logout with APPLICATION_RESTART_CODE, and the program stops what
-// still runs afterwards. Destroying the window asks both workers to stop and lets go of them: each
-// deletes itself when it has finished, and the end of the program waits for it (core/worker.h).
-// GUI thread only.
+// the main event loop with status 0, logout with APPLICATION_RESTART_CODE (core/programend.h, so
+// that an ending during the first notice, before the main loop runs, is not lost), and the program
+// stops what still runs afterwards. Settings, restore and the developer dialog open once at most:
+// a second request raises the open one (ui/singledialog.h). Logout also removes the account
+// password from the credential store, off the GUI thread. Destroying the window asks both workers to stop and lets go
+// of them: each deletes itself when it has finished, and the end of the program waits for it (core/worker.h). GUI
+// thread only.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "ui/busycall.h"
 #include "ui/interaction.h"
 #include "ui/loadingdialog.h"
+#include "ui/singledialog.h"
 #include "ui/style.h"
 #include "ui_settingsdialog.h"
 
@@ -229,12 +230,16 @@ std::optional<qint64> SettingsDialog::verified_choice(const QString& heading)
 void SettingsDialog::restore_different_computer()
 {
     get_logger().info(QStringLiteral("Entered restore_different_computer"));
+    const SingleDialog single(DialogKind::Restore);
+    if (!single.held())
+        return;
     const std::optional<qint64> chosen = verified_choice(
         translate(QStringLiteral("SettingsDialog"), QStringLiteral("Choose the computer you want to restore from.")));
     if (!chosen)
         return;
     // The stored password opens the repositories, whatever was typed to verify.
     RestoreDialog restore(std::nullopt, *chosen, this);
+    single.show_as(&restore);
     exec_dialog(restore);
 }
 
@@ -289,8 +294,12 @@ void SettingsDialog::confirm_inheritance(const QString& name)
 
 void SettingsDialog::change_password()
 {
+    const SingleDialog single(DialogKind::PasswordChange);
+    if (!single.held())
+        return;
     const QString username = config().get(key::USERNAME);
     ChangePasswordDialog dialog(username);
+    single.show_as(&dialog);
     if (exec_dialog(dialog) != QDialog::Accepted)
         return;
     emit backup_stop_needed();

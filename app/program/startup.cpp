@@ -8,6 +8,7 @@
 #include "core/heartbeat.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/programend.h"
 #include "panel/mainwindow.h"
 #include "platform/fulldiskaccess.h"
 #include "platform/platformidentity.h"
@@ -133,7 +134,7 @@ int run_program(const QString& executable, const QStringList& arguments)
         window.show();
 
     logger.info(QStringLiteral("Before application.exec"));
-    const int result = application.exec();
+    const int result = run_main_loop();
     // Stop this instance's engine children before a successor can start its own.
     const ShutdownOutcome stopped = stop_program_work();
     relaunch_if_asked(result, {executable, arguments},

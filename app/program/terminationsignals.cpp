@@ -1,5 +1,7 @@
 #include "program/terminationsignals.h"
 
+#include "core/programend.h"
+
 #include <QCoreApplication>
 
 #ifdef Q_OS_UNIX
@@ -36,7 +38,7 @@ void quit_on_termination_signals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(wake_pipe[0], &byte, 1);
-        QCoreApplication::exit(0);
+        request_program_end(0);
     });
     struct sigaction action = {};
     action.sa_handler = on_termination_signal;

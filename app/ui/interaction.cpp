@@ -14,22 +14,9 @@ class PersonInteraction final : public Interaction {
 public:
     bool show_box(QWidget* parent, const MessageBox& box) override
     {
-        if (box.yes_no)
-            return QMessageBox::information(parent, box.title, box.text, QMessageBox::Yes | QMessageBox::No,
-                                            QMessageBox::No)
-                == QMessageBox::Yes;
-        switch (box.icon) {
-        case MessageBox::Icon::Information:
-            QMessageBox::information(parent, box.title, box.text);
-            break;
-        case MessageBox::Icon::Warning:
-            QMessageBox::warning(parent, box.title, box.text);
-            break;
-        case MessageBox::Icon::Critical:
-            QMessageBox::critical(parent, box.title, box.text, QMessageBox::Ok, QMessageBox::Ok);
-            break;
-        }
-        return true;
+        const std::unique_ptr<QMessageBox> shown = make_message_box(parent, box);
+        const int answer = shown->exec();
+        return !box.yes_no || answer == QMessageBox::Yes;
     }
 
     int exec(QDialog& dialog) override { return dialog.exec(); }
@@ -49,6 +36,22 @@ public:
 Interaction* installed = nullptr;
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, const MessageBox& box)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (box.icon == MessageBox::Icon::Warning)
+        icon = QMessageBox::Warning;
+    else if (box.icon == MessageBox::Icon::Critical)
+        icon = QMessageBox::Critical;
+    const QMessageBox::StandardButtons buttons = box.yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    auto shown = std::make_unique<QMessageBox>(icon, box.title, box.text, buttons, parent);
+    // Box texts carry names from outside (files, folders, computers, the service's words), which
+    // must show as written and never as mark-up.
+    shown->setTextFormat(Qt::PlainText);
+    shown->setDefaultButton(box.yes_no ? QMessageBox::No : QMessageBox::Ok);
+    return shown;
+}
 
 Interaction& interaction()
 {

@@ -3,9 +3,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace corvantis {
@@ -46,6 +48,10 @@ public:
 Interaction& interaction();
 // Installs another interaction (tests); nullptr restores the one that asks the person.
 void set_interaction(Interaction* replacement);
+
+// The box that the person is shown for `box`: its text as plain text, whatever it holds; Yes and
+// No with No as the default, or one OK button.
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, const MessageBox& box);
 
 // The questions and notices of the windows, each one box.
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);

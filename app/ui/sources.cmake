@@ -5,6 +5,7 @@ target_sources(corvantis_widgets PRIVATE
   ui/loadingdialog.cpp ui/loadingdialog.h ui/loadingdialog.ui
   ui/pixmap.cpp ui/pixmap.h
   ui/requestfulldiskdialog.cpp ui/requestfulldiskdialog.h ui/requestfulldiskdialog.ui
+  ui/singledialog.cpp ui/singledialog.h
   ui/style.cpp ui/style.h
   ui/traytheme.cpp ui/traytheme.h
 )

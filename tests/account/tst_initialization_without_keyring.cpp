@@ -1,8 +1,11 @@
 #include "account/clientinitialization.h"
+#include "account/signout.h"
 #include "core/config.h"
 #include "core/coreinit.h"
+#include "core/logger.h"
 #include "core/status.h"
 #include "devservicefixture.h"
+#include "reportrecorder.h"
 #include "service/api.h"
 #include "temphome.h"
 
@@ -32,6 +35,20 @@ private slots:
         QVERIFY(!message.contains("alice-password"));
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
         QCOMPARE(get_current_status(), QString());
+    }
+
+    void a_password_that_cannot_be_removed_at_logout_is_logged_and_reported()
+    {
+        test::TempHome home;
+        QVERIFY(initialize_core().ok());
+        test::ReportRecorder reports;
+        QVERIFY(!forget_account_password());
+        const QString log = read_text_file(get_logger().target());
+        QVERIFY2(log.contains(" ERROR The password could not be removed from the credential store: "), qPrintable(log));
+        QVERIFY(!log.contains("Account password removed"));
+        const QStringList sent = reports.reports();
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.first().startsWith("The password could not be removed from the credential store: "));
     }
 };
 

@@ -4,7 +4,6 @@
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/keyring.h"
-#include "core/keyringthread.h"
 #include "core/paths.h"
 #include "core/settinglist.h"
 #include "core/status.h"
@@ -20,8 +19,6 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <qt6keychain/keychain.h>
 
 #include <csignal>
 
@@ -75,12 +72,7 @@ int occurrences(const QString& text, const QString& part)
 
 bool remove_stored_password()
 {
-    const KeyringJobOutcome outcome = run_keyring_job([](QObject* parent) {
-        auto* job = new QKeychain::DeletePasswordJob(QStringLiteral("corvantis"), parent);
-        job->setKey(QStringLiteral("account"));
-        return job;
-    });
-    return outcome.status == KeyringJobOutcome::Status::Done && !get_password_from_keyring();
+    return remove_password_from_keyring().ok() && !get_password_from_keyring();
 }
 
 bool any_contains(const QStringList& texts, const QString& part)

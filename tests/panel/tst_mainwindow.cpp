@@ -5,19 +5,24 @@
 #include "core/config.h"
 #include "core/constants.h"
 #include "core/deployment.h"
+#include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/programend.h"
 #include "core/status.h"
 #include "core/worker.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"
+#include "panel/settingsdialog.h"
 #include "panel/systemtrayicon.h"
+#include "program/terminationsignals.h"
 #include "recordingcommandrunner.h"
 #include "scopedoverrides.h"
 #include "scriptedinteraction.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -41,12 +46,22 @@ QString button_text(MainWindow& window)
     return window.findChild<QPushButton*>("backup_now_button")->text();
 }
 
-// Runs the event loop until the window ends it; returns the code it ended it with.
+// Runs the main loop as the program does until the window ends it; returns the code it ended it
+// with, or -1 when nothing ended it.
 int run_until_the_window_ends_the_loop(const std::function<void()>& action)
 {
     QTimer::singleShot(0, action);
-    QTimer::singleShot(CYCLE_TIMEOUT_MS, [] { QCoreApplication::exit(-1); });
-    return QCoreApplication::exec();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(CYCLE_TIMEOUT_MS);
+    return run_main_loop();
+}
+
+// Triggers the tray menu's entry with this object name.
+void choose_in_tray(MainWindow& window, const char* action)
+{
+    window.tray()->contextMenu()->findChild<QAction*>(QLatin1String(action))->trigger();
 }
 
 // An engine whose backup shows one progress line and then waits, so a child stays running.
@@ -78,6 +93,19 @@ private slots:
         QCOMPARE(wait_for_workers(QDeadlineTimer(CYCLE_TIMEOUT_MS)), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         client_.reset();
+    }
+
+    // A file named like mark-up shows as its name.
+    void status_texts_show_as_written()
+    {
+        MainWindow window;
+        save_current_status(QStringLiteral("Processing <b>bold</b> <a href='x'>link</a>.txt"));
+        save_last_backed_up(QStringLiteral("<i>backed up</i>"));
+        window.update_status();
+        for (const char* name : {"current_status_label", "last_backed_up_label", "selected_for_backup_label"})
+            QCOMPARE(window.findChild<QLabel*>(name)->textFormat(), Qt::PlainText);
+        QCOMPARE(window.findChild<QLabel*>("current_status_label")->text(),
+                 QStringLiteral("Processing <b>bold</b> <a href='x'>link</a>.txt"));
     }
 
     void a_refresh_shows_the_status_texts_and_the_account()
@@ -170,6 +198,21 @@ private slots:
         QVERIFY(client_->general_log().contains(QStringLiteral(" INFO Logout from account.\n")));
     }
 
+    void logout_removes_the_account_password_from_the_credential_store()
+    {
+        QCOMPARE(get_password_from_keyring(), std::optional<QString>(QStringLiteral("alice-password")));
+        test::ScriptedInteraction person;
+        person.answer_next_question(true);
+        MainWindow window;
+        QCOMPARE(run_until_the_window_ends_the_loop([&window] { window.logout(); }), APPLICATION_RESTART_CODE);
+        QString error;
+        QCOMPARE(get_password_from_keyring(&error), std::nullopt);
+        QCOMPARE(error, QString());
+        const QString log = client_->general_log();
+        QVERIFY(log.contains(QStringLiteral(" INFO Account password removed from the credential store.\n")));
+        QVERIFY(!log.contains(QStringLiteral("alice-password")));
+    }
+
     void logout_answered_no_changes_nothing()
     {
         test::ScriptedInteraction person;
@@ -240,6 +283,118 @@ private slots:
         QCOMPARE(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
         emit shortcut->activated();
         QCOMPARE(person.dialogs(), QStringList{QStringLiteral("DeveloperDialog")});
+    }
+
+    // The tray's menu is not blocked by a modal dialog. A second dialog of the same kind would
+    // later save its stale values over the first one's; the open one comes forward instead.
+    void a_second_request_raises_the_open_dialog_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("settings from the tray") << "settings" << QStringList{"SettingsDialog"};
+        QTest::newRow("restore from the tray") << "restore" << QStringList{"LoginDialog", "RestoreDialog"};
+        QTest::newRow("restore from the tray while the password is checked")
+            << "verification" << QStringList{"LoginDialog"};
+        QTest::newRow("restore from the settings while the tray's is open")
+            << "restore elsewhere" << QStringList{"LoginDialog", "RestoreDialog"};
+        QTest::newRow("developer") << "developer" << QStringList{"DeveloperDialog"};
+        QTest::newRow("password change") << "password" << QStringList{"SettingsDialog", "ChangePasswordDialog"};
+    }
+    void a_second_request_raises_the_open_dialog()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, dialogs);
+        test::ScriptedInteraction person;
+        MainWindow window;
+        window.show();
+        bool raised = false;
+        // Shows the open dialog, puts the panel in front, asks again and sees the open one come forward.
+        const auto ask_again = [&window, &raised](QDialog& open, const std::function<void()>& request) {
+            open.show();
+            window.activateWindow();
+            if (!QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; }, 5000))
+                return int(QDialog::Rejected);
+            request();
+            raised = QTest::qWaitFor([&open] { return QApplication::activeWindow() == &open; }, 5000);
+            return int(QDialog::Rejected);
+        };
+        const auto verified = [](QDialog& verification) {
+            verification.accept();
+            return verification.result();
+        };
+        if (kind == "settings") {
+            person.handle_next_dialog(
+                [&](QDialog& open) { return ask_again(open, [&] { choose_in_tray(window, "settings_action"); }); });
+            window.open_settings();
+        } else if (kind == "restore" || kind == "verification") {
+            if (kind == "restore")
+                person.handle_next_dialog(verified);
+            person.handle_next_dialog(
+                [&](QDialog& open) { return ask_again(open, [&] { choose_in_tray(window, "restore_action"); }); });
+            choose_in_tray(window, "restore_action");
+        } else if (kind == "restore elsewhere") {
+            person.handle_next_dialog(verified);
+            person.handle_next_dialog([&](QDialog& open) {
+                return ask_again(open, [&] {
+                    SettingsDialog settings(&window);
+                    settings.restore_different_computer();
+                });
+            });
+            choose_in_tray(window, "restore_action");
+        } else if (kind == "developer") {
+            person.handle_next_dialog([&](QDialog& open) {
+                return ask_again(open, [&] { emit window.findChild<QShortcut*>()->activated(); });
+            });
+            emit window.findChild<QShortcut*>()->activated();
+        } else {
+            person.handle_next_dialog([&](QDialog& settings) {
+                person.handle_next_dialog([&](QDialog& open) {
+                    return ask_again(
+                        open, [&] { emit settings.findChild<QLabel*>("change_password_label")->linkActivated("#"); });
+                });
+                emit settings.findChild<QLabel*>("change_password_label")->linkActivated("#");
+                return int(QDialog::Rejected);
+            });
+            window.open_settings();
+        }
+        QCOMPARE(person.dialogs(), dialogs);
+        if (kind != "verification")
+            QVERIFY(raised);
+    }
+
+    // An ending asked for while the first notice shows, before the main loop runs, takes effect
+    // as soon as the loop starts.
+    void an_ending_during_the_first_notice_ends_the_main_loop_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("storage quota used up") << "quota";
+        QTest::newRow("re-authentication refused") << "reauth";
+        QTest::newRow("SIGTERM") << "sigterm";
+    }
+    void an_ending_during_the_first_notice_ends_the_main_loop()
+    {
+        QFETCH(QString, way);
+        quit_on_termination_signals();
+        config().set(key::BACKUP_SCHEDULE, QStringLiteral("Automatic"));
+        if (way == "quota")
+            QVERIFY(client_->service().set_quota("alice", 1));
+        if (way == "reauth")
+            QVERIFY(client_->service().fault({"GET", "/api/v1/backups/\\d+", 401, 0, QString(), 0}));
+        test::ScriptedInteraction person;
+        person.handle_next_dialog([&way](QDialog& notice) {
+            if (way == "sigterm")
+                std::raise(SIGTERM);
+            // The first pass runs at once; its report reaches the window while the notice shows.
+            QTest::qWaitFor([] { return requested_program_end().has_value(); }, CYCLE_TIMEOUT_MS);
+            return notice.result();
+        });
+        MainWindow window(true);
+        QCOMPARE(person.dialogs().first(), QStringLiteral("BackupStartedDialog"));
+        QCOMPARE(run_until_the_window_ends_the_loop([] {}), 0);
+        if (way == "quota")
+            QCOMPARE(person.boxes().first().title, QStringLiteral("Free space exhausted"));
+        if (way == "reauth")
+            QCOMPARE(person.dialogs(), (QStringList{"BackupStartedDialog", "LoginDialog"}));
     }
 
     void a_refused_sign_in_after_an_api_error_ends_the_loop()
