@@ -15,6 +15,7 @@
 #include "core/status.h"
 #include "core/translator.h"
 #include "engine/apirestic.h"
+#include "engine/repositoryuse.h"
 #include "platform/platformidentity.h"
 #include "reports/sentry.h"
 #include "service/api.h"
@@ -120,7 +121,6 @@ void BackupThread::work()
 
 void BackupThread::run_passes()
 {
-    Logger& logger = get_logger();
     while (!stopping()) {
         load_config();
         if (!force_run_ && !backup_recurring()) {
@@ -135,33 +135,46 @@ void BackupThread::run_passes()
                 return;
             continue;
         }
-        outcome_reported_ = false;
-        try {
-            backup();
-        } catch (const ApiError&) {
-            update_status(QString(), idle_text());
-            logger.error(QStringLiteral("Backup api error."));
-            report(&BackupThread::backup_complete);
-            report(&BackupThread::api_error);
-        } catch (const NotEnoughSpaseAtStorage&) {
-            throw_if_cancelled();
-            logger.info(QStringLiteral("Not enough of space left (quota)."));
-            report(&BackupThread::space_limit);
-            report_outcome(Outcome::QuotaExhausted);
-        } catch (const ServiceConnectionError& error) {
-            update_status(QString(), idle_text());
-            logger.error(QStringLiteral("Backup connection error."));
-            sentry::capture_exception(QStringLiteral("ConnectionError"), error.message);
-            report(&BackupThread::backup_complete);
-            report_outcome(Outcome::ServiceUnreachable);
-        } catch (const CycleError& error) {
-            handle_unexpected_error(error.type_name(), error.message());
-        } catch (const std::exception& error) {
-            handle_unexpected_error(type_name_of(error), QString::fromLocal8Bit(error.what()));
+        {
+            const RepositoryUse use(RepositoryUse::Mode::Backup, [] {
+                get_logger().info(QStringLiteral("The backup pass waits until unlock or prune has ended."));
+            });
+            if (!use.granted())
+                return;
+            run_pass();
         }
         force_run_ = false;
         if (!pause(pass_pause_))
             return;
+    }
+}
+
+void BackupThread::run_pass()
+{
+    Logger& logger = get_logger();
+    outcome_reported_ = false;
+    try {
+        backup();
+    } catch (const ApiError&) {
+        update_status(QString(), idle_text());
+        logger.error(QStringLiteral("Backup api error."));
+        report(&BackupThread::backup_complete);
+        report(&BackupThread::api_error);
+    } catch (const NotEnoughSpaseAtStorage&) {
+        throw_if_cancelled();
+        logger.info(QStringLiteral("Not enough of space left (quota)."));
+        report(&BackupThread::space_limit);
+        report_outcome(Outcome::QuotaExhausted);
+    } catch (const ServiceConnectionError& error) {
+        update_status(QString(), idle_text());
+        logger.error(QStringLiteral("Backup connection error."));
+        sentry::capture_exception(QStringLiteral("ConnectionError"), error.message);
+        report(&BackupThread::backup_complete);
+        report_outcome(Outcome::ServiceUnreachable);
+    } catch (const CycleError& error) {
+        handle_unexpected_error(error.type_name(), error.message());
+    } catch (const std::exception& error) {
+        handle_unexpected_error(type_name_of(error), QString::fromLocal8Bit(error.what()));
     }
 }
 

@@ -17,7 +17,8 @@ namespace corvantis {
 
 // Backs this computer up once per pass and pauses an hour between passes, for as long as the
 // program runs: a worker (core/worker.h). It reports through the status files and its signals,
-// never through a widget.
+// never through a widget. A pass that comes due while unlock or prune runs waits for it to end
+// (engine/repositoryuse.h).
 //
 // The window replaces a thread by asking it to stop: from then on the thread starts no engine
 // child, writes no status text, emits nothing and saves no setting; it ends as soon as the step it
@@ -71,6 +72,8 @@ private:
     };
 
     void run_passes();
+    // One pass that runs a backup cycle, its errors handled and reported.
+    void run_pass();
     void backup();
     Prepared pre_backup();
     void write_inclusion_exclusion_files();

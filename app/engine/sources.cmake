@@ -7,6 +7,7 @@ target_sources(corvantis_logic PRIVATE
   engine/finishedrun.cpp engine/finishedrun.h
   engine/resticcommands.cpp engine/resticcommands.h
   engine/repositoryaccess.cpp engine/repositoryaccess.h
+  engine/repositoryuse.cpp engine/repositoryuse.h
   engine/restorefilter.cpp engine/restorefilter.h
   engine/resticenv.cpp engine/resticenv.h
   engine/subprocess.cpp engine/subprocess.h

@@ -32,14 +32,22 @@ DeveloperDialog::~DeveloperDialog() = default;
 
 void DeveloperDialog::set_busy(const QString& title)
 {
+    busy_ = true;
     setEnabled(false);
     setWindowTitle(title);
 }
 
 void DeveloperDialog::set_idle()
 {
+    busy_ = false;
     setWindowTitle(IDLE_TITLE);
     setEnabled(true);
+}
+
+void DeveloperDialog::reject()
+{
+    if (!busy_)
+        QDialog::reject();
 }
 
 void DeveloperDialog::unlock()

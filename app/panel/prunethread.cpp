@@ -1,8 +1,10 @@
 #include "panel/prunethread.h"
 
+#include "core/logger.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
 #include "engine/repositoryaccess.h"
+#include "engine/repositoryuse.h"
 
 #include <QDir>
 
@@ -15,6 +17,10 @@ PruneThread::PruneThread()
 
 void PruneThread::work()
 {
+    const RepositoryUse use(RepositoryUse::Mode::Maintenance,
+                            [] { get_logger().info(QStringLiteral("Prune waits until the backup pass has ended.")); });
+    if (!use.granted())
+        return;
     const RepositoryAccess repository = this_computer_repository(QStringLiteral("Prune failed."));
     if (!repository.ready()) {
         report(&PruneThread::pruned, false);

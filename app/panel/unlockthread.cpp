@@ -1,7 +1,9 @@
 #include "panel/unlockthread.h"
 
+#include "core/logger.h"
 #include "engine/apirestic.h"
 #include "engine/repositoryaccess.h"
+#include "engine/repositoryuse.h"
 
 namespace corvantis {
 
@@ -12,6 +14,10 @@ UnlockThread::UnlockThread()
 
 void UnlockThread::work()
 {
+    const RepositoryUse use(RepositoryUse::Mode::Maintenance,
+                            [] { get_logger().info(QStringLiteral("Unlock waits until the backup pass has ended.")); });
+    if (!use.granted())
+        return;
     const RepositoryAccess repository = this_computer_repository(QStringLiteral("Unlock failed."));
     report(&UnlockThread::unlocked,
            repository.ready() && unlock_repo(repository.computer(), repository.password).succeeded());

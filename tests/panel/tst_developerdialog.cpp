@@ -1,6 +1,9 @@
+#include "backup/backupthread.h"
 #include "backupfixture.h"
 #include "core/paths.h"
+#include "core/status.h"
 #include "core/worker.h"
+#include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "panel/developerdialog.h"
 #include "scriptedinteraction.h"
@@ -99,6 +102,52 @@ private slots:
         QCOMPARE(titles(person), boxes);
         QCOMPARE(QFileInfo::exists(CACHE_PATH()), cache_present && !service_up);
         QCOMPARE(client_->general_log().contains(" ERROR Prune failed.\n"), !service_up);
+    }
+
+    // The hourly pass must not run beside a prune: its clean-up would remove the prune's exclusive
+    // lock and its forget and backup would run beside it. The prune here waits for the test's word
+    // before the real engine prunes, so that a pass comes due while it runs.
+    void a_pass_due_during_a_prune_waits_and_runs_after_it()
+    {
+        const test::FakeEngine engine(test::FakeEngine::real_with_hold("prune", test::FakeEngine::Hold::Before));
+        const QString journal = engine.folder() + "/journal";
+        test::ScriptedInteraction person;
+        DeveloperDialog dialog;
+        dialog.show();
+        emit dialog.findChild<QPushButton*>("prune_button")->pressed();
+        QTRY_VERIFY_WITH_TIMEOUT(read_text_file(journal).contains("prune begins\n"), ENGINE_TIMEOUT_MS);
+
+        // Mid-command the dialog stays, so that no second command can start beside this one.
+        dialog.close();
+        dialog.reject();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pruning. Please Wait..."));
+
+        BackupThread pass(true);
+        QList<BackupThread::Outcome> outcomes;
+        connect(&pass, &BackupThread::pass_ended, this,
+                [&outcomes](BackupThread::Outcome outcome) { outcomes << outcome; });
+        pass.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            client_->general_log().contains(" INFO The backup pass waits until unlock or prune has ended.\n")
+                || read_text_file(journal).contains("backup begins"),
+            ENGINE_TIMEOUT_MS);
+        QFile release(engine.folder() + "/release");
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isEnabled(), ENGINE_TIMEOUT_MS);
+        QCOMPARE(titles(person), (QStringList{"Pruning Repository", "Repository Pruned"}));
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded},
+                                  ENGINE_TIMEOUT_MS);
+        QVERIFY(pass.stop_and_wait(std::chrono::milliseconds(ENGINE_TIMEOUT_MS)));
+        const QStringList runs = read_text_file(journal).split('\n', Qt::SkipEmptyParts);
+        const qsizetype prune = runs.indexOf("prune begins");
+        QCOMPARE(runs.value(prune + 1), QStringLiteral("prune ends"));
+        QVERIFY2(runs.indexOf("backup begins") > prune, qPrintable(runs.join(", ")));
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
     }
 
 private:

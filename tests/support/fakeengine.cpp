@@ -119,4 +119,23 @@ QString FakeEngine::failing_first(int failures)
         .arg(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"));
 }
 
+QString FakeEngine::real_with_hold(const QString& held, Hold hold)
+{
+    const QString wait = QStringLiteral("until [ -e \"$here/release\" ]; do /bin/sleep 0.05; done\n");
+    return QStringLiteral("echo \"$1 begins\" >> \"$here/journal\"\n"
+                          "if [ \"$1\" = '%1' ] && [ %2 = before ]; then %3fi\n"
+                          "'%4' \"$@\"\n"
+                          "status=$?\n"
+                          "if [ \"$1\" = '%1' ] && [ %2 = after ]; then %3fi\n"
+                          "echo \"$1 ends\" >> \"$here/journal\"\n"
+                          "exit $status\n")
+        .arg(held, hold == Hold::Before ? QStringLiteral("before") : QStringLiteral("after"), wait,
+             QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"));
+}
+
+QString FakeEngine::folder() const
+{
+    return QDir(assets_.path()).filePath(QStringLiteral("bin"));
+}
+
 }  // namespace corvantis::test

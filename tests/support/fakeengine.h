@@ -42,6 +42,13 @@ public:
     // Fails its first `failures` runs ("flaky engine: attempt <n> refused" on standard error),
     // then hands every run over to the real engine.
     static QString failing_first(int failures);
+    // Hands every run over to the real engine and notes "<command> begins" and "<command> ends" as
+    // lines of the file "journal" in folder(). A run of the command `held` waits, before or after
+    // the real engine's run as `hold` says, until the file "release" exists there; TERM ends it.
+    enum class Hold { Before, After };
+    static QString real_with_hold(const QString& held, Hold hold);
+    // The folder that holds the engine: its journal and the release file lie there.
+    QString folder() const;
 
 private:
     void install(const QByteArray& script, bool executable);
