@@ -41,6 +41,48 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
     });
 }
 
+// A registered computer is written down at once, with the configuration still saying that the
+// client is not initialised: when the set-up does not end (the program is ended halfway, the
+// repository cannot be created), the next set-up of the same person takes this computer up again
+// instead of registering a second one that the service would keep without a repository.
+void remember_registration(const QString& username, const QJsonObject& record)
+{
+    config().update([&](IniDocument& document) {
+        document.set(key::INITIALIZED, QStringLiteral("no"));
+        document.set(key::USERNAME, username);
+        document.set(key::COMPUTER_ID, QString::number(record.value(QStringLiteral("id")).toInteger()));
+    });
+}
+
+struct UnfinishedRegistration {
+    // The computer an unfinished set-up of this person registered, when the service still has it.
+    std::optional<QJsonObject> record;
+    // Why it could not be looked up; registering anew could then make a second computer.
+    QString error;
+};
+
+UnfinishedRegistration unfinished_registration(const QString& username)
+{
+    const std::optional<qint64> computer_id = config().computer_id();
+    if (config().initialized() || !computer_id
+        || config().get(key::USERNAME).compare(username, Qt::CaseInsensitive) != 0)
+        return {};
+    const ComputerFetch fetch = get_computer(*computer_id);
+    if (fetch.record || fetch.computer_lost())
+        return {fetch.record, QString()};
+    const QString reason
+        = fetch.connection_failed ? fetch.connection_error : QStringLiteral("response code = %1").arg(fetch.status);
+    get_logger().error(QStringLiteral("The computer an unfinished set-up registered could not be looked up: ")
+                       + reason);
+    return {std::nullopt, QStringLiteral("Could not get the computer this set-up registered before: ") + reason};
+}
+
+// Whether the computer's repository exists and opens: an unfinished set-up may have created it.
+bool repository_opens(const QJsonObject& computer, const QString& password)
+{
+    return list_snapshots(computer, password).succeeded();
+}
+
 QString stopped_text()
 {
     get_logger().info(QStringLiteral("The set-up was stopped before it ended."));
@@ -152,15 +194,26 @@ QString initialize_client(const QString& username, const QString& password, cons
     if (register_computer) {
         if (stop_requested())
             return stopped_text();
-        const ComputerRegistration registration = create_computer_or_die(username, password);
-        if (!registration.record)
-            return registration.message;
-        logger.info(QStringLiteral("Inside initialize_client after computer created"));
-        const Result repository = create_restic_repo_or_die(*registration.record, password, pause);
-        if (!repository)
-            return repository.error();
+        const UnfinishedRegistration earlier = unfinished_registration(username);
+        if (!earlier.error.isEmpty())
+            return earlier.error;
+        if (earlier.record) {
+            registered = earlier.record;
+            logger.info(QStringLiteral("Inside initialize_client with the computer an unfinished set-up registered"));
+        } else {
+            const ComputerRegistration registration = create_computer_or_die(username, password);
+            if (!registration.record)
+                return registration.message;
+            registered = registration.record;
+            remember_registration(username, *registered);
+            logger.info(QStringLiteral("Inside initialize_client after computer created"));
+        }
+        if (!earlier.record || !repository_opens(*registered, password)) {
+            const Result repository = create_restic_repo_or_die(*registered, password, pause);
+            if (!repository)
+                return repository.error();
+        }
         logger.info(QStringLiteral("Inside initialize_client after restic repo created"));
-        registered = registration.record;
     }
     if (stop_requested())
         return stopped_text();

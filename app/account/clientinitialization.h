@@ -46,7 +46,10 @@ Result create_restic_repo_or_die(const QJsonObject& computer, const QString& pas
 
 // Turns a signed-in account into a working client on this computer. Empty text on success,
 // otherwise the message for the user. Start-ups that cannot be registered do not fail it: the
-// backup works without them, so that failure is logged and reported instead.
+// backup works without them, so that failure is logged and reported instead. A computer it
+// registers is written to the configuration at once (not yet initialised), so that a set-up that
+// does not end leaves its trace: the next set-up of the same person takes that computer up again,
+// creating its repository unless it opens already, and registers no second one.
 QString initialize_client(const QString& username, const QString& password,
                           const RetryPause& pause = interruptible_pause());
 

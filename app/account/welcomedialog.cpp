@@ -78,6 +78,13 @@ void WelcomeDialog::initialize()
     start_worker(initialize_thread_);
 }
 
+void WelcomeDialog::reject()
+{
+    if (initialize_thread_ && !failed_)
+        return;
+    QDialog::reject();
+}
+
 void WelcomeDialog::show_error_msg(const QString& msg)
 {
     failed_ = true;

@@ -17,8 +17,10 @@ class InitializeThread;
 // before), and on Start Backing Up runs the first-time set-up on its worker thread. Accepted when
 // the set-up succeeded; after a failure the person is told and the dialog is rejected, which ends
 // the program. A Restore Files link appears once the account's computers are known to exist.
+// While the set-up runs the dialog cannot be closed: a set-up left halfway would leave a computer
+// registered on the service without its repository.
 // GUI thread only. The set-up runs on a worker (core/worker.h) that the dialog asks to stop when
-// it goes first.
+// it goes first (the program is ended meanwhile).
 class WelcomeDialog : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
     void initialize();
     void show_error_msg(const QString& msg);
     void restore_files();
+    // Closes the dialog as rejected, except while the set-up runs.
+    void reject() override;
 
 private:
     void retranslate();

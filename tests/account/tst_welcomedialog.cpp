@@ -4,8 +4,11 @@
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/paths.h"
+#include "core/status.h"
 #include "core/worker.h"
 #include "devservicefixture.h"
+#include "engine/apirestic.h"
+#include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "scriptedinteraction.h"
 #include "service/api.h"
@@ -71,6 +74,73 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel*>("account_label")->text(), QStringLiteral("Account: alice"));
         QCOMPARE(start_backing_up(dialog), int(QDialog::Accepted));
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
+    }
+
+    void the_account_name_shows_as_written()
+    {
+        WelcomeDialog dialog(QStringLiteral("<b>ann</b>"), QStringLiteral("alice-password"));
+        const auto* account = dialog.findChild<QLabel*>("account_label");
+        QCOMPARE(account->textFormat(), Qt::PlainText);
+        QCOMPARE(account->text(), QStringLiteral("Account: <b>ann</b>"));
+    }
+
+    // Closed halfway, the set-up would leave a computer on the service without its repository.
+    void the_dialog_stays_while_the_set_up_runs()
+    {
+        QVERIFY(home_->service().fault({"POST", "/api/v1/backups/create", 0, 3000, QString(), 1}));
+        WelcomeDialog dialog(QStringLiteral("alice"), QStringLiteral("alice-password"));
+        dialog.show();
+        int result = -1;
+        connect(&dialog, &QDialog::finished, this, [&result](int code) { result = code; });
+        emit dialog.findChild<QPushButton*>("start_backing_up_button")->pressed();
+        dialog.close();
+        dialog.reject();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(result, -1);
+        QTRY_COMPARE_WITH_TIMEOUT(result, int(QDialog::Accepted), 120000);
+        QCOMPARE(get_computers()->size(), 1);
+    }
+
+    // The program ended while the set-up ran, before or after the engine created the repository:
+    // the next set-up of the same person takes up the computer already registered.
+    void a_set_up_ended_halfway_leaves_its_computer_to_the_next_one_data()
+    {
+        QTest::addColumn<bool>("repository_created");
+        QTest::newRow("ended before the repository was created") << false;
+        QTest::newRow("ended after the repository was created") << true;
+    }
+    void a_set_up_ended_halfway_leaves_its_computer_to_the_next_one()
+    {
+        QFETCH(bool, repository_created);
+        const QString password = QStringLiteral("alice-password");
+        qint64 registered = 0;
+        {
+            const test::FakeEngine engine(test::FakeEngine::real_with_hold(
+                "init", repository_created ? test::FakeEngine::Hold::After : test::FakeEngine::Hold::Before));
+            auto dialog = std::make_unique<WelcomeDialog>(QStringLiteral("alice"), password);
+            emit dialog->findChild<QPushButton*>("start_backing_up_button")->pressed();
+            QTRY_VERIFY_WITH_TIMEOUT(read_text_file(engine.folder() + "/journal").contains("init begins\n"), 60000);
+            const std::optional<QList<QJsonObject>> computers = get_computers();
+            QVERIFY(computers && computers->size() == 1);
+            registered = computers->first().value("id").toInteger();
+            if (repository_created)
+                QTRY_VERIFY_WITH_TIMEOUT(list_snapshots(computers->first(), password).succeeded(), 60000);
+            // As at the end of the program: the dialog goes and its set-up is asked to stop.
+            dialog.reset();
+            QCOMPARE(wait_for_workers(QDeadlineTimer(60000)), 0);
+        }
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("no"));
+        QCOMPARE(config().get(key::COMPUTER_ID), QString::number(registered));
+
+        WelcomeDialog again(QStringLiteral("alice"), password);
+        QCOMPARE(start_backing_up(again), int(QDialog::Accepted));
+        QCOMPARE(get_computers()->size(), 1);
+        QCOMPARE(config().get(key::COMPUTER_ID), QString::number(registered));
+        QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
+        const std::optional<QJsonObject> record = get_computer(registered).record;
+        QVERIFY(record);
+        QVERIFY(list_snapshots(*record, password).succeeded());
     }
 
     void restore_files_stays_hidden_for_an_account_without_computers()
