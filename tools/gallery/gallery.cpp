@@ -23,12 +23,14 @@
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
+#include "ui/interaction.h"
 #include "ui/loadingdialog.h"
 #include "ui/requestfulldiskdialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -36,6 +38,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -103,11 +106,86 @@ QWidget* settings_part(QWidget& window)
     return window.findChild<SettingsDialog*>();
 }
 
+// Stands in for the person while a window takes one step: keeps the box the step shows, and picks
+// the given folder when the step asks for one.
+class BoxRecorder final : public Interaction {
+public:
+    explicit BoxRecorder(QString folder)
+        : folder_(std::move(folder))
+    {
+        set_interaction(this);
+    }
+    ~BoxRecorder() override { set_interaction(nullptr); }
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    bool show_box(QWidget*, const MessageBox& box) override
+    {
+        box_ = box;
+        return false;
+    }
+    int exec(QDialog&) override { return QDialog::Rejected; }
+    QString choose_folder() override { return folder_; }
+    std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    bool open_url(const QUrl&) override { return false; }
+
+    const MessageBox& box() const { return box_; }
+
+private:
+    QString folder_;
+    MessageBox box_;
+};
+
+// The box that the settings dialog shows for one step, as the person sees it.
+std::unique_ptr<QWidget> settings_box(const std::function<void(SettingsDialog&)>& step,
+                                      const QString& folder = QString())
+{
+    SettingsDialog dialog;
+    const BoxRecorder recorder(folder);
+    step(dialog);
+    std::unique_ptr<QWidget> box = make_message_box(nullptr, recorder.box());
+    // A box sizes itself to its text when it is shown.
+    box->show();
+    return box;
+}
+
+// A tray notice for a pass that ended so: the desktop draws tray notices itself; this shows their
+// words in a bubble of the same kind.
+std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
+{
+    FailureNotices notices;
+    const std::optional<FailureNotice> notice = notices.pass_ended(outcome, QDateTime::currentDateTime());
+    auto bubble = std::make_unique<QFrame>();
+    bubble->setFrameShape(QFrame::StyledPanel);
+    bubble->setFixedWidth(380);
+    auto* layout = new QGridLayout(bubble.get());
+    auto* icon = new QLabel;
+    icon->setPixmap(bubble->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(notice->title.toHtmlEscaped()));
+    layout->addWidget(title, 0, 1);
+    auto* message = new QLabel(notice->message);
+    message->setWordWrap(true);
+    layout->addWidget(message, 1, 1);
+    bubble->adjustSize();
+    return bubble;
+}
+
 const Exhibit EXHIBITS[] = {
     {"mainwindow",
      [] {
          auto window = std::make_unique<MainWindow>();
          window->update_status();
+         return window;
+     }},
+    {"mainwindow-foldersmissing",
+     [] {
+         save_current_status(translate(QStringLiteral("MainWindow"),
+                                       QStringLiteral("Not found, so not backed up: %{folders}"),
+                                       {{QStringLiteral("folders"), QStringLiteral("/media/ann/Photos, 2020")}}));
+         auto window = std::make_unique<MainWindow>();
+         window->update_status();
+         save_current_status(QStringLiteral("Idle"));
          return window;
      }},
     {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
@@ -175,31 +253,27 @@ const Exhibit EXHIBITS[] = {
      [](QWidget& owner) -> QWidget* {
          return owner.findChild<SystemTrayIcon*>()->contextMenu()->findChild<QMenu*>(QStringLiteral("pause_menu"));
      }},
-    // The desktop draws tray notices itself; this shows their words in a bubble of the same kind.
-    {"failurenotice",
-     [] {
-         FailureNotices notices;
-         const std::optional<FailureNotice> notice
-             = notices.pass_ended(BackupThread::Outcome::Failed, QDateTime::currentDateTime());
-         auto bubble = std::make_unique<QFrame>();
-         bubble->setFrameShape(QFrame::StyledPanel);
-         bubble->setFixedWidth(380);
-         auto* layout = new QGridLayout(bubble.get());
-         auto* icon = new QLabel;
-         icon->setPixmap(bubble->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-         layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
-         auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(notice->title.toHtmlEscaped()));
-         layout->addWidget(title, 0, 1);
-         auto* message = new QLabel(notice->message);
-         message->setWordWrap(true);
-         layout->addWidget(message, 1, 1);
-         bubble->adjustSize();
-         return bubble;
-     }},
+    {"failurenotice", [] { return notice_bubble(BackupThread::Outcome::Failed); }},
+    {"failurenotice-foldersmissing", [] { return notice_bubble(BackupThread::Outcome::FoldersMissing); }},
     {"settingsdialog-general", [] { return settings_on_tab(0); }, settings_part},
     {"settingsdialog-inclusions", [] { return settings_on_tab(1); }, settings_part},
     {"settingsdialog-exclusions", [] { return settings_on_tab(2); }, settings_part},
     {"settingsdialog-advanced", [] { return settings_on_tab(3); }, settings_part},
+    {"settingsdialog-foldernotadded",
+     [] {
+         return settings_box([](SettingsDialog& dialog) { dialog.inclusions_add(); },
+                             QStringLiteral("/home/ann/first\nsecond"));
+     }},
+    // A folder where config.ini belongs: the save cannot replace the file.
+    {"settingsdialog-notsaved",
+     [] {
+         QFile::remove(CONFIG_PATH());
+         QDir().mkpath(CONFIG_PATH());
+         auto box = settings_box([](SettingsDialog& dialog) { dialog.accept(); });
+         QDir(CONFIG_PATH()).removeRecursively();
+         save_config();
+         return box;
+     }},
     {"developerdialog", [] { return std::make_unique<DeveloperDialog>(); }},
     {"logindialog-verification",
      [] {
