@@ -515,7 +515,7 @@ private slots:
     }
 
     // A full disk cuts the write short: the save fails and config.ini stays whole, instead of being
-    // replaced by the part that fitted.
+    // replaced by whatever fitted on the disk.
     void a_full_disk_fails_the_save_and_keeps_the_file()
     {
         initialize_config();
