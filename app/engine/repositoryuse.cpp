@@ -29,7 +29,6 @@ RepositoryUse::RepositoryUse(Mode mode, const std::function<void()>& on_wait)
         granted_ = true;
         return;
     }
-    waited_ = true;
     if (on_wait)
         on_wait();
     while (!stop_requested()) {

@@ -25,12 +25,9 @@ public:
 
     // Whether the use was granted; false when the wait ended with a stop request.
     bool granted() const { return granted_; }
-    // Whether the use was not free at once: the caller waited for the other mode.
-    bool waited() const { return waited_; }
 
 private:
     bool granted_ = false;
-    bool waited_ = false;
 };
 
 }  // namespace corvantis
