@@ -1,5 +1,6 @@
 #include "engine/resticenv.h"
 
+#include "core/deployment.h"
 #include "core/paths.h"
 #include "platform/platformidentity.h"
 
@@ -55,6 +56,8 @@ QProcessEnvironment _get_restic_env(const QJsonObject& computer, const QString&,
     environment.insert(QStringLiteral("RESTIC_PASSWORD"), field_text(computer, QStringLiteral("restic_password")));
     environment.insert(QStringLiteral("RESTIC_CACHE_DIR"), CACHE_PATH());
     add_storage(environment, computer);
+    if (const QString& ca_file = deployment().extra_ca_file; !ca_file.isEmpty())
+        environment.insert(QStringLiteral("RESTIC_CACERT"), ca_file);
     if (num_threads)
         environment.insert(QStringLiteral("GOMAXPROCS"), QString::number(*num_threads));
     if (is_windows()) {

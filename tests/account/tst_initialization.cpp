@@ -63,7 +63,7 @@ private slots:
         const auto record = home_->service().raw_record(*id);
         QVERIFY(record);
         QCOMPARE(record->value("name").toString(), machine_host_name());
-        QVERIFY(QFile::exists(home_->service().storage_dir() + "/alice/" + machine_host_name() + "/config"));
+        QVERIFY(home_->service().repository_objects(*record).contains("config"));
         QCOMPARE(pauses_, 0);
 
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));

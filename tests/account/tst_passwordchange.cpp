@@ -5,6 +5,7 @@
 #include "core/keyring.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
+#include "engine/resticenv.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "service/api.h"
@@ -69,8 +70,8 @@ QJsonObject current_record(const QJsonObject& computer)
 }
 
 // Hands every run to the real engine, except that each "key add" first notes how its password
-// file looks (folder mode, file mode, folder, content in base64) and fails for the repository
-// whose address holds `failing`.
+// file looks (folder mode, file mode, folder, content in base64) and fails for the repository at
+// the address `failing`.
 QString key_add_failing_for(const QString& failing)
 {
     return QStringLiteral(
@@ -79,7 +80,7 @@ QString key_add_failing_for(const QString& failing)
                "  dir=$(/usr/bin/dirname \"$file\")\n"
                "  echo \"$(/usr/bin/stat -c %a \"$dir\") $(/usr/bin/stat -c %a \"$file\") $dir "
                "$(/usr/bin/base64 -w0 \"$file\")\" >> \"$here/key-adds\"\n"
-               "  case \"$RESTIC_REPOSITORY\" in *'%1'*) echo 'Fatal: the storage refused' >&2; exit 1;; esac;;\n"
+               "  case \"$RESTIC_REPOSITORY\" in '%1') echo 'Fatal: the storage refused' >&2; exit 1;; esac;;\n"
                "esac\n"
                "exec '%2' \"$@\"\n")
         .arg(failing, QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"));
@@ -207,8 +208,7 @@ private slots:
         }
         // The computer that never made its repository has none now either, and makes it later
         // with the record's password, the new one.
-        QVERIFY(!QFileInfo::exists(home_->service().storage_dir() + QLatin1Char('/')
-                                   + unused.value(QStringLiteral("uuid")).toString()));
+        QCOMPARE(home_->service().repository_objects(unused), QStringList());
         QVERIFY(login(USER, NEW_PASSWORD));
         QVERIFY(!login(USER, OLD_PASSWORD));
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(NEW_PASSWORD));
@@ -222,7 +222,8 @@ private slots:
         PasswordChangeOutcome outcome;
         QStringList key_adds;
         {
-            test::FakeEngine engine(key_add_failing_for(second.value(QStringLiteral("uuid")).toString()));
+            test::FakeEngine engine(
+                key_add_failing_for(_get_restic_env(second, QString()).value(QStringLiteral("RESTIC_REPOSITORY"))));
             outcome = change_to_new_password();
             key_adds = key_adds_noted(QFileInfo(RESTIC_PATH()).path());
         }

@@ -1,5 +1,7 @@
 #include "servicecomputers.h"
 
+#include <QRegularExpression>
+
 #include "net/httpclient.h"
 
 #include <QJsonDocument>
@@ -53,9 +55,14 @@ std::optional<QJsonObject> ServiceComputers::register_computer(const QString& na
     return QJsonDocument::fromJson(answer.body).object().value("backup").toObject();
 }
 
-QString ServiceComputers::repository_folder(const QJsonObject& computer) const
+QStringList ServiceComputers::repository_objects(const QJsonObject& computer) const
 {
-    return service_.storage_dir() + '/' + computer.value("uuid").toString();
+    return service_.repository_objects(computer);
+}
+
+QStringList ServiceComputers::locks_of(const QJsonObject& computer) const
+{
+    return repository_objects(computer).filter(QRegularExpression(QStringLiteral("^locks/")));
 }
 
 }  // namespace corvantis::test

@@ -10,7 +10,7 @@
 namespace corvantis::test {
 
 // Computers registered with the local service for one account, so that every record is the one
-// the service hands out and its repository lies on the service's real restic REST server.
+// the service hands out and its repository lies on the service's real storage.
 class ServiceComputers {
 public:
     ServiceComputers();
@@ -21,8 +21,10 @@ public:
     QString error() const { return error_; }
     // Registers a computer of that name; nothing when the service refuses.
     std::optional<QJsonObject> register_computer(const QString& name);
-    // The record's repository folder on the storage server's disk.
-    QString repository_folder(const QJsonObject& computer) const;
+    // The names of the objects of the record's repository, on whichever storage the service keeps it.
+    QStringList repository_objects(const QJsonObject& computer) const;
+    // The repository's locks alone.
+    QStringList locks_of(const QJsonObject& computer) const;
 
 private:
     DevService service_;

@@ -1,6 +1,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
+#include "engine/resticenv.h"
 #include "platform/platformidentity.h"
 #include "scopedoverrides.h"
 #include "servicecomputers.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,7 +220,7 @@ private slots:
         const FinishedRun first = init_repo(computer, QString());
         QVERIFY2(first.succeeded(), qPrintable(first.summary()));
         QVERIFY(first.standard_output.contains("created restic repository"));
-        QVERIFY(QFileInfo::exists(service_->repository_folder(computer) + "/config"));
+        QVERIFY(service_->repository_objects(computer).contains("config"));
 
         const FinishedRun second = init_repo(computer, QString());
         QVERIFY(second.started);
@@ -230,6 +232,12 @@ private slots:
     {
         QJsonObject computer = registered("intruder");
         computer["restic_username"] = "mallory";
+        QJsonArray storage = computer.value("storage").toArray();
+        QJsonObject first = storage.first().toObject();
+        if (first.contains("s3_secret"))
+            first["s3_secret"] = "not-the-secret-of-this-key";
+        storage[0] = first;
+        computer["storage"] = storage;
         const FinishedRun run = init_repo(computer, QString());
         QVERIFY(run.started);
         QVERIFY(run.exit_code != 0);
@@ -513,40 +521,36 @@ private slots:
     void unlock_removes_every_lock()
     {
         const QJsonObject computer = new_repository();
-        const QString locks = service_->repository_folder(computer) + "/locks";
-        prepare_slow_backup();
-        QTemporaryDir kept_locks;
         {
-            // A lock left behind by a backup that vanished: copied while it ran, restored after.
-            const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), home_->path() + "/backup.txt");
-            QVERIFY(child->read_line().has_value());
-            QTRY_VERIFY(!QDir(locks).isEmpty(QDir::Files));
-            for (const QString& name : QDir(locks).entryList(QDir::Files))
-                QFile::copy(locks + '/' + name, kept_locks.filePath(name));
-            child->terminate();
-            child->wait();
+            // A lock left behind by an engine that vanished: one changing the key holds the
+            // exclusive lock while it waits for the new password, and is killed there.
+            QProcess holder;
+            holder.setProcessEnvironment(_get_restic_env(computer, QString()));
+            holder.setStandardOutputFile(QProcess::nullDevice());
+            holder.start(RESTIC_PATH(), {QStringLiteral("key"), QStringLiteral("passwd")});
+            QVERIFY(holder.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(!service_->locks_of(computer).isEmpty(), 60000);
+            holder.kill();
+            holder.waitForFinished();
         }
-        for (const QString& name : QDir(kept_locks.path()).entryList(QDir::Files))
-            QFile::copy(kept_locks.filePath(name), locks + '/' + name);
-        QVERIFY(!QDir(locks).isEmpty(QDir::Files));
+        QVERIFY(!service_->locks_of(computer).isEmpty());
 
         const FinishedRun run = unlock_repo(computer, QString());
         QCOMPARE(run.exit_code, 0);
-        QVERIFY(QDir(locks).isEmpty(QDir::Files));
+        QCOMPARE(service_->locks_of(computer), QStringList());
     }
 
     void a_child_dropped_while_running_ends_and_releases_its_lock()
     {
         const QJsonObject computer = new_repository();
-        const QString locks = service_->repository_folder(computer) + "/locks";
         prepare_slow_backup();
         {
             const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), home_->path() + "/backup.txt");
             QVERIFY(child->read_line().has_value());
-            QTRY_VERIFY(!QDir(locks).isEmpty(QDir::Files));
+            QTRY_VERIFY(!service_->locks_of(computer).isEmpty());
         }
         // Killed outright, the engine would have left its lock behind.
-        QVERIFY(QDir(locks).isEmpty(QDir::Files));
+        QCOMPARE(service_->locks_of(computer), QStringList());
         QCOMPARE(snapshots_of(computer).size(), 0);
     }
 

@@ -1,4 +1,5 @@
 #include "core/config.h"
+#include "core/deployment.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
 #include "engine/enginelog.h"
@@ -148,6 +149,30 @@ private slots:
         }
         QCOMPARE(as_map(_get_restic_env(record({rest_storage()}), PASSWORD)), expected);
         qunsetenv("SYSTEMROOT");
+    }
+
+    // The storage may present a certificate of the authority the client trusts for the service.
+    void the_extra_authority_reaches_the_engine_data()
+    {
+        QTest::addColumn<QByteArray>("ca_file");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none set") << QByteArray() << QString();
+        QTest::newRow("an absolute file")
+            << QByteArray("/etc/corvantis/ca.pem") << QStringLiteral("/etc/corvantis/ca.pem");
+    }
+    void the_extra_authority_reaches_the_engine()
+    {
+        QFETCH(QByteArray, ca_file);
+        QFETCH(QString, expected);
+        test::TempHome home;
+        const QByteArray saved = qgetenv("CORVANTIS_CA_FILE");
+        qputenv("CORVANTIS_CA_FILE", ca_file);
+        reload_deployment();
+        const QProcessEnvironment environment = _get_restic_env(record({ceph_storage()}), PASSWORD);
+        qputenv("CORVANTIS_CA_FILE", saved);
+        reload_deployment();
+        QCOMPARE(environment.contains("RESTIC_CACERT"), !expected.isEmpty());
+        QCOMPARE(environment.value("RESTIC_CACERT"), expected);
     }
 
     void opened_with_another_password_changes_the_repository_password_alone_data()

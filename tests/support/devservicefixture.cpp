@@ -2,6 +2,7 @@
 
 #include "core/deployment.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -19,14 +20,37 @@ constexpr int START_WAIT_MS = 30000;
 constexpr int STOP_WAIT_MS = 10000;
 constexpr qint64 TEN_GIB = 10LL * 1024 * 1024 * 1024;
 
-QString random_token()
+QString random_letters(int count)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString token = QStringLiteral("7|");
-    for (int i = 0; i < 48; ++i)
-        token.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]));
-    return token;
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]));
+    return text;
 }
+
+QString random_token()
+{
+    return QStringLiteral("7|") + random_letters(48);
+}
+
+}  // namespace
+
+QMap<QString, QString> read_gateway_settings(const QString& path)
+{
+    QMap<QString, QString> settings;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return settings;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            settings.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)).trimmed());
+    }
+    return settings;
+}
+
+namespace {
 
 size_t append_to(char* data, size_t size, size_t count, void* target)
 {
@@ -47,12 +71,22 @@ QList<DevServiceAccount> DevService::default_accounts()
             {QStringLiteral("Bob.Builder"), QStringLiteral("bob.builder-password"), TEN_GIB}};
 }
 
+DevService::Storage DevService::storage_under_test()
+{
+    return qEnvironmentVariableIsEmpty("CORVANTIS_TEST_CEPH") ? Storage::Rest : Storage::Ceph;
+}
+
 DevService::DevService(QList<DevServiceAccount> accounts, int maintenance_seconds, Certificate certificate)
     : accounts_(std::move(accounts))
+    , storage_(storage_under_test())
     , maintenance_seconds_(maintenance_seconds)
     , certificate_(certificate)
     , auth_token_(random_token())
 {
+    if (storage_ == Storage::Ceph) {
+        gateway_ = read_gateway_settings(qEnvironmentVariable("CORVANTIS_TEST_CEPH"));
+        tenant_ = QStringLiteral("t") + random_letters(12);
+    }
 }
 
 DevService::~DevService()
@@ -72,17 +106,37 @@ bool DevService::start()
         error_ = QStringLiteral("cannot prepare the temporary folder");
         return false;
     }
+    if (storage_ == Storage::Ceph && gateway_.value(QStringLiteral("CEPH_GATEWAY_HTTPS")).isEmpty()) {
+        error_ = QStringLiteral("no Ceph gateway is described in ") + qEnvironmentVariable("CORVANTIS_TEST_CEPH");
+        return false;
+    }
     const QString port_file = dir_.filePath(QStringLiteral("port"));
     QFile::remove(port_file);
+    QStringList arguments{QStringLiteral("--port"),
+                          QString::number(port_),
+                          QStringLiteral("--port-file"),
+                          port_file,
+                          QStringLiteral("--cert"),
+                          tls_file(QStringLiteral(".pem")),
+                          QStringLiteral("--key"),
+                          tls_file(QStringLiteral(".key")),
+                          QStringLiteral("--seed"),
+                          dir_.filePath(QStringLiteral("seed.json")),
+                          QStringLiteral("--state-dir"),
+                          state_dir(),
+                          QStringLiteral("--auth-token"),
+                          auth_token_,
+                          QStringLiteral("--maintenance-seconds"),
+                          QString::number(maintenance_seconds_)};
+    if (storage_ == Storage::Ceph) {
+        arguments << QStringLiteral("--ceph-gateway") << gateway_.value(QStringLiteral("CEPH_GATEWAY_HTTPS"))
+                  << QStringLiteral("--ceph-conf") << gateway_.value(QStringLiteral("CEPH_CONF"))
+                  << QStringLiteral("--ceph-tenant") << tenant_ << QStringLiteral("--ceph-ca")
+                  << QStringLiteral(CORVANTIS_TEST_TLS_DIR "/ca.pem");
+    }
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(dir_.filePath(QStringLiteral("service.log")), QIODevice::Append);
-    process_.start(program,
-                   {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--port-file"), port_file,
-                    QStringLiteral("--cert"), tls_file(QStringLiteral(".pem")), QStringLiteral("--key"),
-                    tls_file(QStringLiteral(".key")), QStringLiteral("--seed"),
-                    dir_.filePath(QStringLiteral("seed.json")), QStringLiteral("--state-dir"), state_dir(),
-                    QStringLiteral("--auth-token"), auth_token_, QStringLiteral("--maintenance-seconds"),
-                    QString::number(maintenance_seconds_)});
+    process_.start(program, arguments);
     if (!process_.waitForStarted()) {
         error_ = QStringLiteral("cannot start the service: ") + process_.errorString();
         return false;
@@ -157,6 +211,74 @@ void DevService::apply_to_environment() const
     qputenv("CORVANTIS_CA_FILE", ca_file().toUtf8());
     qputenv("CORVANTIS_IS_DEV", "false");
     corvantis::reload_deployment();
+}
+
+QStringList DevService::repository_objects(const QJsonObject& record) const
+{
+    QStringList names;
+    if (storage_ == Storage::Rest) {
+        const QString folder = storage_dir() + QLatin1Char('/') + record.value(QStringLiteral("uuid")).toString();
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            names << QDir(folder).relativeFilePath(files.next());
+    } else {
+        QByteArray listing;
+        if (!run_gateway_admin({QStringLiteral("bucket"), QStringLiteral("list"),
+                                QStringLiteral("--bucket=") + bucket_path(record),
+                                QStringLiteral("--max-entries=1000000")},
+                               &listing))
+            return names;
+        for (const QJsonValue& entry : QJsonDocument::fromJson(listing).array())
+            names << entry.toObject().value(QStringLiteral("name")).toString();
+    }
+    names.sort();
+    return names;
+}
+
+bool DevService::set_gateway_secret(const QString& username, const QString& access_key, const QString& secret)
+{
+    return run_gateway_admin({QStringLiteral("key"), QStringLiteral("create"),
+                              QStringLiteral("--uid=") + gateway_user(username), QStringLiteral("--key-type=s3"),
+                              QStringLiteral("--access-key=") + access_key, QStringLiteral("--secret-key=") + secret});
+}
+
+bool DevService::suspend_gateway_user(const QString& username, bool suspended)
+{
+    return run_gateway_admin({QStringLiteral("user"), suspended ? QStringLiteral("suspend") : QStringLiteral("enable"),
+                              QStringLiteral("--uid=") + gateway_user(username)});
+}
+
+bool DevService::remove_bucket(const QJsonObject& record)
+{
+    return run_gateway_admin({QStringLiteral("bucket"), QStringLiteral("rm"),
+                              QStringLiteral("--bucket=") + bucket_path(record), QStringLiteral("--purge-objects")});
+}
+
+bool DevService::run_gateway_admin(const QStringList& arguments, QByteArray* output) const
+{
+    if (storage_ != Storage::Ceph)
+        return false;
+    QProcess admin;
+    admin.setProcessChannelMode(QProcess::SeparateChannels);
+    admin.start(QStringLiteral("radosgw-admin"),
+                QStringList{QStringLiteral("-c"), gateway_.value(QStringLiteral("CEPH_CONF"))} + arguments);
+    if (!admin.waitForFinished(60000))
+        return false;
+    if (output)
+        *output = admin.readAllStandardOutput();
+    return admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
+}
+
+// The service names its users after the accounts' lower-cased names, in its tenant.
+QString DevService::gateway_user(const QString& username) const
+{
+    return tenant_ + QLatin1Char('$') + username.toLower();
+}
+
+QString DevService::bucket_path(const QJsonObject& record) const
+{
+    return tenant_ + QLatin1Char('/') + QString::number(record.value(QStringLiteral("user_id")).toInteger())
+        + QLatin1Char('-') + QString::number(record.value(QStringLiteral("id")).toInteger());
 }
 
 bool DevService::fault(const DevServiceFault& fault)

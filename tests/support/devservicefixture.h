@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -16,6 +18,10 @@ struct DevServiceAccount {
     QString password;
     qint64 quota_bytes = 0;
 };
+
+// The NAME=value lines of a gateway's settings file, as scripts/ceph-cluster writes it: CEPH_CONF,
+// CEPH_GATEWAY_HTTP, CEPH_GATEWAY_HTTPS. Empty when it cannot be read.
+QMap<QString, QString> read_gateway_settings(const QString& path);
 
 // A fault of the service's fault injection, for API requests whose path matches `path_pattern`
 // (a regular expression over the whole path, such as "/api/v1/backups/\\d+").
@@ -31,9 +37,15 @@ struct DevServiceFault {
 
 // The project's local service (tools/devservice) as a real peer for a test: started on a free
 // loopback port over TLS, with a private temporary state folder and its own built-in token, and
-// stopped (SIGTERM, then a wait) when the object ends.
+// stopped (SIGTERM, then a wait) when the object ends. Its repositories live on its restic REST
+// server, or, when the suite runs against object storage, in buckets of the Ceph gateway that
+// CORVANTIS_TEST_CEPH names (the gateway.env of scripts/ceph-cluster), in a tenant of its own.
 class DevService {
 public:
+    enum class Storage { Rest, Ceph };
+    // The storage this run of the suite is for.
+    static Storage storage_under_test();
+
     // "alice" and "Bob.Builder" (capitals in the user name), 10 GiB each; the passwords are the
     // lower-cased user name followed by "-password".
     static QList<DevServiceAccount> default_accounts();
@@ -61,7 +73,20 @@ public:
     QString ca_file() const;
     QString auth_token() const { return auth_token_; }
     QString state_dir() const;
+    // The REST storage server's folder: one folder per account holding a folder per repository.
     QString storage_dir() const;
+    Storage storage() const { return storage_; }
+    // The names of the objects of a computer's repository ("config", "keys/<id>", "locks/<id>", …)
+    // on whichever storage holds it; empty when it has none.
+    QStringList repository_objects(const QJsonObject& record) const;
+
+    // The object gateway's side of an account (Ceph only); each returns whether the gateway agreed.
+    // Gives the account's access key another secret.
+    bool set_gateway_secret(const QString& username, const QString& access_key, const QString& secret);
+    // Suspends or enables the account's gateway user: a suspended one is denied every request.
+    bool suspend_gateway_user(const QString& username, bool suspended);
+    // Removes the computer's bucket with everything in it.
+    bool remove_bucket(const QJsonObject& record);
     const QList<DevServiceAccount>& accounts() const { return accounts_; }
 
     // Points the client at this service: CORVANTIS_BASE_AUTH_URL, CORVANTIS_BASE_AUTH_TOKEN,
@@ -88,8 +113,15 @@ private:
     // The service's certificate (".pem") or key (".key").
     QString tls_file(const QString& extension) const;
     QString output_tail() const;
+    bool run_gateway_admin(const QStringList& arguments, QByteArray* output = nullptr) const;
+    QString gateway_user(const QString& username) const;
+    QString bucket_path(const QJsonObject& record) const;
 
     QList<DevServiceAccount> accounts_;
+    Storage storage_;
+    // What scripts/ceph-cluster wrote for the cluster (CEPH_CONF, CEPH_GATEWAY_HTTPS); empty on REST.
+    QMap<QString, QString> gateway_;
+    QString tenant_;
     int maintenance_seconds_;
     Certificate certificate_;
     QTemporaryDir dir_;

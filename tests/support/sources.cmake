@@ -17,4 +17,5 @@ target_sources(corvantis_testsupport PRIVATE
   processtree.cpp processtree.h
   servicefaults.cpp servicefaults.h
   faultsuite.cpp faultsuite.h
+  privategateway.cpp privategateway.h
 )

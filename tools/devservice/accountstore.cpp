@@ -19,6 +19,13 @@ QJsonObject token_to_json(const AccessToken& token)
             {QStringLiteral("created_at"), token.created_at.toString(Qt::ISODate)}};
 }
 
+// Keys of the lengths S3 services hand out; the key is upper-case by custom only.
+void give_s3_keys(Account& account)
+{
+    account.s3_key = random_text(20).toUpper();
+    account.s3_secret = random_text(40);
+}
+
 AccessToken token_from_json(const QJsonObject& object)
 {
     return {object.value(QStringLiteral("name")).toString(), object.value(QStringLiteral("digest")).toString(),
@@ -63,6 +70,12 @@ Account* AccountStore::find_by_token(const QString& access_token)
     return nullptr;
 }
 
+Account* AccountStore::find(qint64 id)
+{
+    const auto found = accounts_.find(id);
+    return found == accounts_.end() ? nullptr : &found->second;
+}
+
 Account* AccountStore::authenticate(const QString& username, const QString& password)
 {
     Account* account = find_by_name(username);
@@ -84,6 +97,7 @@ Account& AccountStore::add(const QString& username, const QString& password, qin
     account.password_hash = hash_password(password);
     account.storage_password_hash = apr1_hash_with_new_salt(password);
     account.quota_bytes = quota_bytes;
+    give_s3_keys(account);
     return account;
 }
 
@@ -121,6 +135,8 @@ QJsonArray AccountStore::to_json() const
                                  {QStringLiteral("pending_password_hash"), account.pending_password_hash},
                                  {QStringLiteral("storage_password_hash"), account.storage_password_hash},
                                  {QStringLiteral("quota_bytes"), account.quota_bytes},
+                                 {QStringLiteral("s3_key"), account.s3_key},
+                                 {QStringLiteral("s3_secret"), account.s3_secret},
                                  {QStringLiteral("tokens"), tokens}});
     }
     return array;
@@ -138,6 +154,11 @@ bool AccountStore::load_json(const QJsonArray& array)
         account.pending_password_hash = object.value(QStringLiteral("pending_password_hash")).toString();
         account.storage_password_hash = object.value(QStringLiteral("storage_password_hash")).toString();
         account.quota_bytes = object.value(QStringLiteral("quota_bytes")).toInteger();
+        account.s3_key = object.value(QStringLiteral("s3_key")).toString();
+        account.s3_secret = object.value(QStringLiteral("s3_secret")).toString();
+        // States saved before accounts had S3 keys get theirs now.
+        if (account.s3_key.isEmpty() || account.s3_secret.isEmpty())
+            give_s3_keys(account);
         for (const QJsonValue& token : object.value(QStringLiteral("tokens")).toArray())
             account.tokens.append(token_from_json(token.toObject()));
         if (account.id <= 0 || !is_valid_username(account.username) || account.password_hash.isEmpty()

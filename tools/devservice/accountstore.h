@@ -26,6 +26,9 @@ struct Account {
     QString storage_password_hash;
     qint64 quota_bytes = 0;
     QList<AccessToken> tokens;
+    // The account's key pair on an S3 object storage; unused while repositories live on the REST server.
+    QString s3_key;
+    QString s3_secret;
 
     // The account's name on the storage server and first part of its repositories' paths.
     QString storage_name() const { return username.toLower(); }
@@ -38,6 +41,7 @@ public:
     // A name that is safe as a path element of the storage and as an htpasswd user.
     static bool is_valid_username(const QString& username);
 
+    Account* find(qint64 id);
     Account* find_by_name(const QString& username);
     Account* find_by_token(const QString& access_token);
     // Either password while a change is under way.

@@ -37,7 +37,8 @@ void drop_computer(ServiceState& state, const httplib::Request& request, httplib
     }
     // Its repository goes too, so that a computer registered again under the same uuid can
     // create a fresh one.
-    const bool removed = state.folders().remove(record->uuid);
+    const Account* account = state.accounts().find(record->user_id);
+    const bool removed = !account || state.repositories().remove(*account, *record);
     state.computers().remove(record->id);
     if (!removed || !state.save()) {
         reply_message(response, 500, SAVE_FAILED);
@@ -99,7 +100,10 @@ void raw_record(ServiceState& state, const httplib::Request& request, httplib::R
         reply_message(response, 404, NOT_FOUND);
         return;
     }
-    reply_json(response, 200, record->to_stored());
+    // With the storage it lives on, whose keys a test must know to look for them.
+    QJsonObject stored = record->to_stored();
+    stored.insert(QStringLiteral("storage"), state.answer_of(*record).value(QStringLiteral("storage")));
+    reply_json(response, 200, stored);
 }
 
 }  // namespace

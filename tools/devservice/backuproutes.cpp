@@ -3,7 +3,6 @@
 #include "jsonreply.h"
 #include "recordfields.h"
 #include "requestauth.h"
-#include "storageserver.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -22,7 +21,7 @@ qint64 now_ms()
 
 QJsonObject record_answer(ServiceState& state, const ComputerRecord& record)
 {
-    return {{QStringLiteral("backup"), record.to_answer(state.storage().url(), now_ms())}};
+    return {{QStringLiteral("backup"), state.answer_of(record)}};
 }
 
 // Routes behind the account's access token; the handler runs under the state lock.
@@ -101,15 +100,18 @@ void get_my_records(ServiceState& state, Account& account, httplib::Response& re
 {
     QJsonArray records;
     for (const ComputerRecord* record : state.computers().owned_by(account.id))
-        records.append(record->to_answer(state.storage().url(), now_ms()));
+        records.append(state.answer_of(*record));
     reply_json(response, 200, {{QStringLiteral("backups"), records}});
 }
 
 void space_usage(ServiceState& state, Account& account, httplib::Response& response)
 {
-    reply_json(response, 200,
-               {{QStringLiteral("available"), account.quota_bytes},
-                {QStringLiteral("used"), state.folders().bytes_used(account.storage_name())}});
+    const qint64 used = state.repositories().bytes_used(account);
+    if (used < 0) {
+        reply_message(response, 500, QStringLiteral("The storage could not tell the space used."));
+        return;
+    }
+    reply_json(response, 200, {{QStringLiteral("available"), account.quota_bytes}, {QStringLiteral("used"), used}});
 }
 
 void start_maintenance(ServiceState& state, Account& account, const httplib::Request& request,
@@ -151,11 +153,11 @@ void inherit(ServiceState& state, const httplib::Request& request, httplib::Resp
         reply_message(response, 400, QStringLiteral("A computer cannot inherit its own history."));
         return;
     }
-    if (!state.folders().exists(from->uuid)) {
+    if (!state.repositories().exists(*account, *from)) {
         reply_message(response, 409, QStringLiteral("The computer has no backup history."));
         return;
     }
-    if (!state.folders().replace_with_copy(from->uuid, to->uuid)) {
+    if (!state.repositories().replace_with_copy(*account, *from, *to)) {
         reply_message(response, 500, QStringLiteral("The backup history could not be copied."));
         return;
     }

@@ -12,14 +12,12 @@ QString timestamp(const QDateTime& time)
 
 }  // namespace
 
-QJsonObject ComputerRecord::to_answer(const QString& storage_url, qint64 now_ms) const
+QJsonObject ComputerRecord::to_answer(const QJsonObject& storage_entry, qint64 now_ms) const
 {
     QJsonObject object = to_stored();
     object.remove(QStringLiteral("maintenance_until_ms"));
     object.insert(QStringLiteral("maintenance"), under_maintenance(now_ms));
-    object.insert(QStringLiteral("storage"),
-                  QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("backup")},
-                                         {QStringLiteral("upload_url"), storage_url}}});
+    object.insert(QStringLiteral("storage"), QJsonArray{storage_entry});
     return object;
 }
 

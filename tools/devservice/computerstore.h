@@ -35,7 +35,7 @@ struct ComputerRecord {
         return maintenance && (maintenance_until_ms == 0 || now_ms < maintenance_until_ms);
     }
     // The record as the API answers it, with the storage it lives on.
-    QJsonObject to_answer(const QString& storage_url, qint64 now_ms) const;
+    QJsonObject to_answer(const QJsonObject& storage_entry, qint64 now_ms) const;
     // The record as the state file keeps it.
     QJsonObject to_stored() const;
     static ComputerRecord from_stored(const QJsonObject& object);

@@ -1,8 +1,10 @@
 #include "adminroutes.h"
 #include "authroutes.h"
 #include "backuproutes.h"
+#include "cephbuckets.h"
 #include "faultinjector.h"
 #include "httpsservice.h"
+#include "repositoryfolders.h"
 #include "routetable.h"
 #include "seedfile.h"
 #include "serviceoptions.h"
@@ -17,6 +19,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <memory>
 
 using namespace corvantis::devservice;
 
@@ -77,8 +80,14 @@ int main(int argc, char* argv[])
 
     StorageServer storage(options.rclone, state_dir + QStringLiteral("/storage"),
                           state_dir + QStringLiteral("/htpasswd"), state_dir + QStringLiteral("/rclone.log"));
-    ServiceState state(StateFile(state_dir + QStringLiteral("/state.json")),
-                       RepositoryFolders(state_dir + QStringLiteral("/storage")), storage, options.maintenance_seconds);
+    std::unique_ptr<RepositoryStore> repositories;
+    if (options.ceph_gateway.isEmpty())
+        repositories = std::make_unique<RepositoryFolders>(state_dir + QStringLiteral("/storage"), storage);
+    else
+        repositories = std::make_unique<CephBuckets>(CephBuckets::Settings{
+            options.ceph_conf, options.ceph_gateway, options.ceph_tenant, options.ceph_ca, options.rclone});
+    ServiceState state(StateFile(state_dir + QStringLiteral("/state.json")), *repositories, storage,
+                       options.maintenance_seconds);
     const StateLoadResult loaded = state.load(seed);
     if (!loaded.ok)
         return fail(loaded.error);
@@ -101,7 +110,7 @@ int main(int argc, char* argv[])
     if (!options.port_file.isEmpty() && !write_port_file(options.port_file, port))
         return fail(QStringLiteral("cannot write the port file ") + options.port_file);
     std::fprintf(stderr, "corvantis-devservice: serving https://%s:%d, storage %s\n", qPrintable(options.host), port,
-                 qPrintable(storage.url()));
+                 qPrintable(options.ceph_gateway.isEmpty() ? storage.url() : options.ceph_gateway));
 
     {
         const ShutdownSignalWatcher watcher([&https] { https.stop(); });

@@ -1,6 +1,7 @@
 #include "repositoryfolders.h"
 
 #include "secrets.h"
+#include "storageserver.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,9 +29,15 @@ bool copy_tree(const QString& source, const QString& target)
 
 }  // namespace
 
-RepositoryFolders::RepositoryFolders(QString storage_dir)
+RepositoryFolders::RepositoryFolders(QString storage_dir, const StorageServer& server)
     : storage_dir_(std::move(storage_dir))
+    , server_(server)
 {
+}
+
+QJsonObject RepositoryFolders::storage_entry(const Account&) const
+{
+    return {{QStringLiteral("type"), QStringLiteral("backup")}, {QStringLiteral("upload_url"), server_.url()}};
 }
 
 bool RepositoryFolders::is_safe_repository_path(const QString& uuid)
@@ -54,16 +61,21 @@ QString RepositoryFolders::folder_of(const QString& uuid) const
     return storage_dir_ + QLatin1Char('/') + uuid;
 }
 
-bool RepositoryFolders::exists(const QString& uuid) const
+bool RepositoryFolders::exists(const Account&, const ComputerRecord& record) const
+{
+    return folder_exists(record.uuid);
+}
+
+bool RepositoryFolders::folder_exists(const QString& uuid) const
 {
     return is_safe_repository_path(uuid) && QFileInfo(folder_of(uuid)).isDir();
 }
 
-qint64 RepositoryFolders::bytes_used(const QString& storage_name) const
+qint64 RepositoryFolders::bytes_used(const Account& account) const
 {
     qint64 total = 0;
-    QDirIterator files(storage_dir_ + QLatin1Char('/') + storage_name, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(storage_dir_ + QLatin1Char('/') + account.storage_name(),
+                       QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         files.next();
         total += files.fileInfo().size();
@@ -71,9 +83,11 @@ qint64 RepositoryFolders::bytes_used(const QString& storage_name) const
     return total;
 }
 
-bool RepositoryFolders::replace_with_copy(const QString& from_uuid, const QString& to_uuid) const
+bool RepositoryFolders::replace_with_copy(const Account&, const ComputerRecord& from, const ComputerRecord& to) const
 {
-    if (!exists(from_uuid) || !is_safe_repository_path(to_uuid))
+    const QString& from_uuid = from.uuid;
+    const QString& to_uuid = to.uuid;
+    if (!folder_exists(from_uuid) || !is_safe_repository_path(to_uuid))
         return false;
     const QString target = folder_of(to_uuid);
     // Copied beside the target first, so that a failed copy leaves the old repository whole.
@@ -82,14 +96,19 @@ bool RepositoryFolders::replace_with_copy(const QString& from_uuid, const QStrin
         QDir(staging).removeRecursively();
         return false;
     }
-    if (!remove(to_uuid) || !QDir().rename(staging, target)) {
+    if (!remove_folder(to_uuid) || !QDir().rename(staging, target)) {
         QDir(staging).removeRecursively();
         return false;
     }
     return true;
 }
 
-bool RepositoryFolders::remove(const QString& uuid) const
+bool RepositoryFolders::remove(const Account&, const ComputerRecord& record) const
+{
+    return remove_folder(record.uuid);
+}
+
+bool RepositoryFolders::remove_folder(const QString& uuid) const
 {
     if (!is_safe_repository_path(uuid))
         return false;

@@ -1,6 +1,9 @@
 #include "serviceoptions.h"
 
+#include "cephbuckets.h"
+
 #include <QCommandLineParser>
+#include <QUrl>
 
 #include <arpa/inet.h>
 
@@ -85,8 +88,26 @@ ParsedOptions parse_options(const QStringList& arguments)
         QStringLiteral("maintenance-seconds"),
         QStringLiteral("How long a computer stays under maintenance once asked for (default 60)."),
         QStringLiteral("seconds"), QStringLiteral("60"));
+    const QCommandLineOption ceph_gateway_option(
+        QStringLiteral("ceph-gateway"),
+        QStringLiteral("Keep the repositories in buckets of this Ceph object gateway (an S3 address on loopback) "
+                       "instead of on the REST server; new records get storage of type backup_ceph."),
+        QStringLiteral("url"));
+    const QCommandLineOption ceph_conf_option(
+        QStringLiteral("ceph-conf"), QStringLiteral("The Ceph cluster's configuration file (with --ceph-gateway)."),
+        QStringLiteral("file"));
+    const QCommandLineOption ceph_tenant_option(
+        QStringLiteral("ceph-tenant"),
+        QStringLiteral("The gateway tenant that holds this service's users and buckets (default corvantis)."),
+        QStringLiteral("name"), QStringLiteral("corvantis"));
+    const QCommandLineOption ceph_ca_option(
+        QStringLiteral("ceph-ca"),
+        QStringLiteral("The authority of the gateway's certificate, for the service's own copies (with an "
+                       "https gateway)."),
+        QStringLiteral("file"));
     parser.addOptions({help_option, host_option, port_option, port_file_option, cert_option, key_option, seed_option,
-                       state_option, token_option, rclone_option, maintenance_option});
+                       state_option, token_option, rclone_option, maintenance_option, ceph_gateway_option,
+                       ceph_conf_option, ceph_tenant_option, ceph_ca_option});
 
     ParsedOptions parsed;
     if (!parser.parse(arguments)) {
@@ -127,6 +148,21 @@ ParsedOptions parse_options(const QStringList& arguments)
         || options.auth_token.isEmpty()) {
         parsed.error = QStringLiteral("--cert, --key, --state-dir and --auth-token are required.");
         return parsed;
+    }
+    options.ceph_gateway = parser.value(ceph_gateway_option);
+    options.ceph_conf = parser.value(ceph_conf_option);
+    options.ceph_tenant = parser.value(ceph_tenant_option);
+    options.ceph_ca = parser.value(ceph_ca_option);
+    if (!options.ceph_gateway.isEmpty()) {
+        const QUrl gateway(options.ceph_gateway);
+        if (!gateway.isValid()
+            || (gateway.scheme() != QLatin1String("http") && gateway.scheme() != QLatin1String("https"))
+            || !is_loopback_host(gateway.host()) || options.ceph_conf.isEmpty()
+            || !CephBuckets::is_valid_tenant(options.ceph_tenant)) {
+            parsed.error = QStringLiteral("--ceph-gateway takes an http or https address on loopback, and needs "
+                                          "--ceph-conf and a --ceph-tenant of letters, digits and _.");
+            return parsed;
+        }
     }
     parsed.options = options;
     return parsed;

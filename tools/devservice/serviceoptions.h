@@ -18,6 +18,11 @@ struct ServiceOptions {
     QString auth_token;
     QString rclone = QStringLiteral("rclone");
     int maintenance_seconds = 60;
+    // Set, the repositories live in buckets of this Ceph object gateway instead of on the REST server.
+    QString ceph_gateway;
+    QString ceph_conf;
+    QString ceph_tenant = QStringLiteral("corvantis");
+    QString ceph_ca;
 };
 
 struct ParsedOptions {

@@ -2,12 +2,14 @@
 
 #include "storageserver.h"
 
+#include <QDateTime>
+
 namespace corvantis::devservice {
 
-ServiceState::ServiceState(StateFile state_file, RepositoryFolders folders, StorageServer& storage,
+ServiceState::ServiceState(StateFile state_file, RepositoryStore& repositories, StorageServer& storage,
                            int maintenance_seconds)
     : state_file_(std::move(state_file))
-    , folders_(std::move(folders))
+    , repositories_(repositories)
     , storage_(storage)
     , maintenance_seconds_(maintenance_seconds)
 {
@@ -25,6 +27,8 @@ StateLoadResult ServiceState::load(const QList<SeedAccount>& seed)
     }
     if (!save())
         return {false, QStringLiteral("cannot write the state file")};
+    if (!repositories_.prepare(accounts_))
+        return {false, QStringLiteral("cannot prepare the repositories' storage for the accounts")};
     return result;
 }
 
@@ -34,6 +38,13 @@ QList<HtpasswdEntry> ServiceState::storage_credentials() const
     for (const auto& [id, account] : accounts_.accounts())
         entries.append({account.storage_name(), account.storage_password_hash});
     return entries;
+}
+
+QJsonObject ServiceState::answer_of(const ComputerRecord& record)
+{
+    const Account* account = accounts_.find(record.user_id);
+    return record.to_answer(account ? repositories_.storage_entry(*account) : QJsonObject(),
+                            QDateTime::currentMSecsSinceEpoch());
 }
 
 bool ServiceState::save() const

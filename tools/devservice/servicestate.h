@@ -3,7 +3,7 @@
 #include "accountstore.h"
 #include "computerstore.h"
 #include "htpasswd.h"
-#include "repositoryfolders.h"
+#include "repositorystore.h"
 #include "seedfile.h"
 #include "statefile.h"
 
@@ -16,22 +16,24 @@ namespace corvantis::devservice {
 
 class StorageServer;
 
-// Everything the routes share: accounts, records, the repository folders and the storage
+// Everything the routes share: accounts, records, the store of the repositories and the REST storage
 // server's credentials. Request handlers run on several threads; each holds lock() for the whole
 // of its work on the state, and saves before it lets go.
 class ServiceState {
 public:
-    ServiceState(StateFile state_file, RepositoryFolders folders, StorageServer& storage, int maintenance_seconds);
+    ServiceState(StateFile state_file, RepositoryStore& repositories, StorageServer& storage, int maintenance_seconds);
 
-    // Loads the state file and adds the seed accounts that it does not hold yet.
+    // Loads the state file, adds the seed accounts that it does not hold yet and readies the
+    // repositories' storage for every account.
     StateLoadResult load(const QList<SeedAccount>& seed);
 
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
 
     AccountStore& accounts() { return accounts_; }
     ComputerStore& computers() { return computers_; }
-    const RepositoryFolders& folders() const { return folders_; }
-    StorageServer& storage() { return storage_; }
+    RepositoryStore& repositories() { return repositories_; }
+    // The record as the API answers it, with the storage of its account.
+    QJsonObject answer_of(const ComputerRecord& record);
     int maintenance_seconds() const { return maintenance_seconds_; }
 
     // The storage server's view of the accounts: storage name and storage password hash.
@@ -44,7 +46,7 @@ public:
 private:
     std::mutex mutex_;
     StateFile state_file_;
-    RepositoryFolders folders_;
+    RepositoryStore& repositories_;
     StorageServer& storage_;
     int maintenance_seconds_;
     AccountStore accounts_;
