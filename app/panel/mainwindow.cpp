@@ -13,12 +13,14 @@
 #include "core/translator.h"
 #include "core/worker.h"
 #include "panel/developerdialog.h"
+#include "panel/pausemenu.h"
 #include "panel/settingsdialog.h"
 #include "panel/statusthread.h"
 #include "panel/systemtrayicon.h"
 #include "registration/startupregistration.h"
 #include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
+#include "ui/bringforward.h"
 #include "ui/busycall.h"
 #include "ui/interaction.h"
 #include "ui/pixmap.h"
@@ -27,7 +29,9 @@
 #include "ui_mainwindow.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 
 namespace corvantis {
 
@@ -53,6 +57,11 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     connect(ui_->settings_button, &QPushButton::pressed, this, &MainWindow::open_settings);
     connect(ui_->backup_now_button, &QPushButton::pressed, this, &MainWindow::toggle_backup);
     connect(ui_->restore_button, &QPushButton::pressed, this, &MainWindow::open_restore_files);
+    connect(ui_->resume_button, &QPushButton::pressed, this, &MainWindow::resume_paused_backups);
+    connect(ui_->quit_button, &QPushButton::pressed, this, &MainWindow::quit_application);
+    build_pause_menu();
+    connect(&desktop_notices_, &DesktopNotices::open_requested, this, [this] { bring_forward(*this); });
+    connect(&desktop_notices_, &DesktopNotices::not_delivered, this, &MainWindow::show_notice_in_panel);
     connect(ui_->privacy_label, &QLabel::linkActivated, this, [] { open_url(PRIVACY_URL()); });
     connect(ui_->help_label, &QLabel::linkActivated, this, [] { open_url(SUPPORT_URL()); });
     connect(ui_->login_label, &QLabel::linkActivated, this, [] { open_url(STORAGE_LOGIN_URL()); });
@@ -63,14 +72,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     launch_status_thread();
     launch_backup_thread(false);
 
-    logger.info(QStringLiteral("Inside MainWindow before first_time"));
-    if (first_time) {
-        logger.info(QStringLiteral("Inside MainWindow inside first_time"));
-        BackupStartedDialog started(this);
-        exec_dialog(started);
-    }
-    logger.info(QStringLiteral("Inside MainWindow after first_time"));
-
+    // The icon comes with the panel, so that the program can be reached while the first notice is up.
     tray_ = new SystemTrayIcon(this);
     connect(tray_, &SystemTrayIcon::restore_files_requested, this, &MainWindow::open_restore_files);
     connect(tray_, &SystemTrayIcon::settings_requested, this, &MainWindow::open_settings);
@@ -79,6 +81,15 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     connect(tray_, &SystemTrayIcon::resume_requested, this, &MainWindow::resume_paused_backups);
     tray_->set_paused(backups_paused_until().has_value());
     tray_->setVisible(true);
+    follow_tray_presence();
+
+    logger.info(QStringLiteral("Inside MainWindow before first_time"));
+    if (first_time) {
+        logger.info(QStringLiteral("Inside MainWindow inside first_time"));
+        BackupStartedDialog started(this);
+        exec_dialog(started);
+    }
+    logger.info(QStringLiteral("Inside MainWindow after first_time"));
 }
 
 MainWindow::~MainWindow()
@@ -106,6 +117,8 @@ void MainWindow::launch_backup_thread(bool force_run)
     connect(backup_thread_, &BackupThread::space_limit, this, &MainWindow::space_limit);
     connect(backup_thread_, &BackupThread::backup_complete, this, &MainWindow::reset_backup_stuck_variables);
     connect(backup_thread_, &BackupThread::pass_ended, this, [this](BackupThread::Outcome outcome) {
+        if (outcome == BackupThread::Outcome::Succeeded)
+            ui_->notice_label->hide();
         show_notice(failure_notices_.pass_ended(outcome, current_time()));
     });
     start_worker(backup_thread_);
@@ -129,16 +142,53 @@ void MainWindow::update_status()
 {
     const PanelView view = status_.refresh(backup_thread_ && backup_thread_->backup_running());
     apply(view);
+    follow_tray_presence();
     if (view.restart_needed) {
         restart_backup();
         show_notice(failure_notices_.backup_stuck());
     }
 }
 
+void MainWindow::follow_tray_presence()
+{
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (tray_available_ == available)
+        return;
+    tray_available_ = available;
+    get_logger().info(available
+                          ? QStringLiteral("The desktop offers a tray.")
+                          : QStringLiteral("The desktop offers no tray: the control panel carries its controls."));
+    ui_->controls_panel->setVisible(!available);
+}
+
 void MainWindow::show_notice(const std::optional<FailureNotice>& notice)
 {
-    if (notice && tray_)
+    if (!notice)
+        return;
+    if (tray_available_.value_or(false) && tray_)
         tray_->show_failure_notice(notice->title, notice->message);
+    else
+        desktop_notices_.notify(*notice);
+}
+
+void MainWindow::show_notice_in_panel(const FailureNotice& notice)
+{
+    ui_->notice_label->setText(notice.title + QLatin1Char('\n') + notice.message);
+    ui_->notice_label->show();
+    ui_->controls_panel->show();
+    // Nothing else can tell the person; the window comes up without taking the keyboard.
+    show();
+    raise();
+}
+
+void MainWindow::build_pause_menu()
+{
+    // A language change builds it again; the old menu goes with its entries.
+    delete ui_->pause_button->menu();
+    auto* pause = new QMenu(ui_->pause_button);
+    pause->setObjectName(QStringLiteral("pause_menu"));
+    add_pause_lengths(*pause, [this](PauseLength length) { pause_backups_for(length); });
+    ui_->pause_button->setMenu(pause);
 }
 
 void MainWindow::pause_backups_for(PauseLength length)
@@ -178,8 +228,11 @@ void MainWindow::apply(const PanelView& view)
         ui_->backup_now_button->setText(view.backup_button);
     if (changed(&PanelView::progress))
         ui_->arrow_label->setPixmap(view.progress == PanelView::Picture::Arrow ? arrow_ : check_);
-    if (changed(&PanelView::paused) && tray_)
-        tray_->set_paused(view.paused);
+    if (changed(&PanelView::paused)) {
+        ui_->resume_button->setVisible(view.paused);
+        if (tray_)
+            tray_->set_paused(view.paused);
+    }
     shown_ = view;
 }
 
@@ -314,6 +367,9 @@ void MainWindow::retranslate()
     ui_->label_4->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Schedule:")));
     ui_->label_5->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Current Status:")));
     ui_->settings_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Settings")));
+    ui_->pause_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Pause backups")));
+    ui_->resume_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Resume backups")));
+    ui_->quit_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Quit")));
     ui_->privacy_label->setText(
         translate(QStringLiteral("MainWindow"),
                   QStringLiteral(
@@ -325,6 +381,8 @@ void MainWindow::retranslate()
     ui_->last_backed_up_label->setText(
         translate(QStringLiteral("MainWindow"), QStringLiteral("You are backed up as of 5:30 pm on Jan 21, 2021")));
     ui_->backup_schedule_label->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Automatic")));
+    if (ui_->pause_button->menu())
+        build_pause_menu();
     // The next refresh sets every text it decides again, in the language now chosen.
     shown_.reset();
     if (tray_)

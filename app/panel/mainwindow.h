@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/backuppause.h"
+#include "panel/desktopnotices.h"
 #include "panel/failurenotices.h"
 #include "panel/panelstatus.h"
 
@@ -26,6 +27,11 @@ class SystemTrayIcon;
 // The control panel. It owns the once-a-second ticker and the backup thread, applies what the
 // refresh (PanelStatus) decided, restarts a backup that makes no progress, and carries out the
 // backup thread's reports, logout and quit.
+//
+// The tray icon comes with the window. While the desktop offers no tray (checked on every tick, so
+// a tray host that starts later takes over), the window itself offers what the tray menu would:
+// pause, resume and quit beside its own restore and settings buttons; failure notices then go to
+// the desktop's notification service, and with none to the window, which shows itself.
 //
 // It never ends the process itself: quit, a refused re-authentication and an exhausted quota end
 // the main event loop with status 0, logout with APPLICATION_RESTART_CODE (core/programend.h, so
@@ -69,11 +75,17 @@ private:
     // Lets go of the current backup thread: it is cancelled and deletes itself once it has ended.
     void release_backup_thread();
     void apply(const PanelView& view);
+    // Without a tray the panel carries the tray menu's controls itself.
+    void follow_tray_presence();
     void show_notice(const std::optional<FailureNotice>& notice);
+    void show_notice_in_panel(const FailureNotice& notice);
+    void build_pause_menu();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     PanelStatus status_;
     FailureNotices failure_notices_;
+    DesktopNotices desktop_notices_;
+    std::optional<bool> tray_available_;
     std::optional<PanelView> shown_;
     QPointer<StatusThread> status_thread_;
     BackupThread* backup_thread_ = nullptr;

@@ -1,5 +1,6 @@
 target_sources(corvantis_logic PRIVATE
   panel/backupinheritance.cpp panel/backupinheritance.h
+  panel/desktopnotices.cpp panel/desktopnotices.h
   panel/failurenotices.cpp panel/failurenotices.h
   panel/panelstatus.cpp panel/panelstatus.h
   panel/prunethread.cpp panel/prunethread.h
@@ -10,6 +11,7 @@ target_sources(corvantis_logic PRIVATE
 target_sources(corvantis_widgets PRIVATE
   panel/developerdialog.cpp panel/developerdialog.h panel/developerdialog.ui
   panel/mainwindow.cpp panel/mainwindow.h panel/mainwindow.ui
+  panel/pausemenu.cpp panel/pausemenu.h
   panel/settingsdialog.cpp panel/settingsdialog.h panel/settingsdialog.ui
   panel/systemtrayicon.cpp panel/systemtrayicon.h
 )

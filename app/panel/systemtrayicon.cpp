@@ -3,7 +3,9 @@
 #include "core/constants.h"
 #include "core/deployment.h"
 #include "core/translator.h"
+#include "panel/pausemenu.h"
 #include "platform/platformidentity.h"
+#include "ui/bringforward.h"
 #include "ui/interaction.h"
 #include "ui/traytheme.h"
 
@@ -63,6 +65,10 @@ void SystemTrayIcon::add_menu_items()
             &QAction::triggered, this, &SystemTrayIcon::restore_files_requested);
     connect(entry("settings_action", translate(QStringLiteral("MainWindow"), QStringLiteral("Settings"))),
             &QAction::triggered, this, &SystemTrayIcon::settings_requested);
+    // On the top level rather than inside the pause submenu, and only while paused.
+    resume_action_ = entry("resume_action", translate(QStringLiteral("MainWindow"), QStringLiteral("Resume backups")));
+    resume_action_->setVisible(paused_);
+    connect(resume_action_, &QAction::triggered, this, &SystemTrayIcon::resume_requested);
     add_pause_menu();
     connect(entry("help_action", translate(QStringLiteral("MainWindow"), QStringLiteral("Help"))), &QAction::triggered,
             this, [] { open_url(SUPPORT_URL()); });
@@ -76,24 +82,8 @@ void SystemTrayIcon::add_pause_menu()
     // A language change rebuilds the menu; the old submenu goes with its entries.
     delete pause_menu_;
     pause_menu_ = menu_->addMenu(translate(QStringLiteral("MainWindow"), QStringLiteral("Pause backups")));
-    QMenu* pause = pause_menu_;
-    pause->setObjectName(QStringLiteral("pause_menu"));
-    const auto length = [this, pause](const char* name, const QString& text, PauseLength chosen) {
-        QAction* action = pause->addAction(text);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, chosen] { emit pause_requested(chosen); });
-    };
-    length("pause_hour_action", translate(QStringLiteral("MainWindow"), QStringLiteral("for 1 hour")),
-           PauseLength::OneHour);
-    length("pause_hours_action", translate(QStringLiteral("MainWindow"), QStringLiteral("for 4 hours")),
-           PauseLength::FourHours);
-    length("pause_tomorrow_action", translate(QStringLiteral("MainWindow"), QStringLiteral("until tomorrow")),
-           PauseLength::UntilTomorrow);
-    pause->addSeparator();
-    resume_action_ = pause->addAction(translate(QStringLiteral("MainWindow"), QStringLiteral("Resume backups")));
-    resume_action_->setObjectName(QStringLiteral("resume_action"));
-    resume_action_->setVisible(paused_);
-    connect(resume_action_, &QAction::triggered, this, &SystemTrayIcon::resume_requested);
+    pause_menu_->setObjectName(QStringLiteral("pause_menu"));
+    add_pause_lengths(*pause_menu_, [this](PauseLength chosen) { emit pause_requested(chosen); });
 }
 
 void SystemTrayIcon::set_paused(bool paused)
@@ -109,17 +99,18 @@ void SystemTrayIcon::show_failure_notice(const QString& title, const QString& me
 
 void SystemTrayIcon::show_main_window()
 {
-    main_window_->show();
-    main_window_->activateWindow();
-    main_window_->raise();
+    bring_forward(*main_window_);
 }
 
 void SystemTrayIcon::on_tray_activated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::Trigger) {
-        // macOS opens the menu itself on a click.
+        // macOS opens the menu itself on a click; Linux desktops open the program, and show the menu
+        // on the context click.
         if (is_windows())
             click_timer_.start();
+        else if (!is_mac())
+            show_main_window();
     } else if (reason == QSystemTrayIcon::DoubleClick) {
         click_timer_.stop();
         show_main_window();

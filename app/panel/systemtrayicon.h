@@ -11,11 +11,12 @@ class QMenu;
 namespace corvantis {
 
 // The program's presence in the tray: a menu that opens the control panel, the restore, the
-// settings and the help page, pauses and resumes backups, shows the version and quits; a double
-// click opens the control panel, and on Windows a single click opens the menu after a short wait
-// (a double click stops that wait). The entries that belong to the control panel are signals the
-// window acts on. It also shows the failure notices; clicking one opens the control panel.
-// The icon is chosen once, from the desktop's theme at construction. GUI thread only.
+// settings and the help page, pauses backups (and resumes them from its top level while paused),
+// shows the version and quits. A double click opens the control panel; a single click opens the
+// menu after a short wait on Windows (a double click stops that wait), the control panel on Linux,
+// and nothing on macOS, whose menu bar opens the menu itself. The entries that belong to the control panel are signals
+// the window acts on. It also shows the failure notices; clicking one opens the control panel. The icon is chosen once,
+// from the desktop's theme at construction. GUI thread only.
 class SystemTrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 public:
@@ -26,7 +27,7 @@ public:
     void on_tray_activated(QSystemTrayIcon::ActivationReason reason);
     // Rebuilds the menu in the current language.
     void retranslate();
-    // Offers "Resume backups" while paused.
+    // Offers "Resume backups" at the menu's top level while paused.
     void set_paused(bool paused);
     void show_failure_notice(const QString& title, const QString& message);
 

@@ -15,9 +15,11 @@
 #include "program/application.h"
 #include "program/commandline.h"
 #include "program/relaunch.h"
+#include "program/showrequest.h"
 #include "program/shutdown.h"
 #include "program/terminationsignals.h"
 #include "reports/sentry.h"
+#include "ui/bringforward.h"
 #include "ui/interaction.h"
 #include "ui/requestfulldiskdialog.h"
 
@@ -73,6 +75,22 @@ bool first_run_completed()
     return welcomed != 0;
 }
 
+void log_show_request(ShowRequestOutcome outcome)
+{
+    switch (outcome) {
+    case ShowRequestOutcome::Shown:
+        get_logger().info(QStringLiteral("The running instance shows its control panel."));
+        return;
+    case ShowRequestOutcome::NoListener:
+        get_logger().info(
+            QStringLiteral("The running instance does not listen for requests to show its control panel."));
+        return;
+    case ShowRequestOutcome::NoAnswer:
+        break;
+    }
+    get_logger().error(QStringLiteral("The running instance did not answer the request to show its control panel."));
+}
+
 }  // namespace
 
 bool client_initialized()
@@ -105,6 +123,9 @@ int run_program(const QString& executable, const QStringList& arguments)
     }
 
     if (is_alive()) {
+        // The keep-alive and logon starts come minimised; only a start by the person wants the panel.
+        if (!parse.options.open_minimized)
+            log_show_request(ask_running_instance_to_show());
         logger.info(QStringLiteral("Application not started (already running)."));
         return 0;
     }
@@ -125,8 +146,14 @@ int run_program(const QString& executable, const QStringList& arguments)
     sentry::set_user({{QStringLiteral("username"), config().get(key::USERNAME)},
                       {QStringLiteral("backup_id"), computer_id ? QString::number(*computer_id) : QString()}});
 
+    ShowRequestListener show_requests;
+    const Result listening = show_requests.listen();
+    if (!listening)
+        logger.error(listening.error());
     // Destroyed at the end of this function, after the program's work has stopped.
     MainWindow window(first_time);
+    QObject::connect(&show_requests, &ShowRequestListener::show_requested, &window,
+                     [&window] { bring_forward(window); });
     logger.info(QStringLiteral("Reload scripts:"));
     logger.info(parse.options.reload_scripts);
     logger.info(QStringLiteral("After reload_scripts"));

@@ -1,4 +1,5 @@
 target_sources(corvantis_widgets PRIVATE
+  ui/bringforward.cpp ui/bringforward.h
   ui/busycall.h
   ui/backupstarteddialog.cpp ui/backupstarteddialog.h ui/backupstarteddialog.ui
   ui/interaction.cpp ui/interaction.h

@@ -248,7 +248,6 @@ void JourneyTest::initTestCase()
     QVERIFY(write_file(QDir(elsewhere_.path()).filePath(QStringLiteral("extra/projects.txt")), "kept elsewhere\n"));
 
     QProcessEnvironment environment = desktop_.environment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("CORVANTIS_ASSETS_DIR"), QStringLiteral(CORVANTIS_TEST_ASSETS_DIR));
     environment.insert(QStringLiteral("CORVANTIS_REPORT_ADDRESS"),
                        QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/7").arg(reports_->port()));
@@ -629,9 +628,9 @@ void JourneyTest::tray_pauses_and_resumes_backups()
     QThread::msleep(DRAW_MS * 2);
     shot(QStringLiteral("paused"));
 
-    // Up from the first length wraps round to the last entry, which shows only during a pause.
-    ACT(open_pause_menu());
-    QVERIFY(desktop_.keys({QStringLiteral("Up")}));
+    // During a pause the menu's top level offers to resume, just above the pause submenu.
+    ACT(open_tray_menu());
+    QVERIFY(desktop_.keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up")}));
     QThread::msleep(DRAW_MS);
     shot(QStringLiteral("tray-resume-menu"));
     QVERIFY(desktop_.keys({QStringLiteral("Return")}));

@@ -125,8 +125,16 @@ private slots:
     void the_first_window_tells_that_backing_up_has_begun()
     {
         test::ScriptedInteraction person;
+        // The icon is there while the notice is up, not only once it is closed.
+        bool tray_while_notice = false;
+        person.handle_next_dialog([&](QDialog& notice) {
+            const auto* window = qobject_cast<MainWindow*>(notice.parentWidget());
+            tray_while_notice = window && window->tray() && window->tray()->isVisible();
+            return 1;
+        });
         MainWindow window(true);
         QCOMPARE(person.dialogs(), QStringList{QStringLiteral("BackupStartedDialog")});
+        QVERIFY(tray_while_notice);
         QVERIFY(client_->general_log().contains(QStringLiteral(" INFO Inside MainWindow inside first_time\n")));
         QVERIFY(window.tray()->isVisible());
     }

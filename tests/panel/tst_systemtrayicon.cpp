@@ -70,8 +70,9 @@ private slots:
         const QMenu& menu = *tray.contextMenu();
         QCOMPARE(entry_texts(menu),
                  QStringList({"Version " + VERSION, "--", "Open Control Panel", "Restore Files", "Settings",
-                              "Pause backups", "Help", "Quit"}));
+                              "Resume backups", "Pause backups", "Help", "Quit"}));
         QVERIFY(!entry(menu, "version_action")->isEnabled());
+        QVERIFY(!entry(menu, "resume_action")->isVisible());
 
         QSignalSpy restore(&tray, &SystemTrayIcon::restore_files_requested);
         QSignalSpy settings(&tray, &SystemTrayIcon::settings_requested);
@@ -88,14 +89,14 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    void the_pause_menu_offers_three_lengths_and_resume_while_paused()
+    void the_pause_menu_offers_three_lengths_and_the_top_level_resume_while_paused()
     {
         QWidget window;
         SystemTrayIcon tray(&window);
-        const QMenu& pause = *tray.contextMenu()->findChild<QMenu*>("pause_menu");
-        QCOMPARE(entry_texts(pause),
-                 (QStringList{"for 1 hour", "for 4 hours", "until tomorrow", "--", "Resume backups"}));
-        QVERIFY(!entry(pause, "resume_action")->isVisible());
+        const QMenu& menu = *tray.contextMenu();
+        const QMenu& pause = *menu.findChild<QMenu*>("pause_menu");
+        QCOMPARE(entry_texts(pause), (QStringList{"for 1 hour", "for 4 hours", "until tomorrow"}));
+        QVERIFY(!entry(menu, "resume_action")->isVisible());
 
         QSignalSpy paused(&tray, &SystemTrayIcon::pause_requested);
         entry(pause, "pause_hour_action")->trigger();
@@ -107,21 +108,28 @@ private slots:
         QCOMPARE(paused.at(2).at(0).value<PauseLength>(), PauseLength::UntilTomorrow);
 
         tray.set_paused(true);
-        QVERIFY(entry(pause, "resume_action")->isVisible());
+        QAction* resume = entry(menu, "resume_action");
+        QVERIFY(resume->isVisible());
+        QVERIFY2(menu.actions().contains(resume), "resuming is offered at the menu's top level");
         QSignalSpy resumed(&tray, &SystemTrayIcon::resume_requested);
-        entry(pause, "resume_action")->trigger();
+        resume->trigger();
         QCOMPARE(resumed.size(), 1);
-        // A rebuilt menu keeps offering it.
+        // A rebuilt menu keeps offering it, once.
         tray.retranslate();
-        QVERIFY(entry(*tray.contextMenu()->findChild<QMenu*>("pause_menu"), "resume_action")->isVisible());
+        QCOMPARE(tray.contextMenu()->findChildren<QAction*>("resume_action").size(), 1);
+        QVERIFY(entry(*tray.contextMenu(), "resume_action")->isVisible());
+        tray.set_paused(false);
+        QVERIFY(!entry(*tray.contextMenu(), "resume_action")->isVisible());
     }
 
     void clicks_on_windows_and_elsewhere_data()
     {
         QTest::addColumn<QString>("platform");
         QTest::addColumn<bool>("menu_after_click");
-        QTest::newRow("windows") << "win32" << true;
-        QTest::newRow("macos") << "darwin" << false;
+        QTest::addColumn<bool>("panel_after_click");
+        QTest::newRow("windows") << "win32" << true << false;
+        QTest::newRow("macos") << "darwin" << false << false;
+        QTest::newRow("linux") << "linux" << false << true;
     }
     void clicks_on_windows_and_elsewhere()
     {
@@ -132,6 +140,7 @@ private slots:
         auto* wait = tray.findChild<QTimer*>("click_timer");
         tray.on_tray_activated(QSystemTrayIcon::Trigger);
         QTEST(wait->isActive(), "menu_after_click");
+        QTEST(window.isVisible(), "panel_after_click");
         QCOMPARE(wait->interval(), 250);
         // A double click arrives after the single one: the panel opens and the menu does not.
         tray.on_tray_activated(QSystemTrayIcon::DoubleClick);
@@ -163,7 +172,7 @@ private slots:
         tray.retranslate();
         QCOMPARE(entry_texts(*tray.contextMenu()),
                  QStringList({"Version " + VERSION + " (de)", "--", "Open Control Panel", "Restore Files", "Settings",
-                              "Sicherungen anhalten", "Help", "Beenden"}));
+                              "Resume backups", "Sicherungen anhalten", "Help", "Beenden"}));
         QVERIFY(!entry(*tray.contextMenu(), "version_action")->isEnabled());
         QCOMPARE(tray.contextMenu()->findChildren<QMenu*>("pause_menu").size(), 1);
 

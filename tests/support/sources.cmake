@@ -18,4 +18,6 @@ target_sources(corvantis_testsupport PRIVATE
   servicefaults.cpp servicefaults.h
   faultsuite.cpp faultsuite.h
   privategateway.cpp privategateway.h
+  notificationservice.cpp notificationservice.h
+  xdesktop.cpp xdesktop.h
 )

@@ -12,23 +12,26 @@
 
 namespace corvantis::test {
 
-// A private X display (Xvfb on a free display number) with a system tray host (trayer), and the
-// hands of a person on it: windows found by title, keyboard and mouse input through the XTEST
-// extension (xdotool), pictures of the whole screen (scrot). Both servers end with the object.
-// GUI-less: it only runs outside programs, so any single thread may use it; not thread-safe.
-// A start that fails leaves error() telling why; a helper that cannot reach the display answers
-// with an empty value or false.
+// A private X display (Xvfb on a free display number) with a system tray host (trayer) from the
+// start, later or never, and the hands of a person on it: windows found by title, keyboard and mouse input through the
+// XTEST extension (xdotool), pictures of the whole screen (scrot). Both servers end with the object. GUI-less: it only
+// runs outside programs, so any single thread may use it; not thread-safe. A start that fails leaves error() telling
+// why; a helper that cannot reach the display answers with an empty value or false.
 class XDesktop {
 public:
-    XDesktop();
+    enum class Tray { AtStart, Later };
+    explicit XDesktop(Tray tray = Tray::AtStart);
     ~XDesktop();
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;
 
     bool start();
+    // Starts the tray host on a display that has none yet, as a desktop's panel that comes late.
+    bool start_tray();
     QString error() const { return error_; }
 
-    // This process's environment pointed at the display, for a program that shows windows on it.
+    // This process's environment pointed at the display, for a program that shows windows on it
+    // through Qt's X11 platform.
     QProcessEnvironment environment() const;
 
     // The visible top-level windows whose title matches the regular expression, newest last; an
@@ -68,6 +71,7 @@ private:
     Run run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) const;
     Run xdotool(const QStringList& arguments) const;
 
+    Tray tray_start_;
     QString display_;
     QString error_;
     std::unique_ptr<QProcess> server_;

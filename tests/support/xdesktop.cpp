@@ -36,7 +36,10 @@ void stop(QProcess* process)
 
 }  // namespace
 
-XDesktop::XDesktop() = default;
+XDesktop::XDesktop(Tray tray)
+    : tray_start_(tray)
+{
+}
 
 XDesktop::~XDesktop()
 {
@@ -69,7 +72,11 @@ bool XDesktop::start()
         return false;
     }
     display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return tray_start_ == Tray::Later || start_tray();
+}
 
+bool XDesktop::start_tray()
+{
     tray_ = std::make_unique<QProcess>();
     end_with_parent(*tray_);
     tray_->setProcessEnvironment(environment());
@@ -85,7 +92,8 @@ bool XDesktop::start()
         error_ = QStringLiteral("trayer did not start: ") + tray_->errorString();
         return false;
     }
-    waited.restart();
+    QElapsedTimer waited;
+    waited.start();
     while (windows_of_class(QStringLiteral("trayer")).isEmpty()) {
         if (waited.elapsed() > SERVER_START_MS || tray_->state() == QProcess::NotRunning) {
             error_ = QStringLiteral("the tray host did not show its window");
@@ -101,6 +109,8 @@ QProcessEnvironment XDesktop::environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The suites themselves run on the offscreen platform.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;
 }
 

@@ -1,0 +1,120 @@
+#include "core/paths.h"
+#include "core/status.h"
+#include "temphome.h"
+#include "xdesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace corvantis;
+
+namespace {
+
+constexpr int START_MS = 30000;
+constexpr char PANEL[] = "^Corvantis Control Panel$";
+
+QString todays_log()
+{
+    return read_text_file(QDir(LOGS_PATH())
+                              .filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate)
+                                        + QStringLiteral(".txt")));
+}
+
+// A client set up before, on a manual schedule, so that a start goes straight to the control panel
+// and no backup runs meanwhile.
+void write_initialized_configuration()
+{
+    QVERIFY(QDir().mkpath(HOME_PATH()));
+    QFile file(CONFIG_PATH());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[meta]\ninitialized = yes\nusername = alice\ncomputer_id = 1\nauth_token =\n\n"
+               "[general]\nbackup_schedule = Manual\nlanguage = en\n\n");
+}
+
+}  // namespace
+
+// The built program on a private X display without a tray host, as on a desktop that has none:
+// started minimised at logon, it can still be reached by starting it again, and a tray host that
+// comes later shows its icon.
+class TestReachable : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        home_ = std::make_unique<test::TempHome>();
+        desktop_ = std::make_unique<test::XDesktop>(test::XDesktop::Tray::Later);
+        QVERIFY2(desktop_->start(), qPrintable(desktop_->error()));
+        write_initialized_configuration();
+        first_.setProcessEnvironment(desktop_->environment());
+        first_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first_.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), {QStringLiteral("--open-minimized")});
+        QVERIFY(first_.waitForStarted());
+        QVERIFY(QTest::qWaitFor([] { return todays_log().contains(QLatin1String(" INFO Before application.exec\n")); },
+                                START_MS));
+    }
+    void cleanup()
+    {
+        first_.terminate();
+        if (!first_.waitForFinished(START_MS))
+            first_.kill();
+        first_.waitForFinished();
+        desktop_.reset();
+        home_.reset();
+    }
+
+    void a_second_start_brings_the_hidden_panel_forward()
+    {
+        QVERIFY(desktop_->windows(PANEL).isEmpty());
+        // The first instance must have written its heartbeat for the second to see it running.
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(HEARTBEAT_PATH()); }, START_MS));
+        QCOMPARE(run_second({}), 0);
+        const QString log = todays_log();
+        QVERIFY(log.contains(QLatin1String(" INFO Another start asked for the control panel.\n")));
+        QVERIFY(log.contains(QLatin1String(" INFO The running instance shows its control panel.\n")));
+        QVERIFY(log.contains(QLatin1String(" INFO Application not started (already running).\n")));
+        QVERIFY2(!desktop_->wait_for_window(PANEL, START_MS).isEmpty(), "the control panel did not show");
+        QCOMPARE(first_.state(), QProcess::Running);
+    }
+
+    void a_minimised_second_start_leaves_the_panel_alone()
+    {
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(HEARTBEAT_PATH()); }, START_MS));
+        // The hourly keep-alive start comes minimised.
+        QCOMPARE(run_second({QStringLiteral("--open-minimized"), QStringLiteral("--no-reload-scripts")}), 0);
+        QVERIFY(todays_log().contains(QLatin1String(" INFO Application not started (already running).\n")));
+        QVERIFY(!todays_log().contains(QLatin1String("Another start asked for the control panel.")));
+        QVERIFY(desktop_->windows(PANEL).isEmpty());
+    }
+
+    void a_tray_host_that_comes_later_gets_the_icon()
+    {
+        QVERIFY(!desktop_->tray_icon());
+        QVERIFY2(desktop_->start_tray(), qPrintable(desktop_->error()));
+        QVERIFY2(QTest::qWaitFor([this] { return desktop_->tray_icon().has_value(); }, START_MS),
+                 "the tray host shows no icon");
+    }
+
+private:
+    int run_second(const QStringList& arguments)
+    {
+        QProcess second;
+        second.setProcessEnvironment(desktop_->environment());
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
+        if (!second.waitForFinished(START_MS)) {
+            second.kill();
+            second.waitForFinished();
+            return -1;
+        }
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    }
+
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<test::XDesktop> desktop_;
+    QProcess first_;
+};
+
+QTEST_GUILESS_MAIN(TestReachable)
+#include "tst_reachable.moc"
