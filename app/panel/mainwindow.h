@@ -64,6 +64,9 @@ public:
     void pause_backups_for(corvantis::PauseLength length);
     void resume_paused_backups();
     void retranslate();
+    // Tells the person of a failure: through the tray where there is one, else through the desktop's
+    // notification service, else in this window.
+    void show_notice(const std::optional<FailureNotice>& notice);
 
     SystemTrayIcon* tray() const { return tray_; }
     BackupThread* backup_thread() const { return backup_thread_; }
@@ -77,7 +80,6 @@ private:
     void apply(const PanelView& view);
     // Without a tray the panel carries the tray menu's controls itself.
     void follow_tray_presence();
-    void show_notice(const std::optional<FailureNotice>& notice);
     void show_notice_in_panel(const FailureNotice& notice);
     void build_pause_menu();
 

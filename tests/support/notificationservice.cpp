@@ -42,7 +42,10 @@ QString system_python()
 
 }  // namespace
 
-NotificationService::NotificationService() = default;
+NotificationService::NotificationService()
+    : address_(QStringLiteral("unix:path=") + folder_.filePath(QStringLiteral("bus")))
+{
+}
 
 NotificationService::~NotificationService()
 {
@@ -55,13 +58,15 @@ bool NotificationService::start_bus()
 {
     bus_ = std::make_unique<QProcess>();
     bus_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    bus_->setStandardErrorFile(QProcess::nullDevice());
-    bus_->start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    bus_->setStandardErrorFile(folder_.filePath(QStringLiteral("bus-errors.txt")));
+    bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                QStringLiteral("--address=") + address_,
+                                                QStringLiteral("--print-address=1")});
     if (!bus_->waitForStarted()) {
         error_ = QStringLiteral("dbus-daemon did not start: ") + bus_->errorString();
         return false;
     }
+    // The daemon prints its address once it accepts clients.
     QElapsedTimer waited;
     waited.start();
     QByteArray line;
@@ -69,13 +74,8 @@ bool NotificationService::start_bus()
         bus_->waitForReadyRead(POLL_MS);
         line += bus_->readAllStandardOutput();
     }
-    address_ = QString::fromUtf8(line.trimmed());
-    if (address_.isEmpty()) {
-        error_ = QStringLiteral("dbus-daemon gave no address in time");
-        return false;
-    }
-    if (!QDBusConnection::connectToBus(address_, CONNECTION).isConnected()) {
-        error_ = QStringLiteral("cannot reach the private bus");
+    if (!line.contains('\n') || !QDBusConnection::connectToBus(address_, CONNECTION).isConnected()) {
+        error_ = QStringLiteral("the private bus did not come up");
         return false;
     }
     return true;

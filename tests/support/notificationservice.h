@@ -11,8 +11,9 @@ namespace corvantis::test {
 
 // A private session bus (dbus-daemon) and on it, when started, the desktop notification service of
 // python3-dbusmock's notification_daemon template, which answers Notify with increasing ids and
-// logs every call. Both end with the object. One thread; a start that fails leaves error() telling
-// why.
+// logs every call. The bus's address is known from construction, so that a suite can hand it to the
+// application before the application first reaches for its session bus. Both end with the object.
+// One thread; a start that fails leaves error() telling why.
 class NotificationService {
 public:
     NotificationService();
