@@ -59,9 +59,9 @@ bool NotificationService::start_bus()
     bus_ = std::make_unique<QProcess>();
     bus_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     bus_->setStandardErrorFile(folder_.filePath(QStringLiteral("bus-errors.txt")));
-    bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                QStringLiteral("--address=") + address_,
-                                                QStringLiteral("--print-address=1")});
+    bus_->start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + address_,
+                 QStringLiteral("--print-address=1")});
     if (!bus_->waitForStarted()) {
         error_ = QStringLiteral("dbus-daemon did not start: ") + bus_->errorString();
         return false;

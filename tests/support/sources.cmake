@@ -19,5 +19,6 @@ target_sources(corvantis_testsupport PRIVATE
   faultsuite.cpp faultsuite.h
   privategateway.cpp privategateway.h
   notificationservice.cpp notificationservice.h
+  westonheadless.cpp westonheadless.h
   xdesktop.cpp xdesktop.h
 )
