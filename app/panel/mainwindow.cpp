@@ -159,6 +159,14 @@ void MainWindow::follow_tray_presence()
                           ? QStringLiteral("The desktop offers a tray.")
                           : QStringLiteral("The desktop offers no tray: the control panel carries its controls."));
     ui_->controls_panel->setVisible(!available);
+    grow_to_fit();
+}
+
+void MainWindow::grow_to_fit()
+{
+    // The panel's own controls and a notice, in a long language, need more room than the form gives.
+    const QSize wanted = sizeHint();
+    resize(std::max(width(), wanted.width()), std::max(height(), wanted.height()));
 }
 
 void MainWindow::show_notice(const std::optional<FailureNotice>& notice)
@@ -176,6 +184,7 @@ void MainWindow::show_notice_in_panel(const FailureNotice& notice)
     ui_->notice_label->setText(notice.title + QLatin1Char('\n') + notice.message);
     ui_->notice_label->show();
     ui_->controls_panel->show();
+    grow_to_fit();
     // Nothing else can tell the person; the window comes up without taking the keyboard.
     show();
     raise();

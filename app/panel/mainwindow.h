@@ -67,6 +67,8 @@ public:
     // Tells the person of a failure: through the tray where there is one, else through the desktop's
     // notification service, else in this window.
     void show_notice(const std::optional<FailureNotice>& notice);
+    // The last resort: the notice in this window, which comes up.
+    void show_notice_in_panel(const FailureNotice& notice);
 
     SystemTrayIcon* tray() const { return tray_; }
     BackupThread* backup_thread() const { return backup_thread_; }
@@ -80,7 +82,7 @@ private:
     void apply(const PanelView& view);
     // Without a tray the panel carries the tray menu's controls itself.
     void follow_tray_presence();
-    void show_notice_in_panel(const FailureNotice& notice);
+    void grow_to_fit();
     void build_pause_menu();
 
     std::unique_ptr<Ui::MainWindow> ui_;

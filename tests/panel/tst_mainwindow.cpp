@@ -271,16 +271,17 @@ private slots:
     void a_pause_from_the_tray_shows_until_when_and_resume_ends_it()
     {
         MainWindow window;
-        QMenu* pause = window.tray()->contextMenu()->findChild<QMenu*>("pause_menu");
-        pause->findChild<QAction*>("pause_hour_action")->trigger();
+        QMenu* menu = window.tray()->contextMenu();
+        menu->findChild<QMenu*>("pause_menu")->findChild<QAction*>("pause_hour_action")->trigger();
         QVERIFY(backups_paused_until());
         QVERIFY(window.findChild<QLabel*>("current_status_label")->text().startsWith("Paused until "));
-        QVERIFY(pause->findChild<QAction*>("resume_action")->isVisible());
+        QAction* resume = menu->findChild<QAction*>("resume_action");
+        QVERIFY(resume->isVisible());
 
-        pause->findChild<QAction*>("resume_action")->trigger();
+        resume->trigger();
         QCOMPARE(backups_paused_until(), std::nullopt);
         QVERIFY(!window.findChild<QLabel*>("current_status_label")->text().startsWith("Paused until "));
-        QVERIFY(!pause->findChild<QAction*>("resume_action")->isVisible());
+        QVERIFY(!resume->isVisible());
     }
 
     void the_developer_shortcut_opens_the_developer_dialog()

@@ -1,5 +1,6 @@
 #include "core/paths.h"
 #include "core/status.h"
+#include "initializedclient.h"
 #include "temphome.h"
 #include "xdesktop.h"
 
@@ -15,24 +16,6 @@ namespace {
 constexpr int START_MS = 30000;
 constexpr char PANEL[] = "^Corvantis Control Panel$";
 
-QString todays_log()
-{
-    return read_text_file(QDir(LOGS_PATH())
-                              .filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate)
-                                        + QStringLiteral(".txt")));
-}
-
-// A client set up before, on a manual schedule, so that a start goes straight to the control panel
-// and no backup runs meanwhile.
-void write_initialized_configuration()
-{
-    QVERIFY(QDir().mkpath(HOME_PATH()));
-    QFile file(CONFIG_PATH());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[meta]\ninitialized = yes\nusername = alice\ncomputer_id = 1\nauth_token =\n\n"
-               "[general]\nbackup_schedule = Manual\nlanguage = en\n\n");
-}
-
 }  // namespace
 
 // The built program on a private X display without a tray host, as on a desktop that has none:
@@ -46,13 +29,13 @@ private slots:
         home_ = std::make_unique<test::TempHome>();
         desktop_ = std::make_unique<test::XDesktop>(test::XDesktop::Tray::Later);
         QVERIFY2(desktop_->start(), qPrintable(desktop_->error()));
-        write_initialized_configuration();
+        QVERIFY(test::write_initialized_configuration());
         first_.setProcessEnvironment(desktop_->environment());
         first_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first_.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), {QStringLiteral("--open-minimized")});
         QVERIFY(first_.waitForStarted());
-        QVERIFY(QTest::qWaitFor([] { return todays_log().contains(QLatin1String(" INFO Before application.exec\n")); },
-                                START_MS));
+        QVERIFY(QTest::qWaitFor(
+            [] { return test::todays_log().contains(QLatin1String(" INFO Before application.exec\n")); }, START_MS));
     }
     void cleanup()
     {
@@ -70,7 +53,7 @@ private slots:
         // The first instance must have written its heartbeat for the second to see it running.
         QVERIFY(QTest::qWaitFor([] { return QFile::exists(HEARTBEAT_PATH()); }, START_MS));
         QCOMPARE(run_second({}), 0);
-        const QString log = todays_log();
+        const QString log = test::todays_log();
         QVERIFY(log.contains(QLatin1String(" INFO Another start asked for the control panel.\n")));
         QVERIFY(log.contains(QLatin1String(" INFO The running instance shows its control panel.\n")));
         QVERIFY(log.contains(QLatin1String(" INFO Application not started (already running).\n")));
@@ -83,8 +66,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return QFile::exists(HEARTBEAT_PATH()); }, START_MS));
         // The hourly keep-alive start comes minimised.
         QCOMPARE(run_second({QStringLiteral("--open-minimized"), QStringLiteral("--no-reload-scripts")}), 0);
-        QVERIFY(todays_log().contains(QLatin1String(" INFO Application not started (already running).\n")));
-        QVERIFY(!todays_log().contains(QLatin1String("Another start asked for the control panel.")));
+        QVERIFY(test::todays_log().contains(QLatin1String(" INFO Application not started (already running).\n")));
+        QVERIFY(!test::todays_log().contains(QLatin1String("Another start asked for the control panel.")));
         QVERIFY(desktop_->windows(PANEL).isEmpty());
     }
 

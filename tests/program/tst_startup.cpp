@@ -1,4 +1,5 @@
 #include "core/paths.h"
+#include "initializedclient.h"
 #include "recordingendpoint.h"
 #include "temphome.h"
 
@@ -34,19 +35,11 @@ Finished run_program(const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-QString todays_log()
-{
-    QFile file(QDir(LOGS_PATH())
-                   .filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate)
-                             + QStringLiteral(".txt")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The log's lines without their time stamps.
 QStringList log_messages()
 {
     QStringList messages;
-    for (const QString& line : todays_log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString& line : test::todays_log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         messages << line.section(QLatin1Char(' '), 2);
     return messages;
 }
@@ -62,17 +55,6 @@ QStringList log_messages_among(const QStringList& wanted)
     return kept;
 }
 
-// A client set up before, on a manual schedule, so that a start goes straight to the control panel
-// and no backup runs meanwhile.
-void write_initialized_configuration()
-{
-    QDir().mkpath(HOME_PATH());
-    QFile file(CONFIG_PATH());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[meta]\ninitialized = yes\nusername = alice\ncomputer_id = 1\nauth_token =\n\n"
-               "[general]\nbackup_schedule = Manual\nlanguage = en\n\n");
-}
-
 // Starts the program, waits for the log line `mark`, then ends it as a service manager would.
 int run_until(const QStringList& arguments, const QString& mark)
 {
@@ -80,7 +62,7 @@ int run_until(const QStringList& arguments, const QString& mark)
     program.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
     if (!program.waitForStarted())
         return -1;
-    const bool reached = QTest::qWaitFor([&mark] { return todays_log().contains(mark); }, 30000);
+    const bool reached = QTest::qWaitFor([&mark] { return test::todays_log().contains(mark); }, 30000);
     program.terminate();
     if (!program.waitForFinished(60000)) {
         program.kill();
@@ -149,14 +131,14 @@ private slots:
 
         const Finished run = run_program({"--open-min"});
         QCOMPARE(run.exit_code, 0);
-        QVERIFY(todays_log().contains(QLatin1String(" INFO Application not started (already running).\n")));
-        QVERIFY(!todays_log().contains(QLatin1String("Application started.")));
+        QVERIFY(test::todays_log().contains(QLatin1String(" INFO Application not started (already running).\n")));
+        QVERIFY(!test::todays_log().contains(QLatin1String("Application started.")));
         QCOMPARE(present(interrupted_saves), interrupted_saves);  // the running instance may be saving
     }
 
     void a_start_removes_what_interrupted_saves_left()
     {
-        write_initialized_configuration();
+        QVERIFY(test::write_initialized_configuration());
         place_files(interrupted_saves + look_alikes);
 
         QCOMPARE(run_until({}, QStringLiteral(" INFO Before application.exec\n")), 0);
@@ -199,15 +181,21 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, reload_scripts);
-        write_initialized_configuration();
+        QVERIFY(test::write_initialized_configuration());
         // The event loop runs until the program is ended; SIGTERM ends it as Quit does.
         QCOMPARE(run_until(arguments, QStringLiteral(" INFO Before application.exec\n")), 0);
 
-        const QStringList steps = {"INFO Application started.", "INFO Inside MainWindow",
-                                   "INFO Inside MainWindow before first_time", "INFO Inside MainWindow after first_time",
-                                   "INFO Reload scripts:", "INFO " + reload_scripts, "INFO After reload_scripts",
-                                   "INFO Before application.exec", "INFO Stopping the program's work.",
-                                   "INFO Every worker has stopped.", "INFO After application.exec"};
+        const QStringList steps = {"INFO Application started.",
+                                   "INFO Inside MainWindow",
+                                   "INFO Inside MainWindow before first_time",
+                                   "INFO Inside MainWindow after first_time",
+                                   "INFO Reload scripts:",
+                                   "INFO " + reload_scripts,
+                                   "INFO After reload_scripts",
+                                   "INFO Before application.exec",
+                                   "INFO Stopping the program's work.",
+                                   "INFO Every worker has stopped.",
+                                   "INFO After application.exec"};
         QCOMPARE(log_messages_among(steps), steps);
     }
 

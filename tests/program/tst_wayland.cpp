@@ -1,5 +1,6 @@
 #include "core/paths.h"
 #include "core/status.h"
+#include "initializedclient.h"
 #include "temphome.h"
 #include "westonheadless.h"
 
@@ -15,22 +16,6 @@ namespace {
 constexpr int START_MS = 30000;
 const QString PANEL = QStringLiteral("Corvantis Control Panel");
 const QString SETTINGS = QStringLiteral("Corvantis Settings");
-
-QString todays_log()
-{
-    return read_text_file(QDir(LOGS_PATH())
-                              .filePath(QStringLiteral("general-") + QDate::currentDate().toString(Qt::ISODate)
-                                        + QStringLiteral(".txt")));
-}
-
-void write_initialized_configuration()
-{
-    QVERIFY(QDir().mkpath(HOME_PATH()));
-    QFile file(CONFIG_PATH());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[meta]\ninitialized = yes\nusername = alice\ncomputer_id = 1\nauth_token =\n\n"
-               "[general]\nbackup_schedule = Manual\nlanguage = en\n\n");
-}
 
 void stop(QProcess& program)
 {
@@ -53,7 +38,7 @@ private slots:
         home_ = std::make_unique<test::TempHome>();
         compositor_ = std::make_unique<test::WestonHeadless>();
         QVERIFY2(compositor_->start(), qPrintable(compositor_->error()));
-        write_initialized_configuration();
+        QVERIFY(test::write_initialized_configuration());
         QVERIFY(QDir().mkpath(QStringLiteral(CORVANTIS_WAYLAND_SHOTS)));
     }
     void cleanup()
@@ -72,11 +57,11 @@ private slots:
         const std::optional<test::WestonHeadless::Toplevel> panel = compositor_->wait_for_toplevel(PANEL, START_MS);
         QVERIFY2(panel, "the compositor shows no control panel");
         QVERIFY2(compositor_->screen().intersects(panel->geometry), "the control panel lies off the screen");
-        QVERIFY(todays_log().contains(QLatin1String(" INFO Before application.exec\n")));
+        QVERIFY(test::todays_log().contains(QLatin1String(" INFO Before application.exec\n")));
         QVERIFY(compositor_->screenshot(QStringLiteral(CORVANTIS_WAYLAND_SHOTS "/panel.png")));
         stop(program);
         QCOMPARE(program.exitCode(), 0);
-        QVERIFY(todays_log().contains(QLatin1String(" INFO After application.exec\n")));
+        QVERIFY(test::todays_log().contains(QLatin1String(" INFO After application.exec\n")));
     }
 
     void the_settings_dialog_opens_over_the_panel()

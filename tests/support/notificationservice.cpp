@@ -1,5 +1,7 @@
 #include "notificationservice.h"
 
+#include "peerprocess.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,9 +12,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 namespace corvantis::test {
 namespace {
 
@@ -20,17 +19,6 @@ constexpr int START_MS = 30000;
 constexpr int POLL_MS = 50;
 const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
 const QString CONNECTION = QStringLiteral("notification-service-fixture");
-
-void stop(QProcess* process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(10000)) {
-        process->kill();
-        process->waitForFinished(10000);
-    }
-}
 
 // Debian's python3-dbusmock belongs to the system's interpreter, which another one first on the
 // PATH may not see.
@@ -50,14 +38,14 @@ NotificationService::NotificationService()
 NotificationService::~NotificationService()
 {
     QDBusConnection::disconnectFromBus(CONNECTION);
-    stop(service_.get());
-    stop(bus_.get());
+    stop_peer(service_.get());
+    stop_peer(bus_.get());
 }
 
 bool NotificationService::start_bus()
 {
     bus_ = std::make_unique<QProcess>();
-    bus_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    end_with_parent(*bus_);
     bus_->setStandardErrorFile(folder_.filePath(QStringLiteral("bus-errors.txt")));
     bus_->start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + address_,
@@ -84,7 +72,7 @@ bool NotificationService::start_bus()
 bool NotificationService::start_service()
 {
     service_ = std::make_unique<QProcess>();
-    service_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    end_with_parent(*service_);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     service_->setProcessEnvironment(environment);
@@ -111,7 +99,7 @@ bool NotificationService::start_service()
 
 void NotificationService::stop_service()
 {
-    stop(service_.get());
+    stop_peer(service_.get());
     const QDBusConnection bus(CONNECTION);
     QElapsedTimer waited;
     waited.start();

@@ -18,7 +18,9 @@ target_sources(corvantis_testsupport PRIVATE
   servicefaults.cpp servicefaults.h
   faultsuite.cpp faultsuite.h
   privategateway.cpp privategateway.h
+  initializedclient.cpp initializedclient.h
   notificationservice.cpp notificationservice.h
+  peerprocess.cpp peerprocess.h
   westonheadless.cpp westonheadless.h
   xdesktop.cpp xdesktop.h
 )

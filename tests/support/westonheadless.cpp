@@ -1,14 +1,14 @@
 #include "westonheadless.h"
 
+#include "peerprocess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
-#include <csignal>
 #include <optional>
-#include <sys/prctl.h>
 
 namespace corvantis::test {
 namespace {
@@ -44,13 +44,7 @@ WestonHeadless::WestonHeadless() = default;
 
 WestonHeadless::~WestonHeadless()
 {
-    if (compositor_ && compositor_->state() != QProcess::NotRunning) {
-        compositor_->terminate();
-        if (!compositor_->waitForFinished(10000)) {
-            compositor_->kill();
-            compositor_->waitForFinished(10000);
-        }
-    }
+    stop_peer(compositor_.get());
 }
 
 bool WestonHeadless::start()
@@ -58,7 +52,7 @@ bool WestonHeadless::start()
     // The compositor refuses a runtime folder that others may read.
     QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     compositor_ = std::make_unique<QProcess>();
-    compositor_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    end_with_parent(*compositor_);
     compositor_->setProcessEnvironment(environment());
     compositor_->setStandardOutputFile(QDir(runtime_.path()).filePath(QStringLiteral("weston.log")));
     compositor_->setStandardErrorFile(QDir(runtime_.path()).filePath(QStringLiteral("weston.log")));

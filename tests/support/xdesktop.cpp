@@ -1,10 +1,9 @@
 #include "xdesktop.h"
 
+#include "peerprocess.h"
+
 #include <QElapsedTimer>
 #include <QThread>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace corvantis::test {
 namespace {
@@ -17,23 +16,6 @@ constexpr int TRAY_HEIGHT = 32;
 // Slow enough for a loaded machine, where a program may miss keys that come faster than it reads.
 constexpr char TYPE_DELAY_MS[] = "40";
 
-// A server that outlived a killed test run would hold its display number for nobody.
-void end_with_parent(QProcess& process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
-void stop(QProcess* process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(10000)) {
-        process->kill();
-        process->waitForFinished(10000);
-    }
-}
-
 }  // namespace
 
 XDesktop::XDesktop(Tray tray)
@@ -43,8 +25,8 @@ XDesktop::XDesktop(Tray tray)
 
 XDesktop::~XDesktop()
 {
-    stop(tray_.get());
-    stop(server_.get());
+    stop_peer(tray_.get());
+    stop_peer(server_.get());
 }
 
 bool XDesktop::start()

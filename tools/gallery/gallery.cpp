@@ -6,6 +6,7 @@
 #include "account/choosecomputerdialog.h"
 #include "account/logindialog.h"
 #include "account/welcomedialog.h"
+#include "backup/backuppause.h"
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/paths.h"
@@ -188,6 +189,24 @@ const Exhibit EXHIBITS[] = {
          save_current_status(QStringLiteral("Idle"));
          return window;
      }},
+    // Without a tray (as here, offscreen) the panel carries the tray's controls and, when no
+    // notification service answers, the notice.
+    {"mainwindow-notice",
+     [] {
+         auto window = std::make_unique<MainWindow>();
+         window->update_status();
+         FailureNotices notices;
+         window->show_notice_in_panel(*notices.pass_ended(BackupThread::Outcome::Failed, QDateTime::currentDateTime()));
+         return window;
+     }},
+    {"mainwindow-paused",
+     [] {
+         pause_backups(pause_end(PauseLength::FourHours, QDateTime::currentDateTime()));
+         auto window = std::make_unique<MainWindow>();
+         window->update_status();
+         resume_backups();
+         return window;
+     }},
     {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
     {"backupstarteddialog", [] { return std::make_unique<BackupStartedDialog>(); }},
     {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},
@@ -253,6 +272,14 @@ const Exhibit EXHIBITS[] = {
      [](QWidget& owner) -> QWidget* {
          return owner.findChild<SystemTrayIcon*>()->contextMenu()->findChild<QMenu*>(QStringLiteral("pause_menu"));
      }},
+    {"traymenu-paused",
+     [] {
+         auto owner = std::make_unique<QWidget>();
+         auto* tray = new SystemTrayIcon(owner.get());
+         tray->set_paused(true);
+         return owner;
+     },
+     [](QWidget& owner) -> QWidget* { return owner.findChild<SystemTrayIcon*>()->contextMenu(); }},
     {"failurenotice", [] { return notice_bubble(BackupThread::Outcome::Failed); }},
     {"failurenotice-foldersmissing", [] { return notice_bubble(BackupThread::Outcome::FoldersMissing); }},
     {"settingsdialog-general", [] { return settings_on_tab(0); }, settings_part},
