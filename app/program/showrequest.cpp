@@ -9,6 +9,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <optional>
+
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
 #include <unistd.h>
