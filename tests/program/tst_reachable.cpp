@@ -1,3 +1,5 @@
+#include "core/config.h"
+#include "core/configkeys.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "initializedclient.h"
@@ -15,6 +17,19 @@ namespace {
 
 constexpr int START_MS = 30000;
 constexpr char PANEL[] = "^Corvantis Control Panel$";
+// The panel's own row of controls, at the foot of the English panel without a tray: pause and
+// resume from the left, quit from the right.
+constexpr int ROW_FROM_FOOT = 34;
+constexpr int PAUSE_X = 96;
+constexpr int RESUME_X = 252;
+constexpr int QUIT_FROM_RIGHT = 96;
+
+// The end of the pause as the running program stored it; empty while there is none.
+QString stored_pause()
+{
+    config().load();
+    return config().get(key::PAUSED_UNTIL);
+}
 
 }  // namespace
 
@@ -61,6 +76,37 @@ private slots:
         QCOMPARE(first_.state(), QProcess::Running);
     }
 
+    // Without a tray the panel itself pauses, resumes and quits, as the tray menu would.
+    void without_a_tray_the_panel_pauses_resumes_and_quits()
+    {
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(HEARTBEAT_PATH()); }, START_MS));
+        QCOMPARE(run_second({}), 0);
+        const QString panel = desktop_->wait_for_window(PANEL, START_MS);
+        QVERIFY2(!panel.isEmpty(), "the control panel did not show");
+        QVERIFY(desktop_->focus(panel));
+        // The row lies at the foot of the window, which has grown to hold it.
+        const QRect window = desktop_->geometry(panel);
+        const int row = window.height() - ROW_FROM_FOOT;
+
+        const QStringList before = desktop_->windows(QString());
+        QVERIFY(desktop_->click(panel, {PAUSE_X, row}));
+        QVERIFY2(desktop_->wait_for_new_window(before, START_MS), "the pause button opened no menu");
+        QVERIFY(desktop_->keys({QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY2(QTest::qWaitFor([] { return !stored_pause().isEmpty(); }, START_MS), "the panel paused nothing");
+
+        QVERIFY(desktop_->click(panel, {RESUME_X, row}));
+        QVERIFY2(QTest::qWaitFor([] { return stored_pause().isEmpty(); }, START_MS), "the panel resumed nothing");
+
+        QVERIFY(desktop_->click(panel, {window.width() - QUIT_FROM_RIGHT, row}));
+        const QString question = desktop_->wait_for_window(QStringLiteral("^Quit Corvantis\\?$"), START_MS);
+        QVERIFY2(!question.isEmpty(), "quit asked nothing");
+        QVERIFY(desktop_->focus(question));
+        QVERIFY(desktop_->keys({QStringLiteral("y")}));
+        QVERIFY2(first_.waitForFinished(START_MS), "the program did not end");
+        QCOMPARE(first_.exitCode(), 0);
+        QVERIFY(test::todays_log().contains(QLatin1String(" INFO Quit application.\n")));
+    }
+
     void a_minimised_second_start_leaves_the_panel_alone()
     {
         QVERIFY(QTest::qWaitFor([] { return QFile::exists(HEARTBEAT_PATH()); }, START_MS));
@@ -77,6 +123,11 @@ private slots:
         QVERIFY2(desktop_->start_tray(), qPrintable(desktop_->error()));
         QVERIFY2(QTest::qWaitFor([this] { return desktop_->tray_icon().has_value(); }, START_MS),
                  "the tray host shows no icon");
+        // And the panel gives its own controls back to the tray.
+        QVERIFY(test::todays_log().contains(
+            QLatin1String(" INFO The desktop offers no tray: the control panel carries its controls.\n")));
+        QVERIFY(QTest::qWaitFor(
+            [] { return test::todays_log().contains(QLatin1String(" INFO The desktop offers a tray.\n")); }, START_MS));
     }
 
 private:
