@@ -76,6 +76,15 @@ OtherUser request_as_other_user()
     return WIFEXITED(status) ? OtherUser(WEXITSTATUS(status)) : OtherUser::Failed;
 }
 
+// Asks as a second start does, while this thread's event loop serves the listener.
+std::optional<ShowRequestOutcome> ask_while_listening()
+{
+    std::future<ShowRequestOutcome> asked = std::async(std::launch::async, ask_running_instance_to_show);
+    if (!QTest::qWaitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, WAIT_MS))
+        return std::nullopt;
+    return asked.get();
+}
+
 }  // namespace
 
 class TestShowRequest : public QObject {
@@ -98,10 +107,7 @@ private slots:
         QCOMPARE(socket_file.st_mode & 0777, 0600u);
         QSignalSpy shown(&listener, &ShowRequestListener::show_requested);
 
-        std::future<ShowRequestOutcome> asked = std::async(std::launch::async, ask_running_instance_to_show);
-        QVERIFY(QTest::qWaitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                WAIT_MS));
-        QCOMPARE(asked.get(), ShowRequestOutcome::Shown);
+        QCOMPARE(ask_while_listening(), std::optional(ShowRequestOutcome::Shown));
         QCOMPARE(shown.size(), 1);
         QVERIFY(log_messages().contains("INFO Another start asked for the control panel."));
     }
@@ -135,10 +141,7 @@ private slots:
         ShowRequestListener listener;
         QVERIFY(listener.listen());
         QSignalSpy shown(&listener, &ShowRequestListener::show_requested);
-        std::future<ShowRequestOutcome> asked = std::async(std::launch::async, ask_running_instance_to_show);
-        QVERIFY(QTest::qWaitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                WAIT_MS));
-        QCOMPARE(asked.get(), ShowRequestOutcome::Shown);
+        QCOMPARE(ask_while_listening(), std::optional(ShowRequestOutcome::Shown));
     }
 
     void anything_but_the_one_message_is_refused_data()
@@ -181,10 +184,7 @@ private slots:
             QVERIFY(log_messages().filter(QRegularExpression("^ERROR The instance socket refused ")).size() == 1);
 
         // The listener goes on serving the one message.
-        std::future<ShowRequestOutcome> asked = std::async(std::launch::async, ask_running_instance_to_show);
-        QVERIFY(QTest::qWaitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                WAIT_MS));
-        QCOMPARE(asked.get(), ShowRequestOutcome::Shown);
+        QCOMPARE(ask_while_listening(), std::optional(ShowRequestOutcome::Shown));
         QCOMPARE(shown.size(), 1);
     }
 
