@@ -32,11 +32,12 @@ QString stopped_before_start_text(const QStringList& command)
     return QStringLiteral("The backup engine was not started (%1): the work is being stopped").arg(command.value(0));
 }
 
-void wait_for_child_exit(QProcess& process)
+void wait_for_child_exit(QProcess& process, EngineErrorOutput& error_output)
 {
     std::optional<QDeadlineTimer> kill_at;
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(CHILD_WAIT_STEP_MS)) {
-        if (!kill_at && stop_requested()) {
+        error_output.drain(process);
+        if (!kill_at && (stop_requested() || error_output.storage_failure())) {
 #ifdef Q_OS_WIN
             // A console child has no window to receive the close message that terminate() sends.
             process.kill();
@@ -48,6 +49,7 @@ void wait_for_child_exit(QProcess& process)
             process.kill();
         }
     }
+    error_output.finish(process);
 }
 
 }  // namespace corvantis

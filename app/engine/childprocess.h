@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/engineerroroutput.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -16,9 +18,11 @@ QString start_failure_text(const QStringList& command, const QProcess& process);
 // The text for a child that was not started because the calling thread's work is being stopped.
 QString stopped_before_start_text(const QStringList& command);
 
-// Waits for a started child's exit in bounded steps. Once the calling thread's work is asked to
-// stop (stop_requested), the child is asked to end and killed when it has not within the grace time.
-void wait_for_child_exit(QProcess& process);
+// Waits for a started child's exit in bounded steps, passing its standard error on through
+// error_output as it comes. Once the calling thread's work is asked to stop (stop_requested) or
+// the storage has failed the run, the child is asked to end and killed when it has not within the
+// grace time.
+void wait_for_child_exit(QProcess& process, EngineErrorOutput& error_output);
 
 // How long an engine child asked to end may take to release its repository lock before it is killed.
 constexpr int CHILD_STOP_GRACE_MS = 10000;

@@ -29,6 +29,9 @@ QByteArray without_line_end(QByteArray line)
 EngineProcess::EngineProcess(const QStringList& command, const QProcessEnvironment& environment,
                              const QString& error_log_file)
     : command_(command)
+    , error_output_(error_log_file.isEmpty() ? EngineErrorOutput::Destination::ClientError
+                                             : EngineErrorOutput::Destination::LogFile,
+                    error_log_file)
 {
     if (stop_requested()) {
         start_error_ = stopped_before_start_text(command);
@@ -36,10 +39,6 @@ EngineProcess::EngineProcess(const QStringList& command, const QProcessEnvironme
         return;
     }
     prepare_engine_child(process_, command, environment);
-    if (error_log_file.isEmpty())
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    else
-        process_.setStandardErrorFile(error_log_file, QIODevice::Append);
     process_.start();
     started_ = process_.waitForStarted(-1);
     QMutexLocker lock(&mutex_);
@@ -67,6 +66,7 @@ EngineProcess::~EngineProcess()
         process_.waitForFinished(-1);
     }
     reaped_ = true;
+    error_output_.finish(process_);
 }
 
 void EngineProcess::note_state_locked()
@@ -101,6 +101,7 @@ void EngineProcess::wait_for_output(int milliseconds)
     if (!reaped_)
         process_.waitForReadyRead(milliseconds);
     note_state_locked();
+    watch_error_output_locked();
 }
 
 void EngineProcess::wait_for_exit(int milliseconds)
@@ -112,6 +113,20 @@ void EngineProcess::wait_for_exit(int milliseconds)
     if (!reaped_)
         process_.waitForFinished(milliseconds);
     note_state_locked();
+    watch_error_output_locked();
+}
+
+void EngineProcess::watch_error_output_locked()
+{
+    if (reaped_)
+        error_output_.finish(process_);
+    else
+        error_output_.drain(process_);
+    // Against a storage that refuses or has gone the engine keeps retrying for many minutes.
+    if (error_output_.storage_failure()) {
+        termination_requested_.store(true);
+        send_termination_locked();
+    }
 }
 
 void EngineProcess::kill_if_overdue_locked()

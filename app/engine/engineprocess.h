@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/engineerroroutput.h"
+#include "engine/storagewatch.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -22,11 +25,14 @@ namespace corvantis {
 // termination never reaches a process id that the system has already handed to someone else.
 // The owning thread's stop request (core/stoprequest.h) is obeyed like terminate(): a child is
 // not started once it is made, and a child asked to end is killed when it has not ended within
-// the grace time while the owner waits for it.
+// the grace time while the owner waits for it. Standard error is read through a StorageWatch
+// while the owner reads or waits: a storage that refuses the credentials or stays unreachable
+// ends the child the same way, and storage_failure() says why.
 class EngineProcess {
 public:
     // Starts the child at once. Standard error is appended to error_log_file, or goes to the
-    // client's own standard error when none is given. A start failure is kept, not thrown.
+    // client's own standard error when none is given; either way only while the owner reads or
+    // waits. A start failure is kept, not thrown.
     EngineProcess(const QStringList& command, const QProcessEnvironment& environment, const QString& error_log_file);
     // A child still running is asked to end and given ten seconds before it is killed.
     ~EngineProcess();
@@ -52,6 +58,9 @@ public:
     // within the grace time is killed.
     int wait();
 
+    // Why the child was ended for its storage; nothing while the storage has not failed it.
+    const std::optional<StorageFailure>& storage_failure() const { return error_output_.storage_failure(); }
+
     // Asks the child to end (SIGTERM, or the system's normal termination request). Safe from any
     // thread; a child that has already exited is left alone.
     void terminate();
@@ -61,6 +70,7 @@ private:
     void wait_for_output(int milliseconds);
     void wait_for_exit(int milliseconds);
     void note_state_locked();
+    void watch_error_output_locked();
     void send_termination_locked();
     void kill_if_overdue_locked();
     void obey_stop_request();
@@ -70,6 +80,7 @@ private:
     QProcess process_;
     bool started_ = false;
     QString start_error_;
+    EngineErrorOutput error_output_;
 
     QMutex mutex_;
     qint64 pid_ = 0;

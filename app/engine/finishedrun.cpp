@@ -21,7 +21,9 @@ QString captured_text(const QByteArray& bytes)
 
 QString FinishedRun::summary() const
 {
-    const QString status = started ? QStringLiteral("exit code %1").arg(exit_code) : start_error;
+    QString status = started ? QStringLiteral("exit code %1").arg(exit_code) : start_error;
+    if (storage_failure)
+        status += QStringLiteral(", ended: ") + storage_failure->cause;
     return QStringLiteral("command: %1; %2; stdout: %3; stderr: %4")
         .arg(describe_command(command), status, captured_text(standard_output), captured_text(standard_error));
 }

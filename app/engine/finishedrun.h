@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/storagewatch.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace corvantis {
 
@@ -15,10 +19,12 @@ struct FinishedRun {
     int exit_code = -1;
     QByteArray standard_output;
     QByteArray standard_error;
+    // Why the child was ended for its storage; nothing when the storage did not fail it.
+    std::optional<StorageFailure> storage_failure;
 
     bool succeeded() const { return started && exit_code == 0; }
-    // One line for logs and error texts: the command line, the exit status and what was captured
-    // (of a long output its end).
+    // One line for logs and error texts: the command line, the exit status, the storage's failure
+    // and what was captured (of a long output its end).
     QString summary() const;
 };
 

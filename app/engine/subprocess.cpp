@@ -8,17 +8,6 @@
 namespace corvantis {
 namespace {
 
-QProcess::ProcessChannelMode channel_mode(const SubprocessOptions& options)
-{
-    if (options.capture_output && options.capture_error)
-        return QProcess::SeparateChannels;
-    if (options.capture_output)
-        return QProcess::ForwardedErrorChannel;
-    if (options.capture_error)
-        return QProcess::ForwardedOutputChannel;
-    return QProcess::ForwardedChannels;
-}
-
 FinishedRun run_to_end(const QStringList& command, const QProcessEnvironment& environment,
                        const SubprocessOptions& options)
 {
@@ -30,19 +19,23 @@ FinishedRun run_to_end(const QStringList& command, const QProcessEnvironment& en
     }
     QProcess process;
     prepare_engine_child(process, command, environment);
-    process.setProcessChannelMode(channel_mode(options));
+    // Standard error always comes through the client, which watches it for a failing storage.
+    process.setProcessChannelMode(options.capture_output ? QProcess::SeparateChannels
+                                                         : QProcess::ForwardedOutputChannel);
     process.start();
     if (!process.waitForStarted(-1)) {
         run.start_error = start_failure_text(command, process);
         return run;
     }
     run.started = true;
-    wait_for_child_exit(process);
+    EngineErrorOutput error_output(options.capture_error ? EngineErrorOutput::Destination::Kept
+                                                         : EngineErrorOutput::Destination::ClientError);
+    wait_for_child_exit(process, error_output);
     run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.storage_failure = error_output.storage_failure();
     if (options.capture_output)
         run.standard_output = process.readAllStandardOutput();
-    if (options.capture_error)
-        run.standard_error = process.readAllStandardError();
+    run.standard_error = error_output.kept();
     return run;
 }
 

@@ -28,7 +28,9 @@ using SubprocessResult = std::variant<FinishedRun, std::unique_ptr<EngineProcess
 // Starts the engine with the argument vector and the complete child environment. A non-zero exit
 // status is returned like any other; an engine that cannot be started gives a run (or child)
 // that says so. Both modes obey the calling thread's stop request (core/stoprequest.h): nothing
-// starts once it is made, and a waiting run asks its child to end.
+// starts once it is made, and a waiting run asks its child to end. Both read standard error
+// through a StorageWatch (engine/storagewatch.h) and end a child whose storage has failed; the
+// run or the child says why.
 SubprocessResult _run_command_as_subprocess(const QStringList& command, const QProcessEnvironment& environment,
                                             SubprocessType subprocess_type = SubprocessType::Run,
                                             const SubprocessOptions& options = {});

@@ -2,6 +2,7 @@
 #include "core/paths.h"
 #include "core/stoprequest.h"
 #include "engine/apirestic.h"
+#include "engine/storagewatch.h"
 #include "engine/subprocess.h"
 #include "fakeengine.h"
 #include "platform/platformidentity.h"
@@ -267,6 +268,74 @@ private slots:
         worker.join();
         QCOMPARE(exit_code, std::optional<int>(-1));
         QCOMPARE(::kill(pid, 0), -1);
+    }
+
+    // The engine against a refusing or vanished S3 storage: it keeps retrying and never ends.
+    void a_failing_storage_ends_the_engine_run_data()
+    {
+        QTest::addColumn<bool>("piped");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("refusal");
+        QTest::addColumn<QString>("cause");
+        const QString refused = QStringLiteral(
+            "Stat(<config/>) returned error, retrying after 913.389678ms: Stat: The access key ID you provided does "
+            "not exist in our records.");
+        const QString unreachable = QStringLiteral(
+            "List(lock) returned error, retrying after 1.58s: Get \"http://127.0.0.1:9/b/\": dial tcp 127.0.0.1:9: "
+            "connect: connection refused");
+        const QString unknown_key = QStringLiteral("the storage does not know the access key");
+        const QString not_reached = QStringLiteral("the storage could not be reached for 60 seconds");
+        QTest::newRow("piped run, refused") << true << refused << true << unknown_key;
+        QTest::newRow("waiting run, refused") << false << refused << true << unknown_key;
+        QTest::newRow("piped run, unreachable") << true << unreachable << false << not_reached;
+        QTest::newRow("waiting run, unreachable") << false << unreachable << false << not_reached;
+    }
+    void a_failing_storage_ends_the_engine_run()
+    {
+        QFETCH(bool, piped);
+        QFETCH(QString, line);
+        QFETCH(bool, refusal);
+        QFETCH(QString, cause);
+        test::TempHome home;
+        const test::FakeEngine engine(QStringLiteral("echo $$ > \"$here/engine-pid\"\n"
+                                                     "while :; do\n"
+                                                     "  printf '%s\\n' '%1' >&2\n"
+                                                     "  /bin/sleep 1\n"
+                                                     "done\n")
+                                          .arg(line));
+        const QString log_file = home.path() + "/backup-log.txt";
+        const auto started_at = std::chrono::steady_clock::now();
+        std::optional<StorageFailure> failure;
+        QByteArray error_output;
+        int exit_code = 0;
+        if (piped) {
+            const auto child = run_backup(rest_record(), PASSWORD, log_file);
+            QCOMPARE(read_all_lines(*child), QByteArray());
+            exit_code = child->wait();
+            failure = child->storage_failure();
+            QFile log(log_file);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            error_output = log.readAll();
+        } else {
+            const FinishedRun run = init_repo(rest_record(), PASSWORD);
+            exit_code = run.exit_code;
+            failure = run.storage_failure;
+            error_output = run.standard_error;
+            QVERIFY2(run.summary().contains(", ended: " + cause), qPrintable(run.summary()));
+        }
+        const auto took = std::chrono::steady_clock::now() - started_at;
+        QCOMPARE(exit_code, -1);
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, refusal ? StorageFailure::Kind::Refused : StorageFailure::Kind::Unreachable);
+        QCOMPARE(failure->cause, cause);
+        // A refusal ends the child at once; an outage only once the engine's retries have had their time.
+        if (refusal)
+            QVERIFY(took < STORAGE_OUTAGE_LIMIT);
+        else
+            QVERIFY(took > STORAGE_OUTAGE_LIMIT);
+        // What the engine said still goes where it went before.
+        QVERIFY2(error_output.startsWith(line.toUtf8() + '\n'), error_output.constData());
     }
 
     void nothing_starts_once_a_stop_is_requested()
