@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/storagewatch.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -15,6 +17,13 @@ struct NotEnoughSpaseAtStorage { };
 // The service could not be reached while fetching this computer's record.
 struct ServiceConnectionError {
     QString message;
+};
+
+// The storage failed an engine command of the pass (engine/storagewatch.h): the rest of the pass
+// would fail the same way. `command` is the engine's subcommand.
+struct StorageFailed {
+    StorageFailure failure;
+    QString command;
 };
 
 // The window has replaced this thread: it must do nothing more and end.

@@ -48,6 +48,23 @@ QString maintenance_text()
         QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Your backup is under maintenance - try again later")));
 }
 
+QString storage_failure_text(StorageFailure::Kind kind)
+{
+    if (kind == StorageFailure::Kind::Refused)
+        return main_window_text(
+            QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Backup failed: the storage refused access")));
+    return main_window_text(
+        QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Backup failed: the storage could not be reached")));
+}
+
+// A command that the storage failed ends the pass: the commands after it would fail the same way.
+FinishedRun unless_storage_failed(FinishedRun run)
+{
+    if (run.storage_failure)
+        throw StorageFailed{*run.storage_failure, run.command.value(1)};
+    return run;
+}
+
 QString type_name_of(const std::exception& error)
 {
     int status = 0;
@@ -171,6 +188,8 @@ void BackupThread::run_pass()
         sentry::capture_exception(QStringLiteral("ConnectionError"), error.message);
         report(&BackupThread::backup_complete);
         report_outcome(Outcome::ServiceUnreachable);
+    } catch (const StorageFailed& failed) {
+        handle_storage_failure(failed);
     } catch (const CycleError& error) {
         handle_unexpected_error(error.type_name(), error.message());
     } catch (const std::exception& error) {
@@ -191,6 +210,16 @@ void BackupThread::handle_unexpected_error(const QString& type_name, const QStri
     // request after it failed) is not reported a second time.
     if (!outcome_reported_)
         report_outcome(Outcome::Failed);
+}
+
+void BackupThread::handle_storage_failure(const StorageFailed& failed)
+{
+    end_engine_child();
+    get_logger().error(
+        QStringLiteral("Storage failure during the engine's %1 command: %2").arg(failed.command, failed.failure.cause));
+    update_status(QString(), storage_failure_text(failed.failure.kind));
+    report(&BackupThread::backup_complete);
+    report_outcome(Outcome::Failed);
 }
 
 void BackupThread::end_engine_child()
@@ -341,6 +370,8 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonO
     }
     if (child->started())
         child->wait();
+    if (child->storage_failure())
+        throw StorageFailed{*child->storage_failure(), QStringLiteral("backup")};
     return carried;
 }
 
@@ -360,17 +391,17 @@ void BackupThread::execute_restic_snapshots_clean_command(const QJsonObject& com
     update_status(QString(), main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Cleaning snapshots"))));
     tag_snapshots(computer, password);
     throw_if_cancelled();
-    run_forget_snapshots_policy(computer, password);
+    unless_storage_failed(run_forget_snapshots_policy(computer, password));
     throw_if_cancelled();
-    run_cache_cleanup(computer, password);
+    unless_storage_failed(run_cache_cleanup(computer, password));
 }
 
 void BackupThread::tag_snapshots(const QJsonObject& computer, const QString& password)
 {
     throw_if_cancelled();
-    unlock_repo(computer, password);
+    unless_storage_failed(unlock_repo(computer, password));
     throw_if_cancelled();
-    const FinishedRun listing = list_snapshots(computer, password);
+    const FinishedRun listing = unless_storage_failed(list_snapshots(computer, password));
     QJsonParseError parse_error;
     const QJsonDocument document = QJsonDocument::fromJson(listing.standard_output, &parse_error);
     if (!document.isArray())
@@ -379,7 +410,7 @@ void BackupThread::tag_snapshots(const QJsonObject& computer, const QString& pas
             QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
     for (const SnapshotTag& missing : missing_snapshot_tags(document.array())) {
         throw_if_cancelled();
-        add_tag(computer, password, missing.tag, missing.snapshot_id);
+        unless_storage_failed(add_tag(computer, password, missing.tag, missing.snapshot_id));
     }
 }
 

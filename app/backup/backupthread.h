@@ -15,6 +15,8 @@
 
 namespace corvantis {
 
+struct StorageFailed;
+
 // Backs this computer up once per pass and pauses an hour between passes, for as long as the
 // program runs: a worker (core/worker.h). It reports through the status files and its signals,
 // never through a widget. A pass that comes due while unlock or prune runs waits for it to end
@@ -24,6 +26,10 @@ namespace corvantis {
 // child, writes no status text, emits nothing and saves no setting; it ends as soon as the step it
 // is in returns (a service call within its time-out; a pause or an engine command at once, the
 // engine child being asked to end at once). The end of the program stops it the same way.
+//
+// A storage that refuses the credentials or cannot be reached (engine/storagewatch.h) ends the
+// pass at the engine command it failed, with no clean-up after it: the current status says which,
+// the log names the cause, and the pass ends as Failed.
 class BackupThread final : public Worker {
     Q_OBJECT
 public:
@@ -93,6 +99,8 @@ private:
     // "Idle", or, when included folders were missing, the status that names them.
     QString status_after_pass() const;
     void handle_unexpected_error(const QString& type_name, const QString& message);
+    // The pass ends at once, told in the log and the current status; the next pass tries again.
+    void handle_storage_failure(const StorageFailed& failed);
     void end_engine_child();
     // Throws CycleCancelled once a stop has been requested; every step that starts a child,
     // writes a status text, saves a setting or emits asks first.

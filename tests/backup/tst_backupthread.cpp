@@ -401,6 +401,68 @@ private slots:
         QCOMPARE(get_last_backed_up() == FIRST_TEXT, !finished);
     }
 
+    // Against a storage that refuses or has gone the engine retries for many minutes; the pass
+    // must not wait for it, nor run a clean-up that would fail the same way.
+    void a_failing_storage_ends_the_pass_at_once_data()
+    {
+        QTest::addColumn<QString>("failing_command");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("logged");
+        const QString refused
+            = QStringLiteral("Stat(<config/>) returned error, retrying after 1.1s: Stat: Access Denied.");
+        const QString unreachable = QStringLiteral(
+            "Stat(<config/>) returned error, retrying after 1.58s: Head \"http://127.0.0.1:9/b/config\": dial tcp "
+            "127.0.0.1:9: connect: connection refused");
+        const QString refused_status = QStringLiteral("Backup failed: the storage refused access");
+        QTest::newRow("the backup command, refused")
+            << "backup" << refused << refused_status
+            << "Storage failure during the engine's backup command: the storage denied access to the repository";
+        QTest::newRow("the backup command, unreachable")
+            << "backup" << unreachable << "Backup failed: the storage could not be reached"
+            << "Storage failure during the engine's backup command: the storage could not be reached for 60 seconds";
+        QTest::newRow("the clean-up, refused")
+            << "unlock" << refused << refused_status
+            << "Storage failure during the engine's unlock command: the storage denied access to the repository";
+    }
+    void a_failing_storage_ends_the_pass_at_once()
+    {
+        QFETCH(QString, failing_command);
+        QFETCH(QString, line);
+        QFETCH(QString, status);
+        QFETCH(QString, logged);
+        const test::FakeEngine engine(QStringLiteral("echo \"$1\" >> \"$here/journal\"\n"
+                                                     "if [ \"$1\" = '%1' ]; then\n"
+                                                     "  echo $$ > \"$here/engine-pid\"\n"
+                                                     "  while :; do printf '%s\\n' '%2' >&2; /bin/sleep 1; done\n"
+                                                     "fi\n"
+                                                     "case \"$1\" in\n"
+                                                     "  backup) printf '%s\\n' '%3' ;;\n"
+                                                     "  snapshots) echo '[]' ;;\n"
+                                                     "esac\n")
+                                          .arg(failing_command, line, SUMMARY));
+        ThreadUnderTest run(false, 2s);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.outcomes.isEmpty(), CYCLE_TIMEOUT_MS);
+        const QStringList journal = read_text_file(engine.folder() + "/journal").split('\n');
+        QCOMPARE(get_current_status(), status);
+        QCOMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::Failed});
+        QCOMPARE(run.completed.size(), 1);
+        QVERIFY(!run.thread.backup_running());
+        QVERIFY2(client_->general_log().contains(" ERROR " + logged + "\n"), qPrintable(client_->general_log()));
+        QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
+        QCOMPARE(get_last_backed_up(), FIRST_TEXT);
+        // Nothing after the failed command: the next pass begins again with the backup.
+        for (const QString& clean_up : {"unlock", "snapshots", "tag", "forget", "cache"}) {
+            if (clean_up != failing_command)
+                QVERIFY2(!journal.contains(clean_up), qPrintable(journal.join(", ")));
+        }
+        QVERIFY(!client_->general_log().contains("Backup process finished"));
+        QTRY_VERIFY_WITH_TIMEOUT(occurrences(client_->general_log(), "Inclusion and exclusion files written.") >= 2,
+                                 CYCLE_TIMEOUT_MS);
+        QVERIFY(run.finish());
+        QCOMPARE(run.api_errors.size() + run.space_limits.size(), 0);
+    }
+
     void a_status_line_names_the_current_file()
     {
         const test::FakeEngine engine(test::FakeEngine::scripted_backup(

@@ -189,11 +189,13 @@ private slots:
         QTest::addColumn<QString>("engine_said");
         QTest::addColumn<QString>("report");
         QTest::addColumn<bool>("listing_loads");
+        // The current status after the pass; not looked at where empty.
+        QTest::addColumn<QString>("status");
         const QString not_finished = QStringLiteral(" INFO Backup process finished (backup_terminated=False, "
                                                     "backup_finished=False).\n");
         QTest::newRow("repository locked by another engine")
             << "locked" << Outcome::Failed << "Backup failed" << QStringList{not_finished} << "locked exclusively"
-            << QString() << false;
+            << QString() << false << IDLE;
         QTest::newRow("repository lost by the storage")
             << "lost" << Outcome::Failed
             << "Backup failed"
@@ -201,15 +203,16 @@ private slots:
             // repository, "no key found" (12): either way an error that ends it.
             << QStringList{" ERROR MalformedSnapshotList the engine's snapshot list is not a JSON array (exit status 1"}
             << "\"message_type\":\"exit_error\""
-            << "MalformedSnapshotList" << false;
+            << "MalformedSnapshotList" << false << IDLE;
+        // The refusal ends the pass at the backup command, before a clean-up that would only fail again.
         QTest::newRow("credentials refused by the storage")
             << "refused" << Outcome::Failed << "Backup failed"
-            << QStringList{" ERROR MalformedSnapshotList the engine's snapshot list is not a JSON array"}
-            << "401 Unauthorized"
-            << "MalformedSnapshotList" << false;
+            << QStringList{" ERROR Storage failure during the engine's backup command: the storage refused the user "
+                           "name or password\n"}
+            << "401 Unauthorized" << QString() << false << "Backup failed: the storage refused access";
         QTest::newRow("quota used up") << "quota" << Outcome::QuotaExhausted << "Backup storage is full"
                                        << QStringList{" INFO Not enough of space left (quota).\n"} << QString()
-                                       << QString() << true;
+                                       << QString() << true << QString();
     }
     void a_storage_fault_fails_only_its_pass()
     {
@@ -220,6 +223,7 @@ private slots:
         QFETCH(QString, engine_said);
         QFETCH(QString, report);
         QFETCH(bool, listing_loads);
+        QFETCH(QString, status);
         const QString newest = newest_snapshot();
         const QString last_backed_up = get_last_backed_up();
         const qsizetype log_before = suite_->client().general_log().size();
@@ -239,6 +243,8 @@ private slots:
             QCOMPARE(pass.space_limits.size(), outcome == Outcome::QuotaExhausted ? 1 : 0);
             QCOMPARE(pass.api_errors.size(), 0);
             QCOMPARE(get_last_backed_up(), last_backed_up);
+            if (!status.isEmpty())
+                QCOMPARE(get_current_status(), status);
             QVERIFY(pass.thread.isRunning());
             QVERIFY(storage.remove());
         }
