@@ -17,8 +17,9 @@ namespace corvantis {
 // key operations that take a RepositoryPassword. Settings are read from the shared configuration
 // at the moment of the call; an upload limit or cache age that cannot be read counts as a new
 // configuration's (no limit, 30 days), a thread count that cannot be read sets no bound. Nothing
-// here judges the engine's exit status or output: the callers do. Safe to call from several
-// threads at once.
+// here judges the engine's exit status or standard output: the callers do. A run whose storage
+// refuses the credentials or stays unreachable is ended (engine/storagewatch.h), and the finished
+// run or the child says why. Safe to call from several threads at once.
 
 // Waits; standard output and standard error captured.
 FinishedRun init_repo(const QJsonObject& computer, const QString& password);

@@ -20,6 +20,12 @@ const QString REST_FORBIDDEN = QStringLiteral(
 const QString UNREACHABLE = QStringLiteral("List(lock) returned error, retrying after 1.58s: Get "
                                            "\"http://127.0.0.1:9/b/?prefix=locks%2F\": dial tcp 127.0.0.1:9: "
                                            "connect: connection refused");
+const QString REST_REFUSED_AT_EXIT
+    = QStringLiteral("{\"message_type\":\"exit_error\",\"code\":1,\"message\":\"Fatal: unable to open config "
+                     "file: unexpected HTTP response (401): 401 Unauthorized\"}");
+const QString FILE_NAMED_ACCESS_DENIED = QStringLiteral(
+    "{\"message_type\":\"error\",\"error\":{\"message\":\"open /home/a/Access Denied.txt: permission denied\"},"
+    "\"during\":\"archival\",\"item\":\"/home/a/Access Denied.txt\"}");
 const QString WORKED = QStringLiteral("List(lock) operation successful after 3 retries");
 
 const QString SECRET_KEY_REFUSED = QStringLiteral("the storage refused the secret key");
@@ -52,16 +58,12 @@ private slots:
         QTest::newRow("REST 401 as the engine's last word")
             << QStringList{at(0, "repository 4f1e opened"), at(1, REST_REFUSED)} << "refused" << USER_REFUSED;
         QTest::newRow("REST 401 in the engine's JSON exit error")
-            << QStringList{at(0, R"({"message_type":"exit_error","code":1,"message":")" + REST_REFUSED + "\"}")}
-            << "refused" << USER_REFUSED;
+            << QStringList{at(0, REST_REFUSED_AT_EXIT)} << "refused" << USER_REFUSED;
         QTest::newRow("REST 403 while retrying") << QStringList{at(0, REST_FORBIDDEN)} << "refused" << ACCESS_DENIED;
         QTest::newRow("a refusal after a long outage is still a refusal")
             << QStringList{at(0, UNREACHABLE), at(50, SIGNATURE), at(200)} << "refused" << SECRET_KEY_REFUSED;
         QTest::newRow("a file of that name is the person's, not the storage's")
-            << QStringList{at(0,
-                              R"({"message_type":"error","error":{"message":"open /home/a/Access Denied.txt: )"
-                              R"(permission denied"},"during":"archival","item":"/home/a/Access Denied.txt"})")}
-            << ""
+            << QStringList{at(0, FILE_NAMED_ACCESS_DENIED)} << ""
             << "";
 
         QTest::newRow("retrying for longer than the bound")

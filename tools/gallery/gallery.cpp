@@ -150,6 +150,16 @@ std::unique_ptr<QWidget> settings_box(const std::function<void(SettingsDialog&)>
     return box;
 }
 
+// The control panel with this current status; the status goes back to "Idle" for the next window.
+std::unique_ptr<QWidget> main_window_showing(const QString& status)
+{
+    save_current_status(status);
+    auto window = std::make_unique<MainWindow>();
+    window->update_status();
+    save_current_status(QStringLiteral("Idle"));
+    return window;
+}
+
 // A tray notice for a pass that ended so: the desktop draws tray notices itself; this shows their
 // words in a bubble of the same kind.
 std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
@@ -181,13 +191,14 @@ const Exhibit EXHIBITS[] = {
      }},
     {"mainwindow-foldersmissing",
      [] {
-         save_current_status(translate(QStringLiteral("MainWindow"),
-                                       QStringLiteral("Not found, so not backed up: %{folders}"),
-                                       {{QStringLiteral("folders"), QStringLiteral("/media/ann/Photos, 2020")}}));
-         auto window = std::make_unique<MainWindow>();
-         window->update_status();
-         save_current_status(QStringLiteral("Idle"));
-         return window;
+         return main_window_showing(
+             translate(QStringLiteral("MainWindow"), QStringLiteral("Not found, so not backed up: %{folders}"),
+                       {{QStringLiteral("folders"), QStringLiteral("/media/ann/Photos, 2020")}}));
+     }},
+    {"mainwindow-storageunreachable",
+     [] {
+         return main_window_showing(translate(QStringLiteral("MainWindow"),
+                                              QStringLiteral("Backup failed: the storage could not be reached")));
      }},
     // Without a tray (as here, offscreen) the panel carries the tray's controls and, when no
     // notification service answers, the notice.
