@@ -125,9 +125,11 @@ void RecordingEndpoint::serve()
             continue;
         if (watched.at(0).revents != 0)
             break;
+        // A client accepted now was not polled: only those that were are read.
+        const qsizetype polled = clients.size();
         if (watched.at(1).revents & POLLIN)
             accept_client(clients);
-        for (qsizetype i = clients.size() - 1; i >= 0; --i) {
+        for (qsizetype i = polled - 1; i >= 0; --i) {
             if (watched.at(i + 2).revents != 0 && !read_from(clients[i]))
                 clients.removeAt(i);
         }
