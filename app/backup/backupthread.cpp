@@ -215,8 +215,11 @@ void BackupThread::handle_unexpected_error(const QString& type_name, const QStri
 void BackupThread::handle_storage_failure(const StorageFailed& failed)
 {
     end_engine_child();
-    get_logger().error(
-        QStringLiteral("Storage failure during the engine's %1 command: %2").arg(failed.command, failed.failure.cause));
+    const QString message = QStringLiteral("Storage failure during the engine's %1 command: %2")
+                                .arg(failed.command, failed.failure.cause);
+    get_logger().error(message);
+    // Refused credentials are the service's fault, and an outage of its storage may be too.
+    sentry::capture_exception(QStringLiteral("StorageFailure"), message);
     update_status(QString(), storage_failure_text(failed.failure.kind));
     report(&BackupThread::backup_complete);
     report_outcome(Outcome::Failed);

@@ -29,7 +29,7 @@ struct StorageFailed;
 //
 // A storage that refuses the credentials or cannot be reached (engine/storagewatch.h) ends the
 // pass at the engine command it failed, with no clean-up after it: the current status says which,
-// the log names the cause, and the pass ends as Failed.
+// the log and an error report name the cause, and the pass ends as Failed.
 class BackupThread final : public Worker {
     Q_OBJECT
 public:

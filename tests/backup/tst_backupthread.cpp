@@ -431,6 +431,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, status);
         QFETCH(QString, logged);
+        test::ReportRecorder reports;
         const test::FakeEngine engine(QStringLiteral("echo \"$1\" >> \"$here/journal\"\n"
                                                      "if [ \"$1\" = '%1' ]; then\n"
                                                      "  echo $$ > \"$here/engine-pid\"\n"
@@ -461,6 +462,7 @@ private slots:
                                  CYCLE_TIMEOUT_MS);
         QVERIFY(run.finish());
         QCOMPARE(run.api_errors.size() + run.space_limits.size(), 0);
+        QVERIFY2(any_contains(reports.reports(), logged), qPrintable(reports.reports().join('\n')));
     }
 
     void a_status_line_names_the_current_file()

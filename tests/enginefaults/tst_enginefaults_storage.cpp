@@ -209,7 +209,9 @@ private slots:
             << "refused" << Outcome::Failed << "Backup failed"
             << QStringList{" ERROR Storage failure during the engine's backup command: the storage refused the user "
                            "name or password\n"}
-            << "401 Unauthorized" << QString() << false << "Backup failed: the storage refused access";
+            << "401 Unauthorized"
+            << "Storage failure during the engine's backup command: the storage refused the user name or password"
+            << false << "Backup failed: the storage refused access";
         QTest::newRow("quota used up") << "quota" << Outcome::QuotaExhausted << "Backup storage is full"
                                        << QStringList{" INFO Not enough of space left (quota).\n"} << QString()
                                        << QString() << true << QString();
