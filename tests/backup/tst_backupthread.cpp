@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
         QCOMPARE(get_last_backed_up(), FIRST_TEXT);
         // Nothing after the failed command: the next pass begins again with the backup.
-        for (const QString& clean_up : {"unlock", "snapshots", "tag", "forget", "cache"}) {
+        for (const QString& clean_up : QStringList{"unlock", "snapshots", "tag", "forget", "cache"}) {
             if (clean_up != failing_command)
                 QVERIFY2(!journal.contains(clean_up), qPrintable(journal.join(", ")));
         }
