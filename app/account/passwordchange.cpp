@@ -19,6 +19,14 @@ namespace {
 // The engine's exit status for a repository that does not exist.
 constexpr int NO_REPOSITORY = 10;
 
+// A computer registered but never backed up has no repository: the REST storage makes the engine
+// end with its status for that, the S3 storage answers that the bucket does not exist.
+bool found_no_repository(const FinishedRun& run)
+{
+    return (run.started && run.exit_code == NO_REPOSITORY)
+        || (run.storage_failure && run.storage_failure->kind == StorageFailure::Kind::Missing);
+}
+
 const QString STILL_WORKS = QStringLiteral("Your password was not changed; your current password still works.");
 
 PasswordChangeOutcome failed(const QString& message)
@@ -66,7 +74,7 @@ NewKey add_new_key(const QJsonObject& computer, const QString& password, const Q
 {
     Logger& log = get_logger();
     const FinishedRun unlocked = unlock_repo(computer, password);
-    if (unlocked.started && unlocked.exit_code == NO_REPOSITORY) {
+    if (found_no_repository(unlocked)) {
         log.info(QStringLiteral("Password change: no repository to re-key for ") + describe(computer));
         return NewKey::NoRepository;
     }

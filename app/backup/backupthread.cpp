@@ -53,6 +53,9 @@ QString storage_failure_text(StorageFailure::Kind kind)
     if (kind == StorageFailure::Kind::Refused)
         return main_window_text(
             QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Backup failed: the storage refused access")));
+    if (kind == StorageFailure::Kind::Missing)
+        return main_window_text(QStringLiteral(
+            QT_TRANSLATE_NOOP("MainWindow", "Backup failed: the storage no longer holds this computer's backups")));
     return main_window_text(
         QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Backup failed: the storage could not be reached")));
 }

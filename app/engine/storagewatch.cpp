@@ -10,17 +10,36 @@ namespace {
 
 struct Refusal {
     QByteArrayView marker;
+    StorageFailure::Kind kind;
     QLatin1StringView cause;
 };
 
-// What the engine quotes of a storage that refuses the credentials, and the text that stands for it.
-// S3 storage names the fault in its message; the REST storage only answers with the HTTP status.
-constexpr std::array<Refusal, 5> REFUSALS{{
-    {"The request signature we calculated does not match", QLatin1StringView("the storage refused the secret key")},
-    {"The access key ID you provided does not exist", QLatin1StringView("the storage does not know the access key")},
-    {"Access Denied", QLatin1StringView("the storage denied access to the repository")},
-    {"unexpected HTTP response (401)", QLatin1StringView("the storage refused the user name or password")},
-    {"unexpected HTTP response (403)", QLatin1StringView("the storage denied access to the repository")},
+// What the engine quotes of a storage that refuses the credentials or no longer has the repository's
+// bucket, and the text that stands for it. S3 storage names the fault in its message, or by its
+// error code alone where the answer has no body; the REST storage only answers with the HTTP
+// status (and ends the engine itself for a missing repository).
+constexpr std::array<Refusal, 11> REFUSALS{{
+    {"The request signature we calculated does not match", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage refused the secret key")},
+    {"The access key ID you provided does not exist", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage does not know the access key")},
+    {"Access Denied", StorageFailure::Kind::Refused, QLatin1StringView("the storage denied access to the repository")},
+    {"unexpected HTTP response (401)", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage refused the user name or password")},
+    {"unexpected HTTP response (403)", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage denied access to the repository")},
+    {"The specified bucket does not exist", StorageFailure::Kind::Missing,
+     QLatin1StringView("the storage does not hold the repository")},
+    {"Error response code SignatureDoesNotMatch", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage refused the secret key")},
+    {"Error response code InvalidAccessKeyId", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage does not know the access key")},
+    {"Error response code AccessDenied", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage denied access to the repository")},
+    {"Error response code UserSuspended", StorageFailure::Kind::Refused,
+     QLatin1StringView("the storage has suspended the account")},
+    {"Error response code NoSuchBucket", StorageFailure::Kind::Missing,
+     QLatin1StringView("the storage does not hold the repository")},
 }};
 
 constexpr QByteArrayView RETRYING = "returned error, retrying after";
@@ -46,7 +65,7 @@ void StorageWatch::take_line(QByteArrayView line, Clock::time_point now)
         return;
     for (const Refusal& refusal : REFUSALS) {
         if (line.contains(refusal.marker)) {
-            failure_ = StorageFailure{StorageFailure::Kind::Refused, QString(refusal.cause)};
+            failure_ = StorageFailure{refusal.kind, QString(refusal.cause)};
             return;
         }
     }

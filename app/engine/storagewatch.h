@@ -9,15 +9,17 @@
 namespace corvantis {
 
 // Decides from the engine's standard error, line by line as it comes, whether the storage has
-// failed the run: it refused the credentials, or it has not answered for longer than the engine's
-// own retries are worth. Against S3 storage the engine does neither fail nor end on its own then:
-// it retries for many minutes per command.
+// failed the run: it refused the credentials, it no longer holds the repository's bucket, or it has
+// not answered for longer than the engine's own retries are worth. Against S3 storage the engine does neither fail nor
+// end on its own then: it retries for many minutes per command.
 //
 // Pure logic on one thread at a time: the time of each line and of each check is passed in, and
 // nothing is read, written or ended here; the caller ends the child once failure() is set.
 
 struct StorageFailure {
-    enum class Kind { Refused, Unreachable };
+    // Missing: the S3 storage says the repository's bucket does not exist, which the engine
+    // retries like any other answer although no retry can bring it back.
+    enum class Kind { Refused, Missing, Unreachable };
     Kind kind = Kind::Refused;
     // One of the watch's own fixed English texts, never the engine's words, so that no key,
     // address or secret that the engine quotes can reach a log or a report.

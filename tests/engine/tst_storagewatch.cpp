@@ -26,12 +26,19 @@ const QString REST_REFUSED_AT_EXIT
 const QString FILE_NAMED_ACCESS_DENIED = QStringLiteral(
     "{\"message_type\":\"error\",\"error\":{\"message\":\"open /home/a/Access Denied.txt: permission denied\"},"
     "\"during\":\"archival\",\"item\":\"/home/a/Access Denied.txt\"}");
+const QString NO_BUCKET = QStringLiteral(
+    "Stat(<config/>) returned error, retrying after 1.17s: Stat: The specified bucket does not exist.");
+const QString SUSPENDED
+    = QStringLiteral("Stat(<config/>) returned error, retrying after 552ms: Stat: Error response code UserSuspended.");
+const QString NO_BUCKET_CODE
+    = QStringLiteral("List(lock) returned error, retrying after 1.7s: Error response code NoSuchBucket.");
 const QString WORKED = QStringLiteral("List(lock) operation successful after 3 retries");
 
 const QString SECRET_KEY_REFUSED = QStringLiteral("the storage refused the secret key");
 const QString UNKNOWN_ACCESS_KEY = QStringLiteral("the storage does not know the access key");
 const QString ACCESS_DENIED = QStringLiteral("the storage denied access to the repository");
 const QString USER_REFUSED = QStringLiteral("the storage refused the user name or password");
+const QString NOT_HELD = QStringLiteral("the storage does not hold the repository");
 const QString NOT_REACHED = QStringLiteral("the storage could not be reached for 60 seconds");
 
 // "<seconds>|<line>": the line read at that second; "<seconds>|" alone: a check while none comes.
@@ -49,12 +56,17 @@ private slots:
     void the_engine_lines_decide_data()
     {
         QTest::addColumn<QStringList>("events");
-        QTest::addColumn<QString>("refused_or_unreachable");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("cause");
 
         QTest::newRow("S3 signature mismatch") << QStringList{at(0, SIGNATURE)} << "refused" << SECRET_KEY_REFUSED;
         QTest::newRow("S3 unknown access key") << QStringList{at(0, UNKNOWN_KEY)} << "refused" << UNKNOWN_ACCESS_KEY;
         QTest::newRow("S3 access denied") << QStringList{at(0, DENIED)} << "refused" << ACCESS_DENIED;
+        QTest::newRow("S3 bucket gone") << QStringList{at(0, NO_BUCKET)} << "missing" << NOT_HELD;
+        QTest::newRow("S3 bucket gone, by its code alone")
+            << QStringList{at(0, NO_BUCKET_CODE)} << "missing" << NOT_HELD;
+        QTest::newRow("S3 user suspended")
+            << QStringList{at(0, SUSPENDED)} << "refused" << QStringLiteral("the storage has suspended the account");
         QTest::newRow("REST 401 as the engine's last word")
             << QStringList{at(0, "repository 4f1e opened"), at(1, REST_REFUSED)} << "refused" << USER_REFUSED;
         QTest::newRow("REST 401 in the engine's JSON exit error")
@@ -90,7 +102,7 @@ private slots:
     void the_engine_lines_decide()
     {
         QFETCH(QStringList, events);
-        QFETCH(QString, refused_or_unreachable);
+        QFETCH(QString, kind);
         QFETCH(QString, cause);
         const StorageWatch::Clock::time_point start{};
         StorageWatch watch;
@@ -102,14 +114,15 @@ private slots:
             else
                 watch.take_line(line.toUtf8(), now);
         }
-        if (refused_or_unreachable.isEmpty()) {
+        if (kind.isEmpty()) {
             QVERIFY2(!watch.failure(), qPrintable(watch.failure() ? watch.failure()->cause : QString()));
             return;
         }
         QVERIFY(watch.failure());
-        QCOMPARE(watch.failure()->kind,
-                 refused_or_unreachable == "refused" ? StorageFailure::Kind::Refused
-                                                     : StorageFailure::Kind::Unreachable);
+        const QMap<QString, StorageFailure::Kind> kinds{{"refused", StorageFailure::Kind::Refused},
+                                                        {"missing", StorageFailure::Kind::Missing},
+                                                        {"unreachable", StorageFailure::Kind::Unreachable}};
+        QCOMPARE(watch.failure()->kind, kinds.value(kind));
         QCOMPARE(watch.failure()->cause, cause);
     }
 };

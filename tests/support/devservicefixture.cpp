@@ -242,6 +242,13 @@ bool DevService::set_gateway_secret(const QString& username, const QString& acce
                               QStringLiteral("--access-key=") + access_key, QStringLiteral("--secret-key=") + secret});
 }
 
+bool DevService::remove_gateway_key(const QString& username, const QString& access_key)
+{
+    return run_gateway_admin({QStringLiteral("key"), QStringLiteral("rm"),
+                              QStringLiteral("--uid=") + gateway_user(username), QStringLiteral("--key-type=s3"),
+                              QStringLiteral("--access-key=") + access_key});
+}
+
 bool DevService::suspend_gateway_user(const QString& username, bool suspended)
 {
     return run_gateway_admin({QStringLiteral("user"), suspended ? QStringLiteral("suspend") : QStringLiteral("enable"),

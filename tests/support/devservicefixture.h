@@ -83,6 +83,8 @@ public:
     // The object gateway's side of an account (Ceph only); each returns whether the gateway agreed.
     // Gives the account's access key another secret.
     bool set_gateway_secret(const QString& username, const QString& access_key, const QString& secret);
+    // Removes the access key from the account's gateway user; set_gateway_secret makes it again.
+    bool remove_gateway_key(const QString& username, const QString& access_key);
     // Suspends or enables the account's gateway user: a suspended one is denied every request.
     bool suspend_gateway_user(const QString& username, bool suspended);
     // Removes the computer's bucket with everything in it.

@@ -65,6 +65,9 @@ void LeakWatch::verify_nothing_leaked(SecretScan& scan)
 {
     const QString home_folder = HOME_PATH();
     const QByteArray service_program = QByteArrayLiteral(CORVANTIS_TEST_DEVSERVICE);
+    // The object gateway's administration, which the local service and the suites run with the key
+    // pairs they hand out; the program never runs it.
+    const QByteArray gateway_administration = QByteArrayLiteral("/usr/bin/radosgw-admin ");
     for (const QString& token : std::as_const(access_tokens_))
         scan.add_secret(QStringLiteral("an access token"), token);
     QDirIterator files(home_folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -76,7 +79,7 @@ void LeakWatch::verify_nothing_leaked(SecretScan& scan)
     scan.scan_text(QStringLiteral("standard output"), captured_output_);
     scan.scan_text(QStringLiteral("standard error"), captured_error_);
     for (const QByteArray& line : command_lines_.command_lines()) {
-        if (!line.startsWith(service_program))
+        if (!line.startsWith(service_program) && !line.startsWith(gateway_administration))
             scan.scan_text(QStringLiteral("command line of ") + QString::fromLocal8Bit(line.left(line.indexOf(' '))),
                            line);
     }

@@ -35,7 +35,8 @@ public:
 
     // Looks through the files the program wrote in its home folder (but config.ini, which keeps
     // the access token by design, and the engine's cache), the output, the command lines (but the
-    // local service's, which is given its token on its own) and the reports for the secrets added
+    // local service's, which is given its token on its own, and the object gateway's administration,
+    // which the service and the suites run with the storage keys they manage) and the reports for the secrets added
     // to `scan` and every access token kept. Fails the calling test for each one found, and when
     // the general log was not among what it looked at.
     void verify_nothing_leaked(SecretScan& scan);
