@@ -19,6 +19,15 @@ const QHash<QString, QString>& elements()
          QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}")},
+        // A button that opens a menu keeps room on its right for the menu's arrow, so that a long
+        // text does not run under it.
+        {QStringLiteral("MenuButton"),
+         QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n"
+                        "  padding: 0 20px 0 8px;\n}\n"
+                        "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton::menu-indicator {\n  subcontrol-origin: padding;\n"
+                        "  subcontrol-position: right center;\n  right: 6px;\n}")},
         {QStringLiteral("Clear"), QStringLiteral("background: none; border:0;")},
         {QStringLiteral("ClearText"), QStringLiteral("background: none; border:0; color: #fff;")},
         {QStringLiteral("ClearLink"), QStringLiteral("background: none; border:0; color: rgb(255,255,255);")},

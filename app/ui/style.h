@@ -9,7 +9,7 @@ class QWidget;
 namespace corvantis::style {
 
 // The one look every blue window shares. A form names the element each widget wears in the
-// widget's dynamic property "styleElement" (Window, LoginWindow, Panel, Input, Button, Clear,
+// widget's dynamic property "styleElement" (Window, LoginWindow, Panel, Input, Button, MenuButton, Clear,
 // ClearText, ClearLink, ClearBackground, TabBar); apply_look() turns the names into style sheets, so the
 // style sheets themselves live here only. GUI thread only.
 
