@@ -1,7 +1,5 @@
 #include "servicecomputers.h"
 
-#include <QRegularExpression>
-
 #include "net/httpclient.h"
 
 #include <QJsonDocument>
@@ -62,7 +60,7 @@ QStringList ServiceComputers::repository_objects(const QJsonObject& computer) co
 
 QStringList ServiceComputers::locks_of(const QJsonObject& computer) const
 {
-    return repository_objects(computer).filter(QRegularExpression(QStringLiteral("^locks/")));
+    return service_.repository_locks(computer);
 }
 
 }  // namespace corvantis::test

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -150,12 +149,8 @@ private slots:
         {
             test::BackupPass pass;
             QTRY_VERIFY_WITH_TIMEOUT(!test::descendants_with("backup --json").isEmpty(), test::PASS_TIMEOUT_MS);
-            QTRY_VERIFY_WITH_TIMEOUT(suite_->service()
-                                             .repository_objects(*get_computer(suite_->client().computer_id()).record)
-                                             .filter(QRegularExpression("^locks/"))
-                                             .size()
-                                         > 0,
-                                     test::PASS_TIMEOUT_MS);
+            const QJsonObject record = *get_computer(suite_->client().computer_id()).record;
+            QTRY_VERIFY_WITH_TIMEOUT(!suite_->service().repository_locks(record).isEmpty(), test::PASS_TIMEOUT_MS);
             gateway_->kill();
             const bool ended = pass.wait_for_end();
             QVERIFY(gateway_->start());

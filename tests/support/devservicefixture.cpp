@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <curl/curl.h>
 
@@ -233,6 +234,11 @@ QStringList DevService::repository_objects(const QJsonObject& record) const
     }
     names.sort();
     return names;
+}
+
+QStringList DevService::repository_locks(const QJsonObject& record) const
+{
+    return repository_objects(record).filter(QRegularExpression(QStringLiteral("^locks/")));
 }
 
 bool DevService::set_gateway_secret(const QString& username, const QString& access_key, const QString& secret)

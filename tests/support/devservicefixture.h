@@ -79,6 +79,8 @@ public:
     // The names of the objects of a computer's repository ("config", "keys/<id>", "locks/<id>", …)
     // on whichever storage holds it; empty when it has none.
     QStringList repository_objects(const QJsonObject& record) const;
+    // The repository's locks alone.
+    QStringList repository_locks(const QJsonObject& record) const;
 
     // The object gateway's side of an account (Ceph only); each returns whether the gateway agreed.
     // Gives the account's access key another secret.
