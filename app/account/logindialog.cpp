@@ -52,7 +52,7 @@ LoginDialog::LoginDialog(const Options& options)
 
     setWindowIcon(QIcon(LOGO_PATH()));
     setWindowTitle(title_);
-    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 32, 32));
+    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 32, 32, devicePixelRatioF()));
     ui_->register_button->setVisible(options.show_register_button);
     connect(ui_->register_button, &QLabel::linkActivated, this, [] { open_url(BASE_URL()); });
     connect(ui_->sign_in_button, &QPushButton::pressed, this, &LoginDialog::login);
@@ -124,6 +124,9 @@ void LoginDialog::retranslate()
     ui_->heading_label->setText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Sign in to your account.")));
     ui_->login_line_edit->setPlaceholderText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Login")));
     ui_->password_line_edit->setPlaceholderText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Password")));
+    // The fields carry no label of their own: a screen reader says what they show.
+    ui_->login_line_edit->setAccessibleName(ui_->login_line_edit->placeholderText());
+    ui_->password_line_edit->setAccessibleName(ui_->password_line_edit->placeholderText());
     ui_->sign_in_button->setText(translate(QStringLiteral("LoginDialog"), QStringLiteral("Sign In")));
     ui_->register_button->setText(translate(
         QStringLiteral("LoginDialog"),

@@ -31,7 +31,7 @@ WelcomeDialog::WelcomeDialog(const QString& username, const QString& password, Q
     retranslate();
     setWindowIcon(QIcon(LOGO_PATH()));
     ui_->account_label->setText(translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Account: ")) + username_);
-    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20));
+    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20, devicePixelRatioF()));
 
     connect(ui_->start_backing_up_button, &QPushButton::pressed, this, &WelcomeDialog::initialize);
     connect(ui_->terms_of_service_label, &QLabel::linkActivated, this, [] { open_url(TERMS_URL()); });

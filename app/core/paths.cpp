@@ -227,4 +227,19 @@ QString RESTIC_RESTORE_PATH()
     return is_windows() ? get_asset(QStringLiteral("bin/corvantis_restore.exe")) : RESTIC_PATH();
 }
 
+QStringList missing_assets()
+{
+    const QDir assets(assets_dir());
+    QStringList needed = {QStringLiteral("deployment.ini"), QStringLiteral("translations/MainWindow.en.json"),
+                          QStringLiteral("img/logo.png"), assets.relativeFilePath(RESTIC_PATH())};
+    if (RESTIC_RESTORE_PATH() != RESTIC_PATH())
+        needed.append(assets.relativeFilePath(RESTIC_RESTORE_PATH()));
+    QStringList missing;
+    for (const QString& relative : std::as_const(needed)) {
+        if (!QFileInfo::exists(assets.filePath(relative)))
+            missing.append(relative);
+    }
+    return missing;
+}
+
 }  // namespace corvantis

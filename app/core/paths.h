@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvantis {
 
@@ -60,5 +61,11 @@ QString MAC_UPDATER_PATH();
 QString WIN_UPDATER_PATH();
 QString RESTIC_PATH();
 QString RESTIC_RESTORE_PATH();
+
+// The assets every start needs (the deployment settings, the English catalogue the others fall
+// back to, the logo, the engine) that are missing from assets_dir(), as paths relative to it;
+// empty when all are there. A program installed without them still starts, so the start-up logs
+// what is missing instead of failing later with less telling errors.
+QStringList missing_assets();
 
 }  // namespace corvantis

@@ -38,8 +38,8 @@ namespace corvantis {
 MainWindow::MainWindow(bool first_time, QWidget* parent)
     : QMainWindow(parent)
     , ui_(std::make_unique<Ui::MainWindow>())
-    , arrow_(get_pixmap(ARROW_PATH(), 50, 50))
-    , check_(get_pixmap(CHECK_PATH(), 20, 20))
+    , arrow_(get_pixmap(ARROW_PATH(), 50, 50, devicePixelRatioF()))
+    , check_(get_pixmap(CHECK_PATH(), 20, 20, devicePixelRatioF()))
 {
     Logger& logger = get_logger();
     ui_->setupUi(this);
@@ -48,10 +48,10 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     logger.info(QStringLiteral("Inside MainWindow"));
 
     setWindowIcon(QIcon(LOGO_PATH()));
-    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20));
-    ui_->computer_label->setPixmap(get_pixmap(COMPUTER_PATH(), 24, 24));
+    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20, devicePixelRatioF()));
+    ui_->computer_label->setPixmap(get_pixmap(COMPUTER_PATH(), 24, 24, devicePixelRatioF()));
     ui_->arrow_label->setPixmap(arrow_);
-    ui_->cloud_label->setPixmap(get_pixmap(CLOUD_PATH(), 32, 32));
+    ui_->cloud_label->setPixmap(get_pixmap(CLOUD_PATH(), 32, 32, devicePixelRatioF()));
 
     connect(ui_->logout_button, &QPushButton::pressed, this, &MainWindow::logout);
     connect(ui_->settings_button, &QPushButton::pressed, this, &MainWindow::open_settings);

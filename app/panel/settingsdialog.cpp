@@ -317,6 +317,9 @@ void SettingsDialog::retranslate()
     ui_->tabWidget->setTabText(1, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Inclusions")));
     ui_->tabWidget->setTabText(2, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Exclusions")));
     ui_->tabWidget->setTabText(3, translate(QStringLiteral("SettingsDialog"), QStringLiteral("Advanced")));
+    // Each list fills its tab, whose title says what it holds.
+    ui_->inclusions_list_widget->setAccessibleName(ui_->tabWidget->tabText(1));
+    ui_->exclusions_list_widget->setAccessibleName(ui_->tabWidget->tabText(2));
     ui_->label->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Computer Name")));
     ui_->label_2->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Backup Schedule")));
     ui_->label_5->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Language")));

@@ -75,6 +75,14 @@ bool first_run_completed()
     return welcomed != 0;
 }
 
+void log_program_files()
+{
+    get_logger().info(QStringLiteral("Program files in ") + assets_dir());
+    const QStringList missing = missing_assets();
+    if (!missing.isEmpty())
+        get_logger().error(QStringLiteral("Missing from the program's files: ") + missing.join(QStringLiteral(", ")));
+}
+
 void log_show_request(ShowRequestOutcome outcome)
 {
     switch (outcome) {
@@ -130,6 +138,7 @@ int run_program(const QString& executable, const QStringList& arguments)
         return 0;
     }
     logger.info(QStringLiteral("Application started."));
+    log_program_files();
     remove_interrupted_saves();
 
     init_application_properties();

@@ -44,6 +44,9 @@ RestoreDialog::RestoreDialog(std::optional<QString> password, qint64 computer_id
     setWindowIcon(QIcon(LOGO_PATH()));
     snapshot_tree_widget_->setObjectName(QStringLiteral("snapshot_tree_widget"));
     ui_->snapshot_tree_layout->addWidget(snapshot_tree_widget_);
+    // The tree is made here, not in the form: Tab reaches it between the search and the button.
+    setTabOrder(ui_->search_line_edit, snapshot_tree_widget_);
+    setTabOrder(snapshot_tree_widget_, ui_->restore_button);
     ui_->search_status_label->hide();
     ui_->restore_button->setFocus();
 
@@ -307,6 +310,9 @@ void RestoreDialog::retranslate()
     ui_->restore_button->setText(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore To")));
     ui_->search_line_edit->setPlaceholderText(
         translate(QStringLiteral("RestoreDialog"), QStringLiteral("Search this backup by name")));
+    ui_->search_line_edit->setAccessibleName(ui_->search_line_edit->placeholderText());
+    snapshot_tree_widget_->setAccessibleName(
+        translate(QStringLiteral("RestoreDialog"), QStringLiteral("Files in this backup")));
 }
 
 }  // namespace corvantis

@@ -19,8 +19,8 @@ BackupStartedDialog::BackupStartedDialog(QWidget* parent)
     style::apply_look(*this);
     retranslate();
     setWindowIcon(QIcon(LOGO_PATH()));
-    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20));
-    ui_->check_label->setPixmap(get_pixmap(CHECK_PATH(), 20, 20));
+    ui_->logo_label->setPixmap(get_pixmap(LOGO_PATH(), 20, 20, devicePixelRatioF()));
+    ui_->check_label->setPixmap(get_pixmap(CHECK_PATH(), 20, 20, devicePixelRatioF()));
     connect(ui_->close_button, &QPushButton::pressed, this, &QDialog::accept);
     get_logger().info(QStringLiteral("Backup started dialog displayed"));
 }

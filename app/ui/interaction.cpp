@@ -1,11 +1,15 @@
 #include "ui/interaction.h"
 
+#include "core/paths.h"
+#include "ui/pixmap.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace corvantis {
 namespace {
@@ -40,12 +44,20 @@ Interaction* installed = nullptr;
 std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, const MessageBox& box)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
-    if (box.icon == MessageBox::Icon::Warning)
+    QString picture = QStringLiteral("img/information.png");
+    if (box.icon == MessageBox::Icon::Warning) {
         icon = QMessageBox::Warning;
-    else if (box.icon == MessageBox::Icon::Critical)
+        picture = QStringLiteral("img/warning.png");
+    } else if (box.icon == MessageBox::Icon::Critical) {
         icon = QMessageBox::Critical;
+        picture = QStringLiteral("img/critical.png");
+    }
     const QMessageBox::StandardButtons buttons = box.yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     auto shown = std::make_unique<QMessageBox>(icon, box.title, box.text, buttons, parent);
+    // The style's own icons exist at one size only, blurred on a denser screen; the program's are
+    // drawn for it.
+    const int size = shown->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, shown.get());
+    shown->setIconPixmap(get_pixmap(get_asset(picture), size, size, shown->devicePixelRatioF()));
     // Box texts carry names from outside (files, folders, computers, the service's words), which
     // must show as written and never as mark-up.
     shown->setTextFormat(Qt::PlainText);

@@ -27,7 +27,7 @@ RequestFullDiskDialog::RequestFullDiskDialog(QWidget* parent)
     style::apply_look(*this);
     retranslate();
     setWindowIcon(QIcon(LOGO_PATH()));
-    ui_->screenshot_label->setPixmap(get_pixmap(FULL_DISK_SCREENSHOT_PATH(), 450, 403));
+    ui_->screenshot_label->setPixmap(get_pixmap(FULL_DISK_SCREENSHOT_PATH(), 450, 403, devicePixelRatioF()));
     // The picture alone is taller than the form's initial size: open tall enough to show it whole.
     resize(size().expandedTo(sizeHint()));
     connect(ui_->guide_label, &QLabel::linkActivated, this, [] { open_url(GUIDE_URL()); });

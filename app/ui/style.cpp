@@ -7,7 +7,8 @@
 namespace corvantis::style {
 namespace {
 
-// The declarations in their order, as the widgets wear them.
+// The declarations in their order, as the widgets wear them. A button with the keyboard focus wears
+// an amber ring, which shows on the white buttons and the blue windows alike.
 const QHash<QString, QString>& elements()
 {
     static const QHash<QString, QString> table{
@@ -18,7 +19,8 @@ const QHash<QString, QString>& elements()
         {QStringLiteral("Button"),
          QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
-                        "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}")},
+                        "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}")},
         // A button that opens a menu keeps room on its right for the menu's arrow, so that a long
         // text does not run under it.
         {QStringLiteral("MenuButton"),
@@ -26,6 +28,7 @@ const QHash<QString, QString>& elements()
                         "  padding: 0 20px 0 8px;\n}\n"
                         "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}\n"
                         "QPushButton::menu-indicator {\n  subcontrol-origin: padding;\n"
                         "  subcontrol-position: right center;\n  right: 6px;\n}")},
         {QStringLiteral("Clear"), QStringLiteral("background: none; border:0;")},

@@ -1,6 +1,7 @@
-// Draws every picture of the program with QPainter, each at the size the windows show it (the
-// windows scale without smoothing, so a picture drawn at its own size stays crisp), and writes
-// them as PNG files into the folder given as the only argument.
+// Draws every picture of the program with QPainter, each at the size the windows show it and again
+// at twice that size for high-density screens ("name@2x.png", which the windows pick for any
+// scale above 100 %), and writes them as PNG files into the pictures folder. The launcher's icons
+// for the desktop's menu go to a second folder, one file per size the icon themes ask for.
 //
 // Glyphs shown on the blue windows are white; the folder icon sits in a white tree and is
 // coloured; the tray logos come in white (dark desktops) and black (light desktops).
@@ -31,6 +32,17 @@ QImage draw_square(int size, const Drawing& drawing)
     painter.scale(size / 100.0, size / 100.0);
     drawing(painter, 100.0 / size);
     return image;
+}
+
+// One picture as the windows show it: its shown size and how to draw it at a pixel scale.
+struct Picture {
+    const char* name;
+    std::function<QImage(int scale)> draw;
+};
+
+Picture square(const char* name, int size, Drawing drawing)
+{
+    return {name, [size, drawing](int scale) { return draw_square(size * scale, drawing); }};
 }
 
 // The mark: a cloud with an upward arrow cut out of it, the program's idea in one shape.
@@ -129,6 +141,63 @@ void arrow(QPainter& painter, double unit)
     }
 }
 
+// The boxes' icons: a coloured disc or triangle with a white sign, readable at 32 pixels.
+void sign(QPainter& painter, const QColor& colour, const std::function<void(QPainter&)>& mark, bool triangle)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    if (triangle) {
+        QPainterPath shape;
+        shape.moveTo(50, 6);
+        shape.lineTo(96, 90);
+        shape.lineTo(4, 90);
+        shape.closeSubpath();
+        painter.setPen(QPen(colour, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(shape);
+    } else {
+        painter.drawEllipse(QRectF(4, 4, 92, 92));
+    }
+    mark(painter);
+}
+
+void information(QPainter& painter, double)
+{
+    sign(
+        painter, BLUE,
+        [](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(WHITE);
+            p.drawEllipse(QRectF(43, 20, 14, 14));
+            p.drawRoundedRect(QRectF(43, 42, 14, 38), 5, 5);
+        },
+        false);
+}
+
+void warning(QPainter& painter, double)
+{
+    sign(
+        painter, QColor(0xf5, 0x9e, 0x0b),
+        [](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(WHITE);
+            p.drawRoundedRect(QRectF(43, 30, 14, 36), 5, 5);
+            p.drawEllipse(QRectF(43, 71, 14, 14));
+        },
+        true);
+}
+
+void critical(QPainter& painter, double)
+{
+    sign(
+        painter, QColor(0xd9, 0x30, 0x25),
+        [](QPainter& p) {
+            p.setPen(QPen(WHITE, 13, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(34, 34), QPointF(66, 66));
+            p.drawLine(QPointF(66, 34), QPointF(34, 66));
+        },
+        false);
+}
+
 void cloud(QPainter& painter, double)
 {
     painter.setPen(Qt::NoPen);
@@ -158,13 +227,14 @@ void folder(QPainter& painter, double)
 }
 
 // A tidy drawing of the privacy pane of the system settings, with the program's entry switched on.
-QImage full_disk_pane(int width, int height)
+QImage full_disk_pane(int width, int height, int scale)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
 
     const QRectF window(4, 4, width - 8, height - 8);
     painter.setPen(QPen(QColor(0xc8, 0xcc, 0xd2), 1));
@@ -278,9 +348,9 @@ QImage full_disk_pane(int width, int height)
     return image;
 }
 
-bool save(const QImage& image, const QDir& folder, const char* name)
+bool save(const QImage& image, const QDir& folder, const QString& name)
 {
-    const QString path = folder.filePath(QString::fromLatin1(name));
+    const QString path = folder.filePath(name);
     if (image.save(path))
         return true;
     std::fprintf(stderr, "artwork: cannot write %s\n", qPrintable(path));
@@ -292,21 +362,34 @@ bool save(const QImage& image, const QDir& folder, const char* name)
 int main(int argc, char* argv[])
 {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: corvantis-artwork <folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: corvantis-artwork <pictures folder> <launcher icons folder>\n");
         return 2;
     }
-    const QDir target(QString::fromLocal8Bit(argv[1]));
+    const QDir pictures(QString::fromLocal8Bit(argv[1]));
+    const QDir icons(QString::fromLocal8Bit(argv[2]));
+    const auto blue_logo = [](QPainter& p, double) { logo(p, BLUE, WHITE); };
+    const Picture shown[] = {
+        square("logo", 64, blue_logo),
+        square("logo_padded", 64, [](QPainter& p, double) { padded_logo(p, WHITE); }),
+        square("logo_padded_black", 64, [](QPainter& p, double) { padded_logo(p, Qt::black); }),
+        square("check", 20, check),
+        square("computer", 24, computer),
+        square("arrow", 50, arrow),
+        square("cloud", 32, cloud),
+        square("folder", 16, folder),
+        square("information", 32, information),
+        square("warning", 32, warning),
+        square("critical", 32, critical),
+        {"full_disk_screenshot", [](int scale) { return full_disk_pane(450, 403, scale); }},
+    };
     bool ok = true;
-    ok &= save(draw_square(64, [](QPainter& p, double) { logo(p, BLUE, WHITE); }), target, "logo.png");
-    ok &= save(draw_square(64, [](QPainter& p, double) { padded_logo(p, WHITE); }), target, "logo_padded.png");
-    ok &= save(draw_square(64, [](QPainter& p, double) { padded_logo(p, Qt::black); }), target,
-               "logo_padded_black.png");
-    ok &= save(draw_square(20, check), target, "check.png");
-    ok &= save(draw_square(24, computer), target, "computer.png");
-    ok &= save(draw_square(50, arrow), target, "arrow.png");
-    ok &= save(draw_square(32, cloud), target, "cloud.png");
-    ok &= save(draw_square(16, folder), target, "folder.png");
-    ok &= save(full_disk_pane(450, 403), target, "full_disk_screenshot.png");
+    for (const Picture& picture : shown) {
+        const QString name = QString::fromLatin1(picture.name);
+        ok &= save(picture.draw(1), pictures, name + QStringLiteral(".png"));
+        ok &= save(picture.draw(2), pictures, name + QStringLiteral("@2x.png"));
+    }
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        ok &= save(draw_square(size, blue_logo), icons, QStringLiteral("corvantis-%1.png").arg(size));
     return ok ? 0 : 1;
 }

@@ -1,332 +1,28 @@
 // Renders every window and dialog to PNG files, once per language, so that a reviewer can look at
 // them without running the program: gallery <output folder>. It runs on any Qt platform,
-// offscreen included, in a private home folder of its own.
+// offscreen included, in a private home folder of its own, at the scale QT_SCALE_FACTOR sets; it
+// fails when a window shows a picture not drawn for that scale.
 
-#include "account/changepassworddialog.h"
-#include "account/choosecomputerdialog.h"
-#include "account/logindialog.h"
-#include "account/welcomedialog.h"
-#include "backup/backuppause.h"
 #include "core/config.h"
+
 #include "core/coreinit.h"
 #include "core/paths.h"
-#include "core/status.h"
 #include "core/translator.h"
 #include "core/worker.h"
-#include "panel/developerdialog.h"
-#include "panel/failurenotices.h"
-#include "panel/mainwindow.h"
-#include "panel/settingsdialog.h"
-#include "panel/systemtrayicon.h"
+#include "exhibits.h"
+#include "panel/settingsvalues.h"
 #include "program/application.h"
-#include "restore/backuptime.h"
-#include "restore/foldermap.h"
-#include "restore/qlazytreewidget.h"
-#include "restore/restoredialog.h"
-#include "ui/backupstarteddialog.h"
-#include "ui/interaction.h"
-#include "ui/loadingdialog.h"
-#include "ui/requestfulldiskdialog.h"
 
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFrame>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
-#include <QSignalBlocker>
-#include <QStyle>
-#include <QTabWidget>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
-#include <memory>
 
 using namespace corvantis;
 
 namespace {
-
-struct Exhibit {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>()> make;
-    // What to render when it is not the window itself (a busy dialog it shows, a submenu).
-    std::function<QWidget*(QWidget&)> part = {};
-};
-
-std::shared_ptr<const FolderMap> sample_backup()
-{
-    QStringList lines;
-    for (const char* path :
-         {"/home/ann/Documents/Taxes 2026/receipts.pdf", "/home/ann/Documents/Taxes 2026/summary.ods",
-          "/home/ann/Documents/letter to Bob.odt", "/home/ann/Documents/plan.md",
-          "/home/ann/Pictures/Holiday/beach.jpg", "/home/ann/Pictures/Holiday/dunes.jpg", "/home/ann/Pictures/cat.png",
-          "/home/ann/Music/playlist.m3u", "/home/ann/notes.txt", "/home/ann/todo.txt"})
-        lines << QStringLiteral("{\"path\":\"%1\"}").arg(QString::fromUtf8(path));
-    return std::make_shared<const FolderMap>(*prepare_lazy_tree(lines));
-}
-
-// A restore dialog past its loading: two backups listed, the tree of the newest on show.
-std::unique_ptr<RestoreDialog> restore_dialog_with_a_tree()
-{
-    auto dialog = std::make_unique<RestoreDialog>(QString(), 9);
-    auto* backups = dialog->findChild<QComboBox*>(QStringLiteral("snapshots_combo_box"));
-    const QSignalBlocker quiet(backups);
-    const QLocale locale = chosen_locale();
-    backups->addItem(backup_time_text(QStringLiteral("2026-12-15T09:00:12Z"), locale), QStringLiteral("b2"));
-    backups->addItem(backup_time_text(QStringLiteral("2026-12-14T21:00:05Z"), locale), QStringLiteral("a1"));
-    QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
-    tree.initialize(sample_backup(), QStringLiteral("Ann's Laptop"));
-    dialog->reset_gui_state();
-    return dialog;
-}
-
-// The settings dialog hangs from the control panel, which the exhibit keeps alive.
-std::unique_ptr<QWidget> settings_on_tab(int tab)
-{
-    config().update([](IniDocument& document) {
-        document.set(key::COMPUTER_NAME, QStringLiteral("Ann's Laptop"));
-        document.set(key::INCLUSIONS, QStringLiteral("/home/ann,/srv/photos"));
-        document.set(key::EXCLUSIONS, QStringLiteral("*.tmp,/home/ann/.cache"));
-    });
-    auto window = std::make_unique<MainWindow>();
-    auto* dialog = new SettingsDialog(window.get());
-    dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);
-    dialog->findChild<QLabel*>(QStringLiteral("restore_different_computer_label"))->show();
-    return window;
-}
-
-QWidget* settings_part(QWidget& window)
-{
-    return window.findChild<SettingsDialog*>();
-}
-
-// Stands in for the person while a window takes one step: keeps the box the step shows, and picks
-// the given folder when the step asks for one.
-class BoxRecorder final : public Interaction {
-public:
-    explicit BoxRecorder(QString folder)
-        : folder_(std::move(folder))
-    {
-        set_interaction(this);
-    }
-    ~BoxRecorder() override { set_interaction(nullptr); }
-    BoxRecorder(const BoxRecorder&) = delete;
-    BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-    bool show_box(QWidget*, const MessageBox& box) override
-    {
-        box_ = box;
-        return false;
-    }
-    int exec(QDialog&) override { return QDialog::Rejected; }
-    QString choose_folder() override { return folder_; }
-    std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    bool open_url(const QUrl&) override { return false; }
-
-    const MessageBox& box() const { return box_; }
-
-private:
-    QString folder_;
-    MessageBox box_;
-};
-
-// The box that the settings dialog shows for one step, as the person sees it.
-std::unique_ptr<QWidget> settings_box(const std::function<void(SettingsDialog&)>& step,
-                                      const QString& folder = QString())
-{
-    SettingsDialog dialog;
-    const BoxRecorder recorder(folder);
-    step(dialog);
-    std::unique_ptr<QWidget> box = make_message_box(nullptr, recorder.box());
-    // A box sizes itself to its text when it is shown.
-    box->show();
-    return box;
-}
-
-// The control panel with this current status; the status goes back to "Idle" for the next window.
-std::unique_ptr<QWidget> main_window_showing(const QString& status)
-{
-    save_current_status(status);
-    auto window = std::make_unique<MainWindow>();
-    window->update_status();
-    save_current_status(QStringLiteral("Idle"));
-    return window;
-}
-
-// A tray notice for a pass that ended so: the desktop draws tray notices itself; this shows their
-// words in a bubble of the same kind.
-std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
-{
-    FailureNotices notices;
-    const std::optional<FailureNotice> notice = notices.pass_ended(outcome, QDateTime::currentDateTime());
-    auto bubble = std::make_unique<QFrame>();
-    bubble->setFrameShape(QFrame::StyledPanel);
-    bubble->setFixedWidth(380);
-    auto* layout = new QGridLayout(bubble.get());
-    auto* icon = new QLabel;
-    icon->setPixmap(bubble->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
-    auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(notice->title.toHtmlEscaped()));
-    layout->addWidget(title, 0, 1);
-    auto* message = new QLabel(notice->message);
-    message->setWordWrap(true);
-    layout->addWidget(message, 1, 1);
-    bubble->adjustSize();
-    return bubble;
-}
-
-const Exhibit EXHIBITS[] = {
-    {"mainwindow",
-     [] {
-         auto window = std::make_unique<MainWindow>();
-         window->update_status();
-         return window;
-     }},
-    {"mainwindow-foldersmissing",
-     [] {
-         return main_window_showing(
-             translate(QStringLiteral("MainWindow"), QStringLiteral("Not found, so not backed up: %{folders}"),
-                       {{QStringLiteral("folders"), QStringLiteral("/media/ann/Photos, 2020")}}));
-     }},
-    {"mainwindow-storageunreachable",
-     [] {
-         return main_window_showing(translate(QStringLiteral("MainWindow"),
-                                              QStringLiteral("Backup failed: the storage could not be reached")));
-     }},
-    // Without a tray (as here, offscreen) the panel carries the tray's controls and, when no
-    // notification service answers, the notice.
-    {"mainwindow-notice",
-     [] {
-         auto window = std::make_unique<MainWindow>();
-         window->update_status();
-         FailureNotices notices;
-         window->show_notice_in_panel(*notices.pass_ended(BackupThread::Outcome::Failed, QDateTime::currentDateTime()));
-         return window;
-     }},
-    {"mainwindow-paused",
-     [] {
-         pause_backups(pause_end(PauseLength::FourHours, QDateTime::currentDateTime()));
-         auto window = std::make_unique<MainWindow>();
-         window->update_status();
-         resume_backups();
-         return window;
-     }},
-    {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
-    {"backupstarteddialog", [] { return std::make_unique<BackupStartedDialog>(); }},
-    {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},
-    {"logindialog", [] { return std::make_unique<LoginDialog>(); }},
-    {"welcomedialog", [] { return std::make_unique<WelcomeDialog>(QStringLiteral("alice"), QString()); }},
-    {"choosecomputerdialog",
-     [] {
-         auto dialog
-             = std::make_unique<ChooseComputerDialog>(QStringLiteral("Choose the computer you want to restore from."));
-         dialog->findChild<QComboBox*>(QStringLiteral("computers_combo_box"))->addItem(QStringLiteral("Old PC"), 9);
-         return dialog;
-     }},
-    {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(QString(), 9); }},
-    {"restoredialog",
-     [] {
-         auto dialog = restore_dialog_with_a_tree();
-         QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
-         tree.topLevelItem(0)->setExpanded(true);
-         tree.item_at(QStringLiteral("/home"))->setExpanded(true);
-         tree.item_at(QStringLiteral("/home/ann"))->setExpanded(true);
-         tree.item_at(QStringLiteral("/home/ann/Documents"))->setCheckState(0, Qt::Checked);
-         tree.item_at(QStringLiteral("/home/ann/Pictures"))->setExpanded(true);
-         tree.item_at(QStringLiteral("/home/ann/Pictures/cat.png"))->setCheckState(0, Qt::Checked);
-         return dialog;
-     }},
-    {"restoredialog-search",
-     [] {
-         auto dialog = restore_dialog_with_a_tree();
-         auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("search_line_edit"));
-         search->setText(QStringLiteral("jpg"));
-         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-         QCoreApplication::sendEvent(search, &enter);
-         return dialog;
-     }},
-    {"restoredialog-restoring",
-     [] {
-         auto dialog = restore_dialog_with_a_tree();
-         dialog->restoring_gui_state();
-         dialog->update_restore_status(QStringLiteral("42.50"));
-         return dialog;
-     },
-     [](QWidget& dialog) -> QWidget* {
-         for (auto* busy : dialog.findChildren<LoadingDialog*>()) {
-             if (busy->isVisible())
-                 return busy;
-         }
-         return &dialog;
-     }},
-    {"traymenu",
-     [] {
-         auto owner = std::make_unique<QWidget>();
-         new SystemTrayIcon(owner.get());
-         return owner;
-     },
-     [](QWidget& owner) -> QWidget* { return owner.findChild<SystemTrayIcon*>()->contextMenu(); }},
-    {"traymenu-pause",
-     [] {
-         auto owner = std::make_unique<QWidget>();
-         auto* tray = new SystemTrayIcon(owner.get());
-         tray->set_paused(true);
-         return owner;
-     },
-     [](QWidget& owner) -> QWidget* {
-         return owner.findChild<SystemTrayIcon*>()->contextMenu()->findChild<QMenu*>(QStringLiteral("pause_menu"));
-     }},
-    {"traymenu-paused",
-     [] {
-         auto owner = std::make_unique<QWidget>();
-         auto* tray = new SystemTrayIcon(owner.get());
-         tray->set_paused(true);
-         return owner;
-     },
-     [](QWidget& owner) -> QWidget* { return owner.findChild<SystemTrayIcon*>()->contextMenu(); }},
-    {"failurenotice", [] { return notice_bubble(BackupThread::Outcome::Failed); }},
-    {"failurenotice-foldersmissing", [] { return notice_bubble(BackupThread::Outcome::FoldersMissing); }},
-    {"settingsdialog-general", [] { return settings_on_tab(0); }, settings_part},
-    {"settingsdialog-inclusions", [] { return settings_on_tab(1); }, settings_part},
-    {"settingsdialog-exclusions", [] { return settings_on_tab(2); }, settings_part},
-    {"settingsdialog-advanced", [] { return settings_on_tab(3); }, settings_part},
-    {"settingsdialog-foldernotadded",
-     [] {
-         return settings_box([](SettingsDialog& dialog) { dialog.inclusions_add(); },
-                             QStringLiteral("/home/ann/first\nsecond"));
-     }},
-    // A folder where config.ini belongs: the save cannot replace the file.
-    {"settingsdialog-notsaved",
-     [] {
-         QFile::remove(CONFIG_PATH());
-         QDir().mkpath(CONFIG_PATH());
-         auto box = settings_box([](SettingsDialog& dialog) { dialog.accept(); });
-         QDir(CONFIG_PATH()).removeRecursively();
-         save_config();
-         return box;
-     }},
-    {"developerdialog", [] { return std::make_unique<DeveloperDialog>(); }},
-    {"logindialog-verification",
-     [] {
-         return std::make_unique<LoginDialog>(LoginDialog::verification(
-             false, QStringLiteral("Enter your password to continue."), QStringLiteral("alice")));
-     }},
-    {"changepassworddialog", [] { return std::make_unique<ChangePasswordDialog>(QStringLiteral("alice")); }},
-    {"changepassworddialog-busy",
-     [] {
-         auto dialog = std::make_unique<ChangePasswordDialog>(QStringLiteral("alice"));
-         dialog->set_changing(true);
-         return dialog;
-     },
-     [](QWidget& dialog) -> QWidget* { return dialog.findChild<LoadingDialog*>(); }},
-};
 
 bool render(QWidget& widget, const QString& path)
 {
@@ -357,22 +53,22 @@ int main(int argc, char* argv[])
         return 1;
     }
     Application application;
-    // What a signed-in client that has backed up once shows.
-    config().set(key::USERNAME, QStringLiteral("alice"));
-    config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual"));
-    save_last_backed_up(QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
-    save_selected_files(QStringLiteral("1,204 files / 3.10 MB"));
-    save_current_status(QStringLiteral("Idle"));
+    set_up_exhibited_client();
     QDir().mkpath(output);
 
     bool ok = true;
     for (const QString& language : LANGUAGES) {
         config().set(key::LANGUAGE, language);
         update_locale();
-        for (const Exhibit& exhibit : EXHIBITS) {
+        for (const Exhibit& exhibit : exhibits()) {
             const std::unique_ptr<QWidget> window = exhibit.make();
-            ok &= render(exhibit.part ? *exhibit.part(*window) : *window,
-                         QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), language));
+            QWidget& shown = exhibit.shown_part(*window);
+            ok &= render(shown, QStringLiteral("%1/%2.%3.png").arg(output, QLatin1String(exhibit.name), language));
+            if (const QStringList blurred = blurred_pictures(shown); !blurred.isEmpty()) {
+                std::fprintf(stderr, "gallery: %s shows pictures not drawn for its screen: %s\n", exhibit.name,
+                             qPrintable(blurred.join(QStringLiteral(", "))));
+                ok = false;
+            }
         }
     }
     // The windows ask the service for the account's computers; none answers here.
