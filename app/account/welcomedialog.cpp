@@ -64,9 +64,7 @@ void WelcomeDialog::initialize()
 {
     if (initialize_thread_)
         return;
-    setEnabled(false);
-    setWindowTitle(
-        translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Initializing. Please Wait (up to 5 min)...")));
+    show_initializing();
     initialize_thread_ = new InitializeThread(username_, password_);
     connect(initialize_thread_, &InitializeThread::error_signal, this, &WelcomeDialog::show_error_msg);
     // The thread's initialized follows every run, also a failed one, and may already be on its way
@@ -76,6 +74,21 @@ void WelcomeDialog::initialize()
             accept();
     });
     start_worker(initialize_thread_);
+}
+
+void WelcomeDialog::show_initializing()
+{
+    setEnabled(false);
+    const QString waiting
+        = translate(QStringLiteral("WelcomeDialog"), QStringLiteral("Initializing. Please Wait (up to 5 min)..."));
+    setWindowTitle(waiting);
+    // Said in the window too, where the person looks (many desktops show no title), with a bar
+    // that moves while the set-up runs.
+    ui_->start_backing_up_button->hide();
+    ui_->initializing_label->setText(waiting);
+    ui_->initializing_label->show();
+    ui_->initializing_progress_bar->setAccessibleName(waiting);
+    ui_->initializing_progress_bar->show();
 }
 
 void WelcomeDialog::reject()

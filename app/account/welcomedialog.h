@@ -28,6 +28,9 @@ public:
     ~WelcomeDialog() override;
 
     void initialize();
+    // The look of the wait for the set-up: the dialog disabled, the wait named in its title and in
+    // the window, a busy bar in place of the button.
+    void show_initializing();
     void show_error_msg(const QString& msg);
     void restore_files();
     // Closes the dialog as rejected, except while the set-up runs.

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/timetext.h"
 #include "core/translator.h"
 
 namespace corvantis {
@@ -41,7 +42,7 @@ bool resume_backups()
 QString paused_until_text(const QDateTime& until, const QDateTime& now, const QLocale& locale)
 {
     const QDateTime local = until.toLocalTime();
-    QString moment = locale.toString(local.time(), QLocale::ShortFormat);
+    QString moment = time_text(local.time(), locale);
     if (local.date() != now.toLocalTime().date())
         moment = locale.toString(local.date(), QStringLiteral("ddd")) + QLatin1Char(' ') + moment;
     return translate(QStringLiteral("MainWindow"), QStringLiteral("Paused until %{time}"),

@@ -13,6 +13,7 @@
 #include "core/logger.h"
 #include "core/paths.h"
 #include "core/status.h"
+#include "core/timetext.h"
 #include "core/translator.h"
 #include "engine/apirestic.h"
 #include "engine/repositoryuse.h"
@@ -430,9 +431,7 @@ void BackupThread::post_backup(const RunResult& result)
     }
     const bool counted = result.files_done.value_or(0) != 0 && result.bytes_done.value_or(0) != 0;
     if (counted && !terminated && result.finished) {
-        const QString time_text
-            = QLocale(QLocale::English).toString(current_time(), QStringLiteral("hh:mm AP 'on' MMM dd yyyy"));
-        update_status(QString(), QString(), time_text);
+        update_status(QString(), QString(), date_time_text(current_time(), chosen_locale()));
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
     report(&BackupThread::backup_complete);

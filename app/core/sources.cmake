@@ -16,6 +16,7 @@ target_sources(corvantis_logic PRIVATE
   core/pathform.cpp core/pathform.h
   core/secrets.cpp core/secrets.h
   core/settinglist.cpp core/settinglist.h
+  core/timetext.cpp core/timetext.h
   core/paths.cpp core/paths.h
   core/programend.cpp core/programend.h
   core/sizetext.cpp core/sizetext.h

@@ -1,5 +1,7 @@
 #include "restore/backuptime.h"
 
+#include "core/timetext.h"
+
 #include <QDateTime>
 
 namespace corvantis {
@@ -12,7 +14,7 @@ QString backup_time_text(const QString& time, const QLocale& locale)
                            QTime::fromString(time.mid(11, 8), QStringLiteral("HH:mm:ss")), Qt::UTC);
     if (!stated.isValid() || time.mid(10, 1) != QLatin1String("T"))
         return time;
-    return locale.toString(stated, QStringLiteral("MMM dd yyyy hh:mm:ss AP"));
+    return date_time_text(stated, locale, TimePrecision::Seconds);
 }
 
 }  // namespace corvantis

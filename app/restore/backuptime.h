@@ -6,9 +6,9 @@
 namespace corvantis {
 
 // How the backup list shows a snapshot's time: its first 19 characters (date and time of day) as
-// the wall-clock time they state, without a time-zone conversion, as "Dec 15 2026 08:07:09 PM",
-// with the month abbreviation and the AM/PM marker of `locale`. A time that cannot be read is
-// shown as it is.
+// the wall-clock time they state, without a time-zone conversion, written as the program writes
+// every moment (core/timetext.h), with seconds: "Dec 15 2026, 8:07:09 PM". A time that cannot be
+// read is shown as it is.
 QString backup_time_text(const QString& time, const QLocale& locale);
 
 }  // namespace corvantis

@@ -31,6 +31,10 @@ const QHash<QString, QString>& elements()
                         "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}\n"
                         "QPushButton::menu-indicator {\n  subcontrol-origin: padding;\n"
                         "  subcontrol-position: right center;\n  right: 6px;\n}")},
+        // A bar that moves while something of unknown length runs, white on the blue windows.
+        {QStringLiteral("BusyBar"),
+         QStringLiteral("QProgressBar {\n  background: rgba(255,255,255,0.2);\n  border: 0;\n  border-radius: 4px;\n}\n"
+                        "QProgressBar::chunk {\n  background: #fff;\n  border-radius: 4px;\n}")},
         {QStringLiteral("Clear"), QStringLiteral("background: none; border:0;")},
         {QStringLiteral("ClearText"), QStringLiteral("background: none; border:0; color: #fff;")},
         {QStringLiteral("ClearLink"), QStringLiteral("background: none; border:0; color: rgb(255,255,255);")},

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -35,6 +36,11 @@ class TestWelcomeDialog : public QObject {
         emit dialog.findChild<QPushButton*>("start_backing_up_button")->pressed();
         if (dialog.isEnabled() || dialog.windowTitle() != QStringLiteral("Initializing. Please Wait (up to 5 min)..."))
             return -2;
+        // The wait shows in the window itself, with a busy bar in place of the button.
+        const auto* busy = dialog.findChild<QProgressBar*>("initializing_progress_bar");
+        if (!busy->isVisibleTo(&dialog) || busy->maximum() != 0
+            || dialog.findChild<QPushButton*>("start_backing_up_button")->isVisibleTo(&dialog))
+            return -3;
         QTest::qWaitFor([&result] { return result != -1; }, 120000);
         return result;
     }

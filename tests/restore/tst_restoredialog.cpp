@@ -153,7 +153,7 @@ private slots:
         const QJsonArray snapshots = client_->snapshots();
         QCOMPARE(backups->itemData(0).toString(), snapshots.at(1).toObject().value("id").toString());
         QCOMPARE(backups->itemData(1).toString(), snapshots.at(0).toObject().value("id").toString());
-        QVERIFY(QRegularExpression("^[A-Z][a-z]{2} \\d\\d \\d{4} \\d\\d:\\d\\d:\\d\\d [AP]M$")
+        QVERIFY(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2} \\d{4}, \\d{1,2}:\\d\\d:\\d\\d\\s[AP]M$")
                     .match(backups->itemText(0))
                     .hasMatch());
 

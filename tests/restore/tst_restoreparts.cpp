@@ -19,19 +19,19 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("afternoon") << "2026-12-15T20:07:09.536370943+01:00"
                                    << "en"
-                                   << "Dec 15 2026 08:07:09 PM";
+                                   << "Dec 15 2026, 8:07:09 PM";
         QTest::newRow("just after midnight, no zone conversion") << "2026-03-01T00:05:00.1Z"
                                                                  << "en"
-                                                                 << "Mar 01 2026 12:05:00 AM";
+                                                                 << "Mar 1 2026, 12:05:00 AM";
         QTest::newRow("noon") << "2026-07-04T12:00:00-07:00"
                               << "en"
-                              << "Jul 04 2026 12:00:00 PM";
+                              << "Jul 4 2026, 12:00:00 PM";
         QTest::newRow("a local daylight-saving gap is just a time") << "2026-03-29T02:30:00+01:00"
                                                                     << "en"
-                                                                    << "Mar 29 2026 02:30:00 AM";
+                                                                    << "Mar 29 2026, 2:30:00 AM";
         QTest::newRow("German month") << "2026-12-15T09:00:00Z"
                                       << "de"
-                                      << "Dez. 15 2026 09:00:00 AM";
+                                      << "Dez. 15 2026, 09:00:00";
         QTest::newRow("unreadable stays as it is") << "yesterday"
                                                    << "en"
                                                    << "yesterday";

@@ -211,6 +211,12 @@ const std::vector<Exhibit>& exhibits()
         {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},
         {"logindialog", [] { return std::make_unique<LoginDialog>(); }},
         {"welcomedialog", [] { return std::make_unique<WelcomeDialog>(QStringLiteral("alice"), QString()); }},
+        {"welcomedialog-initializing",
+         [] {
+             auto dialog = std::make_unique<WelcomeDialog>(QStringLiteral("alice"), QString());
+             dialog->show_initializing();
+             return dialog;
+         }},
         {"choosecomputerdialog",
          [] {
              auto dialog = std::make_unique<ChooseComputerDialog>(
