@@ -15,6 +15,7 @@
 #include "core/status.h"
 #include "core/timetext.h"
 #include "core/translator.h"
+#include "core/wakedetector.h"
 #include "engine/apirestic.h"
 #include "engine/repositoryuse.h"
 #include "platform/platformidentity.h"
@@ -26,6 +27,9 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMutexLocker>
+
+#include <algorithm>
+#include <utility>
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -80,9 +84,11 @@ QString type_name_of(const std::exception& error)
 
 }  // namespace
 
-BackupThread::BackupThread(bool force_run, std::chrono::milliseconds pass_pause)
+BackupThread::BackupThread(bool force_run, std::chrono::milliseconds pass_pause,
+                           std::chrono::milliseconds look_interval)
     : Worker(QStringLiteral("backup thread"))
     , pass_pause_(pass_pause)
+    , look_interval_(look_interval)
     , force_run_(force_run)
     , status_updated_at_(std::chrono::steady_clock::now())
 {
@@ -105,10 +111,42 @@ void BackupThread::stop_backup()
     // A stop that arrives after the run has ended must change nothing.
     if (!process_)
         return;
+    stop_child_locked();
+}
+
+void BackupThread::stop_child_locked()
+{
     if (!stopping() && !initial_selected_files_.isEmpty())
         save_selected_files(initial_selected_files_);
     process_->terminate();
     backup_terminated_ = true;
+}
+
+void BackupThread::conditions_changed(const MachineConditions& now)
+{
+    look_again();
+    const std::optional<Deferral> deferral = backup_deferral(now);
+    if (!deferral)
+        return;
+    QMutexLocker lock(&mutex_);
+    if (!process_ || backup_terminated_ || pass_forced_)
+        return;
+    get_logger().info(QStringLiteral("The running backup stops until the conditions allow it again: %1.")
+                          .arg(deferral == Deferral::UnmeteredConnection ? QStringLiteral("metered connection")
+                                                                         : QStringLiteral("on battery")));
+    stop_child_locked();
+    stopped_for_deferral_ = true;
+}
+
+void BackupThread::look_again()
+{
+    nudge_pause();
+}
+
+std::optional<Deferral> BackupThread::deferral()
+{
+    QMutexLocker lock(&mutex_);
+    return deferral_;
 }
 
 void BackupThread::interrupt()
@@ -146,13 +184,18 @@ void BackupThread::run_passes()
         load_config();
         if (!force_run_ && !backup_recurring()) {
             get_logger().info(QStringLiteral("Skipped backup (on 'Manual')."));
-            if (!pause(pass_pause_))
+            if (!wait_for_next_pass())
                 return;
             continue;
         }
         if (const std::optional<QDateTime> until = backups_paused_until(); until && !force_run_) {
             get_logger().info(QStringLiteral("Skipped backup (paused until %1).").arg(until->toString(Qt::ISODate)));
-            if (!pause(pass_pause_))
+            if (!wait_for_next_pass())
+                return;
+            continue;
+        }
+        if (!force_run_ && pass_held_back()) {
+            if (!pause(look_interval_))
                 return;
             continue;
         }
@@ -165,9 +208,57 @@ void BackupThread::run_passes()
             run_pass();
         }
         force_run_ = false;
-        if (!pause(pass_pause_))
+        // A backup stopped for the conditions resumes as soon as they allow it.
+        if (take_deferral_stop())
+            continue;
+        if (!wait_for_next_pass())
             return;
     }
+}
+
+bool BackupThread::wait_for_next_pass()
+{
+    // Due once either clock says the pause has passed: the wall clock, so that the hours asleep
+    // count; the clock of time awake, so that a wall clock set back delays nothing.
+    const QDateTime wall_due = current_time().addMSecs(pass_pause_.count());
+    const std::chrono::milliseconds awake_due = awake_time() + pass_pause_;
+    WakeDetector wake;
+    for (;;) {
+        const std::chrono::milliseconds wall_left(current_time().msecsTo(wall_due));
+        const std::chrono::milliseconds awake_left = awake_due - awake_time();
+        if (wall_left.count() <= 0 || awake_left.count() <= 0)
+            return true;
+        if (!pause(std::min({wall_left, awake_left, look_interval_})))
+            return false;
+        if (const std::optional<std::chrono::seconds> slept = wake.slept())
+            get_logger().info(QStringLiteral("The computer slept for about %1 minutes.").arg(slept->count() / 60));
+    }
+}
+
+bool BackupThread::pass_held_back()
+{
+    const std::optional<Deferral> deferral = backup_deferral(read_machine_conditions());
+    std::optional<Deferral> before;
+    {
+        QMutexLocker lock(&mutex_);
+        before = deferral_;
+        deferral_ = deferral;
+    }
+    if (deferral && deferral != before) {
+        get_logger().info(QStringLiteral("Scheduled backups wait: %1.")
+                              .arg(deferral == Deferral::UnmeteredConnection ? QStringLiteral("metered connection")
+                                                                             : QStringLiteral("on battery")));
+        update_status(QString(), deferral_status_text(*deferral));
+    } else if (!deferral && before) {
+        get_logger().info(QStringLiteral("Scheduled backups no longer wait."));
+    }
+    return deferral.has_value();
+}
+
+bool BackupThread::take_deferral_stop()
+{
+    QMutexLocker lock(&mutex_);
+    return std::exchange(stopped_for_deferral_, false);
 }
 
 void BackupThread::run_pass()
@@ -261,7 +352,19 @@ void BackupThread::backup()
     }
     if (!terminated) {
         result = execute_restic_backup_command(prepared.computer, prepared.password);
-        execute_restic_snapshots_clean_command(prepared.computer, prepared.password);
+        bool deferred = false;
+        {
+            QMutexLocker lock(&mutex_);
+            deferred = stopped_for_deferral_;
+        }
+        if (deferred) {
+            // Stopped for the conditions: only the engine's lock must not stay behind; the rest of
+            // the clean-up comes with the pass that resumes.
+            throw_if_cancelled();
+            unless_storage_failed(unlock_repo(prepared.computer, prepared.password));
+        } else {
+            execute_restic_snapshots_clean_command(prepared.computer, prepared.password);
+        }
     }
     post_backup(result);
     if (result.finished)
@@ -275,6 +378,9 @@ BackupThread::Prepared BackupThread::pre_backup()
         QMutexLocker lock(&mutex_);
         process_.reset();
         backup_terminated_ = false;
+        stopped_for_deferral_ = false;
+        pass_forced_ = force_run_;
+        deferral_.reset();
         initial_selected_files_ = get_selected_files();
     }
     update_client_version();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backupdeferral.h"
 #include "core/constants.h"
 #include "core/worker.h"
 #include "engine/engineprocess.h"
@@ -27,6 +28,13 @@ struct StorageFailed;
 // is in returns (a service call within its time-out; a pause or an engine command at once, the
 // engine child being asked to end at once). The end of the program stops it the same way.
 //
+// The pause between passes counts wall-clock time, so that the hours a laptop sleeps count too: a
+// wake that finds the pause over starts the next pass within LOOK_INTERVAL (look_again() makes it
+// sooner). A scheduled pass waits while backup_deferral() (backup/backupdeferral.h) says so, with
+// the current status telling why, and starts within LOOK_INTERVAL of the reason clearing; a
+// running scheduled backup that the conditions no longer allow is stopped, leaves no lock in the
+// repository, and resumes once they allow it again. A pass the person started does neither.
+//
 // A storage that refuses the credentials or cannot be reached (engine/storagewatch.h) ends the
 // pass at the engine command it failed, with no clean-up after it: the current status says which,
 // the log and an error report name the cause, and the pass ends as Failed.
@@ -34,7 +42,11 @@ class BackupThread final : public Worker {
     Q_OBJECT
 public:
     explicit BackupThread(bool force_run = false,
-                          std::chrono::milliseconds pass_pause = std::chrono::seconds(SLEEP_SECONDS));
+                          std::chrono::milliseconds pass_pause = std::chrono::seconds(SLEEP_SECONDS),
+                          std::chrono::milliseconds look_interval = LOOK_INTERVAL);
+
+    // How often a pause looks at the wall clock and a waiting pass at the conditions.
+    static constexpr std::chrono::milliseconds LOOK_INTERVAL{std::chrono::seconds(30)};
 
     // Whether an engine backup child belongs to the current cycle. GUI thread.
     bool backup_running();
@@ -42,6 +54,15 @@ public:
     void stop_backup();
 
     bool backup_recurring() const;
+
+    // The system reports new conditions. A scheduled backup they no longer allow is stopped; a
+    // pass that waits looks again at once. GUI thread.
+    void conditions_changed(const MachineConditions& now);
+    // The computer woke, or a setting changed: a pause looks at once at its schedule and at the
+    // conditions. Any thread.
+    void look_again();
+    // Why scheduled passes wait now, if they do. Any thread.
+    std::optional<Deferral> deferral();
 
     // How a pass that ran ended, as far as the person should hear of it. A pass stopped by the
     // person, one for a repository under maintenance and one that needs a new sign-in (api_error)
@@ -78,6 +99,15 @@ private:
     };
 
     void run_passes();
+    // Waits for the next pass: false when stopped meanwhile.
+    bool wait_for_next_pass();
+    // Whether the conditions hold the scheduled pass back; the current status says so when this
+    // changes.
+    bool pass_held_back();
+    // Whether the last pass was stopped because of the conditions, and forgets it.
+    bool take_deferral_stop();
+    // Under mutex_: ends the engine child and puts the selected-files text back.
+    void stop_child_locked();
     // One pass that runs a backup cycle, its errors handled and reported.
     void run_pass();
     void backup();
@@ -109,6 +139,7 @@ private:
     void report_outcome(Outcome outcome);
 
     const std::chrono::milliseconds pass_pause_;
+    const std::chrono::milliseconds look_interval_;
     bool force_run_;
     bool outcome_reported_ = false;
     // The included paths this pass found missing: the status after the pass names them.
@@ -120,6 +151,10 @@ private:
     std::unique_ptr<EngineProcess> process_;
     bool backup_terminated_ = false;
     QString initial_selected_files_;
+    // The current pass runs whatever the conditions: the person started it.
+    bool pass_forced_ = false;
+    bool stopped_for_deferral_ = false;
+    std::optional<Deferral> deferral_;
 };
 
 }  // namespace corvantis

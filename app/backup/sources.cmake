@@ -1,4 +1,5 @@
 target_sources(corvantis_logic PRIVATE
+  backup/backupdeferral.cpp backup/backupdeferral.h
   backup/backuperrors.h
   backup/backupprogress.cpp backup/backupprogress.h
   backup/backuppause.cpp backup/backuppause.h

@@ -119,6 +119,16 @@ bool Config::use_cache() const
     return getboolean(key::USE_CACHE).value_or(true);
 }
 
+bool Config::backup_on_metered() const
+{
+    return getboolean(key::BACKUP_ON_METERED).value_or(false);
+}
+
+bool Config::backup_on_battery() const
+{
+    return getboolean(key::BACKUP_ON_BATTERY).value_or(true);
+}
+
 bool Config::initialized() const
 {
     return getboolean(key::INITIALIZED).value_or(false);

@@ -44,6 +44,10 @@ public:
     std::optional<int> maintenance_interval_days() const;
     // Whether the engine may use its cache: only a false word turns it off.
     bool use_cache() const;
+    // Whether a scheduled backup may run on a metered connection: only a true word allows it; and on
+    // battery power: only a false word forbids it.
+    bool backup_on_metered() const;
+    bool backup_on_battery() const;
     // Whether the first-time set-up has finished: only a true word says so.
     bool initialized() const;
 

@@ -20,6 +20,9 @@ inline constexpr IniKey CACHE_TTL_IN_DAYS{"general", "cache_ttl_in_days"};
 inline constexpr IniKey LANGUAGE{"general", "language"};
 // When backups paused from the tray start again, in UTC ("2026-12-15T10:00:00Z"); empty: not paused.
 inline constexpr IniKey PAUSED_UNTIL{"general", "paused_until"};
+// Whether a scheduled backup may run on a metered connection, and on battery power.
+inline constexpr IniKey BACKUP_ON_METERED{"general", "backup_on_metered"};
+inline constexpr IniKey BACKUP_ON_BATTERY{"general", "backup_on_battery"};
 inline constexpr IniKey INCLUSIONS{"inclusions", "paths"};
 inline constexpr IniKey EXCLUSIONS{"exclusions", "paths"};
 inline constexpr IniKey MAINTENANCE_INTERVAL_DAYS{"maintenance", "interval_days"};
@@ -52,6 +55,8 @@ inline constexpr ConfigDefault CONFIG_DEFAULTS[] = {
     {key::CACHE_TTL_IN_DAYS, "30", "30"},
     {key::LANGUAGE, "en", "en"},
     {key::PAUSED_UNTIL, "", ""},
+    {key::BACKUP_ON_METERED, "False", "False"},
+    {key::BACKUP_ON_BATTERY, "True", "True"},
     {key::INCLUSIONS, "", nullptr},
     {key::EXCLUSIONS, "", nullptr},
     {key::MAINTENANCE_INTERVAL_DAYS, "7", "7"},

@@ -3,6 +3,7 @@ target_sources(corvantis_logic PRIVATE
   core/backgroundcall.cpp core/backgroundcall.h
   core/changedfile.cpp core/changedfile.h
   core/clock.cpp core/clock.h
+  core/wakedetector.cpp core/wakedetector.h
   core/config.cpp core/config.h
   core/configkeys.h
   core/constants.h

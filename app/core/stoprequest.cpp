@@ -37,9 +37,17 @@ bool StopRequest::pause(std::chrono::milliseconds duration)
 {
     QMutexLocker lock(&mutex_);
     const QDeadlineTimer deadline(duration);
-    while (!requested_ && !program_ending && !deadline.hasExpired())
+    const quint64 nudges = nudges_;
+    while (!requested_ && !program_ending && !deadline.hasExpired() && nudges_ == nudges)
         woken_.wait(&mutex_, deadline);
     return !requested_ && !program_ending;
+}
+
+void StopRequest::nudge()
+{
+    QMutexLocker lock(&mutex_);
+    ++nudges_;
+    woken_.wakeAll();
 }
 
 ScopedStopRequest::ScopedStopRequest(StopRequest& stop)

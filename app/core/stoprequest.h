@@ -23,13 +23,17 @@ public:
     void request();
     // Also true once the program is ending.
     bool requested() const;
-    // Waits up to `duration`; true when it has passed, false at once or as soon as a stop is requested.
+    // Waits up to `duration`; true when it has passed or a nudge ended it early, false at once or as
+    // soon as a stop is requested.
     bool pause(std::chrono::milliseconds duration);
+    // Ends the pause in progress early, without a stop: the work looks again at what it waits for.
+    void nudge();
 
 private:
     mutable QMutex mutex_;
     QWaitCondition woken_;
     bool requested_ = false;
+    quint64 nudges_ = 0;
 };
 
 // Installs `stop` as the calling thread's stop request for the guard's lifetime. Not nestable.

@@ -58,8 +58,11 @@ protected:
     // For work that the request alone reaches too late (a child the worker holds and must end
     // under its own lock): called by request_stop() on the requesting thread, after the request.
     virtual void interrupt() { }
-    // Waits up to `duration`; true when it has passed, false as soon as a stop is requested.
+    // Waits up to `duration`; true when it has passed (or was cut short by nudge_pause()), false as
+    // soon as a stop is requested.
     bool pause(std::chrono::milliseconds duration) { return stop_.pause(duration); }
+    // Any thread: ends the body's pause in progress early, so that it looks again at what it waits for.
+    void nudge_pause() { stop_.nudge(); }
 
     // Emits `signal` with `args` unless a stop has been requested.
     template <typename Object, typename... Params, typename... Args>

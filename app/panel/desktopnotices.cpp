@@ -42,8 +42,11 @@ void DesktopNotices::notify(const FailureNotice& notice)
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, QStringLiteral("Notify"));
+    const bool offers_backup = notice.cause == FailureNotice::Cause::Overdue;
     const QStringList actions
-        = {OPEN_ACTION, translate(QStringLiteral("MainWindow"), QStringLiteral("Open Control Panel"))};
+        = {OPEN_ACTION,
+           offers_backup ? translate(QStringLiteral("MainWindow"), QStringLiteral("Back Up Now"))
+                         : translate(QStringLiteral("MainWindow"), QStringLiteral("Open Control Panel"))};
     // The launcher's name lets the desktop group the notices under the program.
     const QVariantMap hints = {{QStringLiteral("desktop-entry"), QStringLiteral("corvantis")}};
     call << QStringLiteral("Corvantis") << uint(0) << QStringLiteral("corvantis") << notice.title << notice.message
@@ -64,19 +67,25 @@ void DesktopNotices::delivered(QDBusPendingCallWatcher* call, const FailureNotic
         return;
     }
     shown_.insert(reply.value());
+    if (notice.cause == FailureNotice::Cause::Overdue)
+        offering_backup_.insert(reply.value());
 }
 
 void DesktopNotices::action_invoked(uint id, const QString& action)
 {
     if (!shown_.contains(id) || action != OPEN_ACTION)
         return;
-    emit open_requested();
+    if (offering_backup_.contains(id))
+        emit backup_now_requested();
+    else
+        emit open_requested();
 }
 
 void DesktopNotices::notification_closed(uint id, uint reason)
 {
     Q_UNUSED(reason);
     shown_.remove(id);
+    offering_backup_.remove(id);
 }
 
 }  // namespace corvantis

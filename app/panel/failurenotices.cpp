@@ -1,6 +1,7 @@
 #include "panel/failurenotices.h"
 
 #include "core/translator.h"
+#include "panel/backupage.h"
 
 namespace corvantis {
 namespace {
@@ -34,17 +35,59 @@ FailureNotice notice_for(FailureNotice::Cause cause)
                 QStringLiteral(
                     "Some folders you chose to back up were not found and are not backed up. The control panel names them."))};
     case FailureNotice::Cause::BackupStuck:
+    case FailureNotice::Cause::Overdue:
         break;
     }
-    return {cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Backup stuck")),
-            translate(QStringLiteral("MainWindow"),
-                      QStringLiteral("A backup made no progress for hours and was started again."))};
+    return {
+        cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Backup stuck")),
+        translate(
+            QStringLiteral("MainWindow"),
+            QStringLiteral(
+                "A backup made no progress for 8 hours while the computer was awake and was stopped. Corvantis tries again in an hour."))};
+}
+
+QString overdue_reason(const HeldBack& held, bool failing)
+{
+    if (held.paused)
+        return translate(QStringLiteral("MainWindow"), QStringLiteral("Backups are paused."));
+    if (held.manual)
+        return translate(QStringLiteral("MainWindow"), QStringLiteral("Backups are set to Manual."));
+    if (held.deferral == Deferral::UnmeteredConnection)
+        return translate(QStringLiteral("MainWindow"),
+                         QStringLiteral("Backups are waiting for an unmetered connection."));
+    if (held.deferral == Deferral::MainsPower)
+        return translate(QStringLiteral("MainWindow"), QStringLiteral("Backups are waiting for mains power."));
+    if (failing)
+        return translate(QStringLiteral("MainWindow"), QStringLiteral("The last backups failed."));
+    return translate(QStringLiteral("MainWindow"),
+                     QStringLiteral("The computer was off or asleep when backups were due."));
 }
 
 }  // namespace
 
+std::optional<FailureNotice> FailureNotices::overdue(const std::optional<QDateTime>& last_backup, const QDateTime& now,
+                                                     const HeldBack& held)
+{
+    const std::optional<int> days = overdue_days(last_backup, now);
+    if (!days)
+        return std::nullopt;
+    if (overdue_told_at_ && overdue_told_at_->secsTo(now) < OVERDUE_NOTICE_SECONDS)
+        return std::nullopt;
+    overdue_told_at_ = now;
+    return FailureNotice{FailureNotice::Cause::Overdue,
+                         translate(QStringLiteral("MainWindow"), QStringLiteral("No backup for %{days} days"),
+                                   {{QStringLiteral("days"), *days}}),
+                         overdue_reason(held, last_pass_failed_) + QLatin1Char(' ')
+                             + translate(QStringLiteral("MainWindow"), QStringLiteral("Click here to back up now."))};
+}
+
 std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome outcome, const QDateTime& now)
 {
+    const bool backed_up
+        = outcome == BackupThread::Outcome::Succeeded || outcome == BackupThread::Outcome::FoldersMissing;
+    last_pass_failed_ = !backed_up;
+    if (backed_up)
+        overdue_told_at_.reset();
     switch (outcome) {
     case BackupThread::Outcome::Succeeded:
         told_.clear();

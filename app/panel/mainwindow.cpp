@@ -12,11 +12,14 @@
 #include "core/programend.h"
 #include "core/translator.h"
 #include "core/worker.h"
+#include "panel/backupage.h"
+#include "panel/conditionswatch.h"
 #include "panel/developerdialog.h"
 #include "panel/pausemenu.h"
 #include "panel/settingsdialog.h"
 #include "panel/statusthread.h"
 #include "panel/systemtrayicon.h"
+#include "platform/sleepsignal.h"
 #include "registration/startupregistration.h"
 #include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
@@ -62,6 +65,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     build_pause_menu();
     connect(&desktop_notices_, &DesktopNotices::open_requested, this, [this] { bring_forward(*this); });
     connect(&desktop_notices_, &DesktopNotices::not_delivered, this, &MainWindow::show_notice_in_panel);
+    connect(&desktop_notices_, &DesktopNotices::backup_now_requested, this, &MainWindow::back_up_now);
     connect(ui_->privacy_label, &QLabel::linkActivated, this, [] { open_url(PRIVACY_URL()); });
     connect(ui_->help_label, &QLabel::linkActivated, this, [] { open_url(SUPPORT_URL()); });
     connect(ui_->login_label, &QLabel::linkActivated, this, [] { open_url(STORAGE_LOGIN_URL()); });
@@ -71,6 +75,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
 
     launch_status_thread();
     launch_backup_thread(false);
+    watch_conditions();
 
     // The icon comes with the panel, so that the program can be reached while the first notice is up.
     tray_ = new SystemTrayIcon(this);
@@ -79,6 +84,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     connect(tray_, &SystemTrayIcon::quit_requested, this, &MainWindow::quit_application);
     connect(tray_, &SystemTrayIcon::pause_requested, this, &MainWindow::pause_backups_for);
     connect(tray_, &SystemTrayIcon::resume_requested, this, &MainWindow::resume_paused_backups);
+    connect(tray_, &SystemTrayIcon::backup_now_requested, this, &MainWindow::back_up_now);
     tray_->set_paused(backups_paused_until().has_value());
     tray_->setVisible(true);
     follow_tray_presence();
@@ -96,6 +102,8 @@ MainWindow::~MainWindow()
 {
     if (status_thread_)
         status_thread_->request_stop();
+    if (conditions_watch_)
+        conditions_watch_->request_stop();
     release_backup_thread();
 }
 
@@ -104,6 +112,27 @@ void MainWindow::launch_status_thread()
     status_thread_ = new StatusThread;
     connect(status_thread_, &StatusThread::update_status, this, &MainWindow::update_status);
     start_worker(status_thread_);
+}
+
+void MainWindow::watch_conditions()
+{
+    watch_platform_network();
+    conditions_watch_ = new ConditionsWatch;
+    connect(conditions_watch_, &ConditionsWatch::changed, this, [this](bool metered, bool on_battery) {
+        conditions_ = {metered, on_battery};
+        get_logger().info(QStringLiteral("Connection %1, power %2.")
+                              .arg(metered ? QStringLiteral("metered") : QStringLiteral("unmetered"),
+                                   on_battery ? QStringLiteral("on battery") : QStringLiteral("on mains")));
+        if (backup_thread_)
+            backup_thread_->conditions_changed(conditions_);
+    });
+    start_worker(conditions_watch_);
+    auto* sleep = new SleepSignal(this);
+    connect(sleep, &SleepSignal::woke, this, [this] {
+        get_logger().info(QStringLiteral("The computer woke from sleep."));
+        if (backup_thread_)
+            backup_thread_->look_again();
+    });
 }
 
 void MainWindow::launch_backup_thread(bool force_run)
@@ -147,6 +176,18 @@ void MainWindow::update_status()
         restart_backup();
         show_notice(failure_notices_.backup_stuck());
     }
+    if (backup_thread_ && backup_thread_->backup_running())
+        return;
+    const HeldBack held{view.paused, config().get(key::BACKUP_SCHEDULE) != QLatin1String(SCHEDULE_AUTOMATIC),
+                        backup_thread_ ? backup_thread_->deferral() : std::nullopt};
+    show_notice(failure_notices_.overdue(last_backup_time(), current_time(), held));
+}
+
+void MainWindow::back_up_now()
+{
+    if (backup_thread_ && backup_thread_->backup_running())
+        return;
+    toggle_backup();
 }
 
 void MainWindow::follow_tray_presence()
@@ -174,7 +215,7 @@ void MainWindow::show_notice(const std::optional<FailureNotice>& notice)
     if (!notice)
         return;
     if (tray_available_.value_or(false) && tray_)
-        tray_->show_failure_notice(notice->title, notice->message);
+        tray_->show_failure_notice(notice->title, notice->message, notice->cause == FailureNotice::Cause::Overdue);
     else
         desktop_notices_.notify(*notice);
 }
@@ -286,6 +327,11 @@ void MainWindow::follow(SettingsDialog& dialog)
     connect(&dialog, &SettingsDialog::language_changed, this, &MainWindow::retranslate);
     connect(&dialog, &SettingsDialog::backup_stop_needed, this, &MainWindow::stop_backup);
     connect(&dialog, &SettingsDialog::backup_start_needed, this, &MainWindow::toggle_backup);
+    // New settings may free a waiting pass or forbid a running one.
+    connect(&dialog, &QDialog::accepted, this, [this] {
+        if (backup_thread_)
+            backup_thread_->conditions_changed(conditions_);
+    });
 }
 
 void MainWindow::open_restore_files()

@@ -4,6 +4,7 @@
 #include "panel/desktopnotices.h"
 #include "panel/failurenotices.h"
 #include "panel/panelstatus.h"
+#include "platform/machineconditions.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -20,6 +21,7 @@ class QShortcut;
 namespace corvantis {
 
 class BackupThread;
+class ConditionsWatch;
 class SettingsDialog;
 class StatusThread;
 class SystemTrayIcon;
@@ -49,6 +51,8 @@ public:
 
     void update_status();
     void toggle_backup();
+    // Starts a backup unless one runs (the overdue notice offers it).
+    void back_up_now();
     void restart_backup();
     void stop_backup();
     void open_settings();
@@ -75,6 +79,9 @@ public:
 
 private:
     void launch_status_thread();
+    // The network and power conditions, and the login manager's word of a wake, reach the backup
+    // thread from here.
+    void watch_conditions();
     void launch_backup_thread(bool force_run = false);
     void reset_backup_stuck_variables();
     // Lets go of the current backup thread: it is cancelled and deletes itself once it has ended.
@@ -92,6 +99,8 @@ private:
     std::optional<bool> tray_available_;
     std::optional<PanelView> shown_;
     QPointer<StatusThread> status_thread_;
+    QPointer<ConditionsWatch> conditions_watch_;
+    MachineConditions conditions_;
     BackupThread* backup_thread_ = nullptr;
     SystemTrayIcon* tray_ = nullptr;
     QShortcut* developer_dialog_shortcut_ = nullptr;

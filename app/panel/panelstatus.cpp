@@ -8,6 +8,7 @@
 #include "core/heartbeat.h"
 #include "core/paths.h"
 #include "core/translator.h"
+#include "panel/backupage.h"
 
 namespace corvantis {
 namespace {
@@ -39,11 +40,15 @@ PanelView PanelStatus::refresh(bool backup_running)
 
     PanelView view;
     view.last_backed_up = last_backed_up_.text();
+    if (const std::optional<int> days = overdue_days(last_backup_time(), current_time()))
+        view.last_backed_up += QLatin1Char('\n')
+            + translate(QStringLiteral("MainWindow"), QStringLiteral("Last backup %{days} days ago"),
+                        {{QStringLiteral("days"), *days}});
 
     const QString selected = selected_files_.text();
     if (selected != last_selected_files_) {
         last_selected_files_ = selected;
-        selected_files_updated_at_ = current_time();
+        selected_files_updated_at_ = awake_time();
     }
     view.selected_files = selected;
 
@@ -84,8 +89,7 @@ bool PanelStatus::backup_stuck() const
 {
     if (!selected_files_updated_at_)
         return false;
-    const qint64 quiet_ms = selected_files_updated_at_->msecsTo(current_time());
-    return quiet_ms > qint64(BACKUP_STUCK_HOURS) * 3600 * 1000;
+    return awake_time() - *selected_files_updated_at_ > std::chrono::hours(BACKUP_STUCK_HOURS);
 }
 
 }  // namespace corvantis

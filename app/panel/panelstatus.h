@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace corvantis {
@@ -13,6 +14,7 @@ namespace corvantis {
 struct PanelView {
     enum class Picture { Check, Arrow };
 
+    // With a second line telling its age once the last backup is overdue (panel/backupage.h).
     QString last_backed_up;
     QString selected_files;
     QString schedule;
@@ -21,7 +23,8 @@ struct PanelView {
     QString account_link;
     QString backup_button;
     Picture progress = Picture::Check;
-    // The running backup showed no progress for too long and must be restarted.
+    // The running backup showed no progress for too long while the computer was awake, and must be
+    // stopped: time asleep does not count, since the engine carries on after a wake by itself.
     bool restart_needed = false;
     // Backups are paused from the tray: the tray offers to resume them.
     bool paused = false;
@@ -50,7 +53,8 @@ private:
     ChangedFile selected_files_;
     ChangedFile current_status_;
     std::optional<QString> last_selected_files_;
-    std::optional<QDateTime> selected_files_updated_at_;
+    // On the clock of time awake (core/clock.h).
+    std::optional<std::chrono::milliseconds> selected_files_updated_at_;
 };
 
 }  // namespace corvantis

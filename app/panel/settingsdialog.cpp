@@ -25,6 +25,8 @@
 #include <QEvent>
 #include <QIcon>
 
+#include <utility>
+
 namespace corvantis {
 namespace {
 
@@ -60,6 +62,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     // A check box cannot wrap its text, which some languages need here; its words sit in a label
     // beside it that ticks it as the box's own text would.
     ui_->use_cache_label->installEventFilter(this);
+    ui_->backup_on_metered_label->installEventFilter(this);
+    ui_->backup_on_battery_label->installEventFilter(this);
 
     ui_->inherit_backup_history_label->hide();
     // Shown once the account is known to have another computer to restore from.
@@ -81,8 +85,14 @@ SettingsDialog::~SettingsDialog() = default;
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui_->use_cache_label && event->type() == QEvent::MouseButtonRelease)
-        ui_->use_cache_checkbox->toggle();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (const auto& [label, box] : {std::pair{ui_->use_cache_label, ui_->use_cache_checkbox},
+                                         std::pair{ui_->backup_on_metered_label, ui_->backup_on_metered_checkbox},
+                                         std::pair{ui_->backup_on_battery_label, ui_->backup_on_battery_checkbox}}) {
+            if (watched == label)
+                box->toggle();
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -97,6 +107,8 @@ void SettingsDialog::populate_settings()
     ui_->number_of_backup_threads_spin_box->setValue(values.num_backup_threads);
     ui_->cache_ttl_spin_box->setValue(values.cache_ttl_in_days);
     ui_->use_cache_checkbox->setChecked(values.use_cache);
+    ui_->backup_on_metered_checkbox->setChecked(values.backup_on_metered);
+    ui_->backup_on_battery_checkbox->setChecked(values.backup_on_battery);
     ui_->inclusions_list_widget->clear();
     ui_->inclusions_list_widget->addItems(values.inclusions);
     ui_->exclusions_list_widget->clear();
@@ -113,6 +125,8 @@ SettingsValues SettingsDialog::shown_values() const
     values.backup_connected_file_systems = ui_->backup_connected_file_systems_combo_box->currentText();
     values.num_backup_threads = ui_->number_of_backup_threads_spin_box->value();
     values.use_cache = ui_->use_cache_checkbox->isChecked();
+    values.backup_on_metered = ui_->backup_on_metered_checkbox->isChecked();
+    values.backup_on_battery = ui_->backup_on_battery_checkbox->isChecked();
     values.cache_ttl_in_days = ui_->cache_ttl_spin_box->value();
     values.inclusions = entries(*ui_->inclusions_list_widget);
     values.exclusions = entries(*ui_->exclusions_list_widget);
@@ -335,6 +349,10 @@ void SettingsDialog::retranslate()
     ui_->use_cache_label->setText(translate(
         QStringLiteral("SettingsDialog"), QStringLiteral("Use cache to speed up backups and restores (recommended).")));
     ui_->label_6->setText(translate(QStringLiteral("SettingsDialog"), QStringLiteral("Cache time to live, days")));
+    ui_->backup_on_metered_label->setText(
+        translate(QStringLiteral("SettingsDialog"), QStringLiteral("Back up on metered connections")));
+    ui_->backup_on_battery_label->setText(
+        translate(QStringLiteral("SettingsDialog"), QStringLiteral("Back up on battery power")));
     ui_->restore_different_computer_label->setText(translate(
         QStringLiteral("SettingsDialog"),
         QStringLiteral(

@@ -16,6 +16,8 @@ SettingsValues read_settings()
     values.backup_connected_file_systems = settings.get(key::BACKUP_CONNECTED_FILE_SYSTEMS);
     values.num_backup_threads = settings.num_backup_threads().value_or(0);
     values.use_cache = settings.use_cache();
+    values.backup_on_metered = settings.backup_on_metered();
+    values.backup_on_battery = settings.backup_on_battery();
     values.cache_ttl_in_days = settings.cache_ttl_in_days().value_or(0);
     values.inclusions = split_setting_list(settings.get(key::INCLUSIONS));
     values.exclusions = split_setting_list(settings.get(key::EXCLUSIONS));
@@ -31,6 +33,10 @@ bool save_settings(const SettingsValues& values)
         document.set(key::NUM_BACKUP_THREADS, QString::number(values.num_backup_threads));
         document.set(key::LANGUAGE, values.language);
         document.set(key::USE_CACHE, values.use_cache ? QStringLiteral("True") : QStringLiteral("False"));
+        document.set(key::BACKUP_ON_METERED,
+                     values.backup_on_metered ? QStringLiteral("True") : QStringLiteral("False"));
+        document.set(key::BACKUP_ON_BATTERY,
+                     values.backup_on_battery ? QStringLiteral("True") : QStringLiteral("False"));
         document.set(key::CACHE_TTL_IN_DAYS, QString::number(values.cache_ttl_in_days));
         document.set(key::BACKUP_CONNECTED_FILE_SYSTEMS, values.backup_connected_file_systems);
         document.set(key::INCLUSIONS, join_setting_list(values.inclusions));

@@ -17,6 +17,8 @@ struct SettingsValues {
     QString backup_connected_file_systems;
     int num_backup_threads = 0;
     bool use_cache = true;
+    bool backup_on_metered = false;
+    bool backup_on_battery = true;
     int cache_ttl_in_days = 0;
     QStringList inclusions;
     QStringList exclusions;

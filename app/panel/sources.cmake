@@ -1,5 +1,7 @@
 target_sources(corvantis_logic PRIVATE
+  panel/backupage.cpp panel/backupage.h
   panel/backupinheritance.cpp panel/backupinheritance.h
+  panel/conditionswatch.cpp panel/conditionswatch.h
   panel/desktopnotices.cpp panel/desktopnotices.h
   panel/failurenotices.cpp panel/failurenotices.h
   panel/panelstatus.cpp panel/panelstatus.h

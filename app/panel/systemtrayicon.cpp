@@ -32,7 +32,12 @@ SystemTrayIcon::SystemTrayIcon(QWidget* main_window)
     click_timer_.setInterval(CLICK_WAIT_MS);
     connect(&click_timer_, &QTimer::timeout, this, &SystemTrayIcon::show_context_menu_at_cursor);
     connect(this, &QSystemTrayIcon::activated, this, &SystemTrayIcon::on_tray_activated);
-    connect(this, &QSystemTrayIcon::messageClicked, this, &SystemTrayIcon::show_main_window);
+    connect(this, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (notice_offers_backup_)
+            emit backup_now_requested();
+        else
+            show_main_window();
+    });
 }
 
 SystemTrayIcon::~SystemTrayIcon()
@@ -92,8 +97,9 @@ void SystemTrayIcon::set_paused(bool paused)
     resume_action_->setVisible(paused);
 }
 
-void SystemTrayIcon::show_failure_notice(const QString& title, const QString& message)
+void SystemTrayIcon::show_failure_notice(const QString& title, const QString& message, bool offers_backup)
 {
+    notice_offers_backup_ = offers_backup;
     showMessage(title, message, QSystemTrayIcon::Warning);
 }
 

@@ -29,7 +29,8 @@ public:
     void retranslate();
     // Offers "Resume backups" at the menu's top level while paused.
     void set_paused(bool paused);
-    void show_failure_notice(const QString& title, const QString& message);
+    // A notice that offers to back up now asks for that when clicked; any other opens the control panel.
+    void show_failure_notice(const QString& title, const QString& message, bool offers_backup = false);
 
 signals:
     void restore_files_requested();
@@ -37,6 +38,7 @@ signals:
     void pause_requested(corvantis::PauseLength length);
     void resume_requested();
     void quit_requested();
+    void backup_now_requested();
 
 private:
     void initialize_context_menu();
@@ -48,6 +50,7 @@ private:
     QMenu* menu_ = nullptr;
     QTimer click_timer_{this};
     bool paused_ = false;
+    bool notice_offers_backup_ = false;
     QMenu* pause_menu_ = nullptr;
     QAction* resume_action_ = nullptr;
 };

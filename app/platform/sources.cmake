@@ -2,7 +2,9 @@ target_sources(corvantis_logic PRIVATE
   platform/commandrunner.cpp platform/commandrunner.h
   platform/filestamp.cpp platform/filestamp.h
   platform/fulldiskaccess.cpp platform/fulldiskaccess.h
+  platform/machineconditions.cpp platform/machineconditions.h
   platform/platformidentity.cpp platform/platformidentity.h
   platform/processflags.h
+  platform/sleepsignal.cpp platform/sleepsignal.h
   platform/systemcommandrunner.cpp platform/systemcommandrunner.h
 )

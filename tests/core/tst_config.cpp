@@ -51,6 +51,8 @@ const QByteArray FRESH_FILE = "[meta]\n"
                               "cache_ttl_in_days = 30\n"
                               "language = en\n"
                               "paused_until = \n"
+                              "backup_on_metered = False\n"
+                              "backup_on_battery = True\n"
                               "\n"
                               "[inclusions]\n"
                               "paths = \n"
@@ -79,6 +81,8 @@ const QByteArray INITIALISED_FILE = "[meta]\n"
                                     "cache_ttl_in_days = 30\n"
                                     "language = de\n"
                                     "paused_until = \n"
+                                    "backup_on_metered = False\n"
+                                    "backup_on_battery = True\n"
                                     "\n"
                                     "[inclusions]\n"
                                     "paths = /home/ann\n"
@@ -236,18 +240,27 @@ private slots:
             << QByteArray(
                    "[meta]\ninitialized = yes\n\n[general]\nlanguage = fr\nmax_upload_kibs = 0\n"
                    "backup_connected_file_systems = No\nnum_backup_threads = 1\nuse_cache = True\n"
-                   "cache_ttl_in_days = 30\npaused_until = \n\n[maintenance]\ninterval_days = 7\ndate = 2025-01-01\n\n");
+                   "cache_ttl_in_days = 30\npaused_until = \nbackup_on_metered = False\nbackup_on_battery = True\n\n"
+                   "[maintenance]\ninterval_days = 7\ndate = 2025-01-01\n\n");
         QTest::newRow("only the date missing")
             << QByteArray(
                    "[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
                    "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\n\n[maintenance]\ninterval_days = 3\n\n")
             << QByteArray(
                    "[general]\nmax_upload_kibs = 5\nbackup_connected_file_systems = Yes\nnum_backup_threads = 2\n"
-                   "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\npaused_until = \n\n[maintenance]\n"
-                   "interval_days = 3\ndate = 2025-01-01\n\n");
+                   "use_cache = False\ncache_ttl_in_days = 9\nlanguage = hu\npaused_until = \nbackup_on_metered = False\n"
+                   "backup_on_battery = True\n\n[maintenance]\ninterval_days = 3\ndate = 2025-01-01\n\n");
+        QTest::newRow("metered and battery chosen before, the rest missing")
+            << QByteArray("[general]\nbackup_on_battery = False\nbackup_on_metered = True\n\n[maintenance]\n"
+                          "interval_days = 7\ndate = 2026-01-02\n\n")
+            << QByteArray("[general]\nbackup_on_battery = False\nbackup_on_metered = True\nmax_upload_kibs = 0\n"
+                          "backup_connected_file_systems = No\nnum_backup_threads = 1\nuse_cache = True\n"
+                          "cache_ttl_in_days = 30\nlanguage = en\npaused_until = \n\n[maintenance]\n"
+                          "interval_days = 7\ndate = 2026-01-02\n\n");
         QTest::newRow("capitalised keys count as present") << QByteArray(
             "[general]\nMax_Upload_Kibs = 7\nBACKUP_CONNECTED_FILE_SYSTEMS: Yes\nnum_backup_threads=4\n"
-            "use_cache = on\ncache_ttl_in_days = 1\nlanguage = it\nPaused_Until = \n\n[maintenance]\ninterval_days = "
+            "use_cache = on\ncache_ttl_in_days = 1\nlanguage = it\nPaused_Until = \nBackup_On_Metered = no\n"
+            "BACKUP_ON_BATTERY = yes\n\n[maintenance]\ninterval_days = "
             "7\ndate = 2026-01-02\n\n") << QByteArray();
     }
     void migration_adds_what_an_older_file_lacks()

@@ -121,8 +121,7 @@ private slots:
         const QDir locks(suite_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
         const QString last_backed_up = get_last_backed_up();
         const qsizetype log_before = suite_->client().general_log().size();
-        // Early in the day, so that the jumps below stay within today's log file.
-        test::ScopedClock clock(QDateTime(QDate::currentDate(), QTime(1, 0)));
+        test::ScopedAwakeClock awake;
         {
             MainWindow window;
             press_backup_now(window);
@@ -139,14 +138,14 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(!locks.entryList(QDir::Files).isEmpty(), test::PASS_TIMEOUT_MS);
                 QVERIFY(signal_all(test::descendants_with(storage_server()), SIGSTOP));
             }
-            // Eight hours and a second without a change of the selected-files text; a progress line
-            // that lands between the two refreshes starts the wait over. Once restarted, the clock
-            // stays, however often the check is asked.
+            // Eight hours and a second awake without a change of the selected-files text; a progress
+            // line that lands between the two refreshes starts the wait over. Once restarted, the
+            // clock stays, however often the check is asked.
             bool restart_seen = false;
             const auto restarted = [&] {
                 if (!restart_seen) {
                     window.update_status();
-                    clock.set(current_time().addSecs(8 * 3600 + 1));
+                    awake.advance(std::chrono::seconds(8 * 3600 + 1));
                     window.update_status();
                     restart_seen = suite_->client().general_log().mid(log_before).contains(" INFO Backup restarted.\n");
                 }
@@ -174,6 +173,36 @@ private slots:
             config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
             verify_backup_now_succeeds(window);
         }
+    }
+
+    // The lid closes while the engine runs and opens ten hours later: the wall clock has jumped, the
+    // time awake has not, so the backup is not taken for stuck, and its pass completes.
+    void a_backup_across_a_ten_hour_sleep_is_not_restarted_and_completes()
+    {
+        const test::FakeEngine engine(test::FakeEngine::real_with_hold("backup", test::FakeEngine::Hold::Before));
+        const qsizetype log_before = suite_->client().general_log().size();
+        const qsizetype snapshots_before = suite_->client().snapshots().size();
+        test::ScopedAwakeClock awake;
+        test::ScopedClock clock(QDateTime(QDate::currentDate(), QTime(1, 0)));
+        MainWindow window;
+        press_backup_now(window);
+        QSignalSpy ended(window.backup_thread(), &BackupThread::pass_ended);
+        QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running()
+                                     && test::file_content(engine.folder() + "/journal").contains("backup begins"),
+                                 test::PASS_TIMEOUT_MS);
+        window.update_status();
+        clock.set(current_time().addSecs(10 * 3600));
+        awake.advance(std::chrono::minutes(1));
+        window.update_status();
+        QVERIFY(window.backup_thread()->backup_running());
+
+        QFile release(engine.folder() + "/release");
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+        QVERIFY2(ended.wait(test::PASS_TIMEOUT_MS), qPrintable(log_tail()));
+        QCOMPARE(ended.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
+        QCOMPARE(suite_->client().snapshots().size(), snapshots_before + 1);
+        QVERIFY(!suite_->client().general_log().mid(log_before).contains("Backup restarted."));
     }
 
     // Last, since the storage server it starts again is the test's, no longer the service's.

@@ -8,7 +8,8 @@ namespace {
 
 const QDateTime START(QDate(2026, 12, 15), QTime(9, 0));
 
-// "outcome@hours" for a pass that ended so many hours after START, or "stuck".
+// "outcome@hours" for a pass that ended so many hours after START, "stuck", or "overdue@hours" for
+// the overdue check that many hours after a last backup at START.
 std::optional<FailureNotice> feed(FailureNotices& notices, const QString& event)
 {
     if (event == QLatin1String("stuck"))
@@ -16,6 +17,8 @@ std::optional<FailureNotice> feed(FailureNotices& notices, const QString& event)
     const QStringList parts = event.split(u'@');
     const QDateTime at = START.addSecs(parts.value(1).toLongLong() * 3600);
     const QString outcome = parts.first();
+    if (outcome == QLatin1String("overdue"))
+        return notices.overdue(START, at, HeldBack{});
     if (outcome == QLatin1String("succeeded"))
         return notices.pass_ended(BackupThread::Outcome::Succeeded, at);
     if (outcome == QLatin1String("quota"))
@@ -37,6 +40,68 @@ QString title_or_dash(const std::optional<FailureNotice>& notice)
 class TestFailureNotices : public QObject {
     Q_OBJECT
 private slots:
+    // More than three days without a backup is told once a day, however often the panel asks; a
+    // backup that succeeds ends it, a failing one does not.
+    void an_overdue_backup_is_told_once_a_day_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("three days are not overdue")
+            << QStringList{"overdue@72", "overdue@73"} << QStringList{"-", "No backup for 3 days"};
+        QTest::newRow("once a day") << QStringList{"overdue@80", "overdue@90", "overdue@103", "overdue@104"}
+                                    << QStringList{"No backup for 3 days", "-", "-", "No backup for 4 days"};
+        QTest::newRow("a failure does not end it") << QStringList{"overdue@80", "failed@81", "overdue@82"}
+                                                   << QStringList{"No backup for 3 days", "Backup failed", "-"};
+        QTest::newRow("a success ends it") << QStringList{"overdue@80", "succeeded@81", "overdue@82"}
+                                           << QStringList{"No backup for 3 days", "-", "No backup for 3 days"};
+    }
+    void an_overdue_backup_is_told_once_a_day()
+    {
+        QFETCH(QStringList, events);
+        FailureNotices notices;
+        QStringList titles;
+        for (const QString& event : std::as_const(events))
+            titles << title_or_dash(feed(notices, event));
+        QTEST(titles, "told");
+    }
+
+    void an_overdue_notice_names_the_reason_and_offers_a_backup_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<int>("deferral");  // -1: none
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("paused") << true << true << 0 << true << "Backups are paused.";
+        QTest::newRow("manual") << false << true << 0 << true << "Backups are set to Manual.";
+        QTest::newRow("metered") << false << false << int(Deferral::UnmeteredConnection) << true
+                                 << "Backups are waiting for an unmetered connection.";
+        QTest::newRow("battery") << false << false << int(Deferral::MainsPower) << false
+                                 << "Backups are waiting for mains power.";
+        QTest::newRow("failing") << false << false << -1 << true << "The last backups failed.";
+        QTest::newRow("nothing known") << false << false << -1 << false
+                                       << "The computer was off or asleep when backups were due.";
+    }
+    void an_overdue_notice_names_the_reason_and_offers_a_backup()
+    {
+        QFETCH(bool, paused);
+        QFETCH(bool, manual);
+        QFETCH(int, deferral);
+        QFETCH(bool, failing);
+        QFETCH(QString, reason);
+        FailureNotices notices;
+        if (failing)
+            notices.pass_ended(BackupThread::Outcome::Failed, START);
+        HeldBack held{paused, manual, std::nullopt};
+        if (deferral >= 0)
+            held.deferral = Deferral(deferral);
+        const std::optional<FailureNotice> notice = notices.overdue(START, START.addDays(5), held);
+        QVERIFY(notice);
+        QCOMPARE(notice->cause, FailureNotice::Cause::Overdue);
+        QCOMPARE(notice->title, QStringLiteral("No backup for 5 days"));
+        QCOMPARE(notice->message, reason + QStringLiteral(" Click here to back up now."));
+    }
+
     void each_cause_is_told_once_until_a_backup_succeeds_data()
     {
         QTest::addColumn<QStringList>("events");

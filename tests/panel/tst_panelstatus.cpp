@@ -109,6 +109,36 @@ private slots:
         QVERIFY(!view.paused);
     }
 
+    // Once the last backup is more than three days old, the panel says how old; a new last-backed-up
+    // text ends it.
+    void an_overdue_backup_shows_its_age_data()
+    {
+        QTest::addColumn<int>("hours_ago");
+        QTest::addColumn<QString>("age");
+        QTest::newRow("three days") << 72 << QString();
+        QTest::newRow("three days and an hour") << 73 << "Last backup 3 days ago";
+        QTest::newRow("a week") << 7 * 24 << "Last backup 7 days ago";
+    }
+    void an_overdue_backup_shows_its_age()
+    {
+        QFETCH(int, hours_ago);
+        QFETCH(QString, age);
+        const QString text = QStringLiteral("You are backed up as of 09:00 AM on Dec 10 2026");
+        save_last_backed_up(text);
+        QFile file(LAST_BACKED_UP_PATH());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(START.addSecs(-qint64(hours_ago) * 3600), QFileDevice::FileModificationTime));
+        file.close();
+        PanelStatus status;
+        QCOMPARE(status.refresh(false).last_backed_up, age.isEmpty() ? text : text + QLatin1Char('\n') + age);
+
+        // A backup writes the text anew: the age counts from then.
+        save_last_backed_up(text);
+        clock_.reset();
+        clock_.emplace(QDateTime::currentDateTime());
+        QCOMPARE(status.refresh(false).last_backed_up, text);
+    }
+
     void a_user_name_is_shown_as_text_not_as_mark_up()
     {
         config().set(key::USERNAME, QStringLiteral("<b>eve</b>"));
@@ -117,26 +147,32 @@ private slots:
         QVERIFY2(link.contains(QStringLiteral("Account: &lt;b&gt;eve&lt;/b&gt;")), qPrintable(link));
     }
 
-    // The no-progress clock runs from the last change of the selected-files text: at exactly
-    // eight hours a backup is not stuck, a second later it is, and only while one runs.
-    void stuck_detection_counts_from_the_last_change_data()
+    // The no-progress clock runs from the last change of the selected-files text, in time awake: at
+    // exactly eight hours a backup is not stuck, a second later it is, and only while one runs.
+    // Hours asleep, the wall clock jumping while the awake one stands, count for nothing.
+    void stuck_detection_counts_time_awake_since_the_last_change_data()
     {
-        QTest::addColumn<int>("quiet_seconds");
+        QTest::addColumn<int>("awake_seconds");
+        QTest::addColumn<int>("asleep_seconds");
         QTest::addColumn<bool>("running");
         QTest::addColumn<bool>("restart");
-        QTest::newRow("just changed") << 0 << true << false;
-        QTest::newRow("exactly eight hours") << 8 * 3600 << true << false;
-        QTest::newRow("eight hours and a second") << 8 * 3600 + 1 << true << true;
-        QTest::newRow("idle for a day") << 24 * 3600 << false << false;
+        QTest::newRow("just changed") << 0 << 0 << true << false;
+        QTest::newRow("exactly eight hours") << 8 * 3600 << 0 << true << false;
+        QTest::newRow("eight hours and a second") << 8 * 3600 + 1 << 0 << true << true;
+        QTest::newRow("idle for a day") << 24 * 3600 << 0 << false << false;
+        QTest::newRow("a ten-hour sleep") << 60 << 10 * 3600 << true << false;
+        QTest::newRow("a night asleep and eight hours awake") << 8 * 3600 + 1 << 10 * 3600 << true << true;
     }
-    void stuck_detection_counts_from_the_last_change()
+    void stuck_detection_counts_time_awake_since_the_last_change()
     {
-        QFETCH(int, quiet_seconds);
+        QFETCH(int, awake_seconds);
+        QFETCH(int, asleep_seconds);
         QFETCH(bool, running);
         PanelStatus status;
         save_selected_files(QStringLiteral("10 files / 1.00 KB"));
         QVERIFY(!status.refresh(true).restart_needed);
-        clock_->set(START.addSecs(quiet_seconds));
+        awake_.advance(std::chrono::seconds(awake_seconds));
+        clock_->set(START.addSecs(awake_seconds + asleep_seconds));
         QTEST(status.refresh(running).restart_needed, "restart");
     }
 
@@ -145,17 +181,17 @@ private slots:
         PanelStatus status;
         save_selected_files(QStringLiteral("10 files / 1.00 KB"));
         status.refresh(true);
-        clock_->set(START.addSecs(5 * 3600));
+        awake_.advance(std::chrono::hours(5));
         save_selected_files(QStringLiteral("20 files / 2.00 KB"));
         status.refresh(true);
-        clock_->set(START.addSecs(12 * 3600));
+        awake_.advance(std::chrono::hours(7));
         QVERIFY2(!status.refresh(true).restart_needed, "seven quiet hours since the last change");
 
         status.reset_stuck_clock();
         status.refresh(true);
-        clock_->set(START.addSecs(20 * 3600));
+        awake_.advance(std::chrono::hours(8));
         QVERIFY2(!status.refresh(true).restart_needed, "eight quiet hours since the reset, not more");
-        clock_->set(START.addSecs(20 * 3600 + 1));
+        awake_.advance(std::chrono::seconds(1));
         QVERIFY(status.refresh(true).restart_needed);
     }
 
@@ -172,6 +208,7 @@ private slots:
 private:
     std::unique_ptr<test::TempHome> home_;
     std::optional<test::ScopedClock> clock_;
+    test::ScopedAwakeClock awake_;
 };
 
 QTEST_GUILESS_MAIN(TestPanelStatus)

@@ -25,6 +25,22 @@ void ScopedClock::set(const QDateTime& now)
     set_clock([now] { return now; });
 }
 
+ScopedAwakeClock::ScopedAwakeClock()
+    : now_ms_(std::make_shared<std::atomic<qint64>>(awake_time().count()))
+{
+    set_awake_clock([now = now_ms_] { return std::chrono::milliseconds(now->load()); });
+}
+
+ScopedAwakeClock::~ScopedAwakeClock()
+{
+    reset_awake_clock();
+}
+
+void ScopedAwakeClock::advance(std::chrono::milliseconds awake)
+{
+    *now_ms_ += awake.count();
+}
+
 ScopedPlatformIdentity::ScopedPlatformIdentity(const QString& identity)
 {
     set_platform_identity(identity);

@@ -5,7 +5,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace corvantis::test {
 
@@ -25,6 +28,21 @@ public:
 
     // Stops the clock at another moment.
     void set(const QDateTime& now);
+};
+
+// The clock of time awake (core/clock.h), stopped at a start of its own until a test moves it: a
+// sleep is a wall-clock jump with this clock standing still.
+class ScopedAwakeClock {
+public:
+    ScopedAwakeClock();
+    ~ScopedAwakeClock();
+    ScopedAwakeClock(const ScopedAwakeClock&) = delete;
+    ScopedAwakeClock& operator=(const ScopedAwakeClock&) = delete;
+
+    void advance(std::chrono::milliseconds awake);
+
+private:
+    std::shared_ptr<std::atomic<qint64>> now_ms_;
 };
 
 class ScopedPlatformIdentity {

@@ -20,6 +20,8 @@ target_sources(corvantis_testsupport PRIVATE
   privategateway.cpp privategateway.h
   initializedclient.cpp initializedclient.h
   notificationservice.cpp notificationservice.h
+  privatebus.cpp privatebus.h
+  systempeers.cpp systempeers.h
   peerprocess.cpp peerprocess.h
   westonheadless.cpp westonheadless.h
   xdesktop.cpp xdesktop.h
