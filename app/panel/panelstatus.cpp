@@ -40,10 +40,6 @@ PanelView PanelStatus::refresh(bool backup_running)
 
     PanelView view;
     view.last_backed_up = last_backed_up_.text();
-    if (const std::optional<int> days = overdue_days(last_backup_time(), current_time()))
-        view.last_backed_up += QLatin1Char('\n')
-            + translate(QStringLiteral("MainWindow"), QStringLiteral("Last backup %{days} days ago"),
-                        {{QStringLiteral("days"), *days}});
 
     const QString selected = selected_files_.text();
     if (selected != last_selected_files_) {
@@ -60,6 +56,10 @@ PanelView PanelStatus::refresh(bool backup_running)
     if (paused_until && !backup_running)
         view.current_status = paused_until_text(*paused_until, current_time(), chosen_locale());
     view.paused = paused_until.has_value();
+    if (const std::optional<int> days = overdue_days(last_backup_time(), current_time()); days && !backup_running)
+        view.current_status += QLatin1Char('\n')
+            + translate(QStringLiteral("MainWindow"), QStringLiteral("Last backup %{days} days ago"),
+                        {{QStringLiteral("days"), *days}});
     view.account_link
         = QStringLiteral("<a href=\"%1\"><span style=\"text-decoration: underline; color:#ffffff;\">%2</span></a>")
               .arg(STORAGE_LOGIN_URL().toHtmlEscaped(),

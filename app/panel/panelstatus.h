@@ -14,10 +14,11 @@ namespace corvantis {
 struct PanelView {
     enum class Picture { Check, Arrow };
 
-    // With a second line telling its age once the last backup is overdue (panel/backupage.h).
     QString last_backed_up;
     QString selected_files;
     QString schedule;
+    // While no backup runs, with a second line telling the last backup's age once it is overdue
+    // (panel/backupage.h).
     QString current_status;
     // Rich text: the account name as a link to the storage's sign-in page.
     QString account_link;

@@ -109,8 +109,8 @@ private slots:
         QVERIFY(!view.paused);
     }
 
-    // Once the last backup is more than three days old, the panel says how old; a new last-backed-up
-    // text ends it.
+    // Once the last backup is more than three days old, the panel's status says how old while no
+    // backup runs; a new last-backed-up text ends it.
     void an_overdue_backup_shows_its_age_data()
     {
         QTest::addColumn<int>("hours_ago");
@@ -129,14 +129,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(START.addSecs(-qint64(hours_ago) * 3600), QFileDevice::FileModificationTime));
         file.close();
+        save_current_status(QStringLiteral("Idle"));
         PanelStatus status;
-        QCOMPARE(status.refresh(false).last_backed_up, age.isEmpty() ? text : text + QLatin1Char('\n') + age);
+        QCOMPARE(status.refresh(false).current_status,
+                 age.isEmpty() ? QStringLiteral("Idle") : QStringLiteral("Idle\n") + age);
+        QCOMPARE(status.refresh(true).current_status, QStringLiteral("Idle"));
 
         // A backup writes the text anew: the age counts from then.
         save_last_backed_up(text);
         clock_.reset();
         clock_.emplace(QDateTime::currentDateTime());
-        QCOMPARE(status.refresh(false).last_backed_up, text);
+        QCOMPARE(status.refresh(false).current_status, QStringLiteral("Idle"));
     }
 
     void a_user_name_is_shown_as_text_not_as_mark_up()
