@@ -144,10 +144,8 @@ std::unique_ptr<QWidget> main_window_showing(const QString& status)
 
 // A tray notice for a pass that ended so: the desktop draws tray notices itself; this shows their
 // words in a bubble of the same kind.
-std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
+std::unique_ptr<QWidget> bubble_of(const std::optional<FailureNotice>& notice)
 {
-    FailureNotices notices;
-    const std::optional<FailureNotice> notice = notices.pass_ended(outcome, QDateTime::currentDateTime());
     auto bubble = std::make_unique<QFrame>();
     bubble->setFrameShape(QFrame::StyledPanel);
     bubble->setFixedWidth(380);
@@ -163,6 +161,26 @@ std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
     layout->addWidget(message, 1, 1);
     bubble->adjustSize();
     return bubble;
+}
+
+std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
+{
+    FailureNotices notices;
+    return bubble_of(notices.pass_ended(outcome, QDateTime::currentDateTime()));
+}
+
+// The control panel five days after the last backup: the last-backed-up text tells its age.
+std::unique_ptr<QWidget> main_window_overdue()
+{
+    QFile file(LAST_BACKED_UP_PATH());
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime().addDays(-5), QFileDevice::FileModificationTime);
+    file.close();
+    auto window = std::make_unique<MainWindow>();
+    window->update_status();
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    return window;
 }
 
 }  // namespace
@@ -287,6 +305,22 @@ const std::vector<Exhibit>& exhibits()
          [](QWidget& owner) -> QWidget* { return owner.findChild<SystemTrayIcon*>()->contextMenu(); }},
         {"failurenotice", [] { return notice_bubble(BackupThread::Outcome::Failed); }},
         {"failurenotice-foldersmissing", [] { return notice_bubble(BackupThread::Outcome::FoldersMissing); }},
+        {"failurenotice-overdue",
+         [] {
+             FailureNotices notices;
+             const QDateTime now = QDateTime::currentDateTime();
+             return bubble_of(
+                 notices.overdue(now.addDays(-5), now, HeldBack{false, false, Deferral::UnmeteredConnection}));
+         }},
+        {"failurenotice-stuck",
+         [] {
+             FailureNotices notices;
+             return bubble_of(notices.backup_stuck());
+         }},
+        {"mainwindow-waitingunmetered",
+         [] { return main_window_showing(deferral_status_text(Deferral::UnmeteredConnection)); }},
+        {"mainwindow-waitingmains", [] { return main_window_showing(deferral_status_text(Deferral::MainsPower)); }},
+        {"mainwindow-overdue", main_window_overdue},
         {"settingsdialog-general", [] { return settings_on_tab(0); }, settings_part},
         {"settingsdialog-inclusions", [] { return settings_on_tab(1); }, settings_part},
         {"settingsdialog-exclusions", [] { return settings_on_tab(2); }, settings_part},
