@@ -115,16 +115,34 @@ private slots:
         QVERIFY(client_->general_log().contains(" INFO Settings saved.\n"));
     }
 
-    void a_click_on_the_cache_words_ticks_the_box()
+    // Each box's words sit in a label beside it; a click on them ticks the box, and the save stores it.
+    void a_click_on_a_box_words_ticks_it_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("cache") << "use_cache"
+                               << "use_cache" << true;
+        QTest::newRow("metered connections") << "backup_on_metered"
+                                             << "backup_on_metered" << false;
+        QTest::newRow("battery power") << "backup_on_battery"
+                                       << "backup_on_battery" << true;
+    }
+    void a_click_on_a_box_words_ticks_it()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(bool, ticked);
         test::ScriptedInteraction person;
         SettingsDialog dialog(window_.get());
-        auto* box = dialog.findChild<QCheckBox*>("use_cache_checkbox");
-        QVERIFY(box->isChecked());
-        QTest::mouseClick(dialog.findChild<QLabel*>("use_cache_label"), Qt::LeftButton);
-        QVERIFY(!box->isChecked());
+        auto* box = dialog.findChild<QCheckBox*>(name + "_checkbox");
+        QCOMPARE(box->isChecked(), ticked);
+        QTest::mouseClick(dialog.findChild<QLabel*>(name + "_label"), Qt::LeftButton);
+        QCOMPARE(box->isChecked(), !ticked);
         press(dialog, "save_button");
-        QCOMPARE(config().get(key::USE_CACHE), QStringLiteral("False"));
+        const QByteArray section_key = key.toUtf8();
+        QCOMPARE(config().get(IniKey{"general", section_key.constData()}),
+                 ticked ? QStringLiteral("False") : QStringLiteral("True"));
     }
 
     void list_entries_are_added_once_and_come_back_as_typed_data()
