@@ -231,7 +231,8 @@ bool BackupThread::wait_for_next_pass()
         if (!pause(std::min({wall_left, awake_left, look_interval_})))
             return false;
         if (const std::optional<std::chrono::seconds> slept = wake.slept())
-            get_logger().info(QStringLiteral("The computer slept for about %1 minutes.").arg(slept->count() / 60));
+            get_logger().info(
+                QStringLiteral("The computer slept for about %1 minutes.").arg((slept->count() + 30) / 60));
     }
 }
 
