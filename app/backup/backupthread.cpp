@@ -183,12 +183,14 @@ void BackupThread::run_passes()
     while (!stopping()) {
         load_config();
         if (!force_run_ && !backup_recurring()) {
+            forget_deferral();
             get_logger().info(QStringLiteral("Skipped backup (on 'Manual')."));
             if (!wait_for_next_pass())
                 return;
             continue;
         }
         if (const std::optional<QDateTime> until = backups_paused_until(); until && !force_run_) {
+            forget_deferral();
             get_logger().info(QStringLiteral("Skipped backup (paused until %1).").arg(until->toString(Qt::ISODate)));
             if (!wait_for_next_pass())
                 return;
@@ -254,6 +256,18 @@ bool BackupThread::pass_held_back()
         get_logger().info(QStringLiteral("Scheduled backups no longer wait."));
     }
     return deferral.has_value();
+}
+
+void BackupThread::forget_deferral()
+{
+    bool was_waiting = false;
+    {
+        QMutexLocker lock(&mutex_);
+        was_waiting = std::exchange(deferral_, std::nullopt).has_value();
+    }
+    // The waiting text would outlive its reason: passes are skipped now for another.
+    if (was_waiting)
+        update_status(QString(), idle_text());
 }
 
 bool BackupThread::take_deferral_stop()

@@ -104,6 +104,8 @@ private:
     // Whether the conditions hold the scheduled pass back; the current status says so when this
     // changes.
     bool pass_held_back();
+    // Passes are skipped for the schedule or a pause: a wait for the conditions no longer counts.
+    void forget_deferral();
     // Whether the last pass was stopped because of the conditions, and forgets it.
     bool take_deferral_stop();
     // Under mutex_: ends the engine child and puts the selected-files text back.

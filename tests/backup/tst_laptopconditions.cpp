@@ -143,6 +143,19 @@ private slots:
         QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
     }
 
+    // A wait outlives no change of schedule: on Manual the status no longer names the conditions.
+    void a_wait_ends_when_the_schedule_turns_manual()
+    {
+        QVERIFY(set_conditions(1, false));
+        ThreadUnderTest run(false);
+        QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), WAITING_UNMETERED, CYCLE_TIMEOUT_MS);
+        QCOMPARE(run.thread.deferral(), std::optional<Deferral>(Deferral::UnmeteredConnection));
+        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
+        QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), IDLE, CYCLE_TIMEOUT_MS);
+        QVERIFY(!run.thread.deferral());
+        QCOMPARE(run.completed.size(), 0);
+    }
+
     void backup_now_runs_whatever_the_conditions()
     {
         QVERIFY(config().set(key::BACKUP_ON_BATTERY, QStringLiteral("False")));
