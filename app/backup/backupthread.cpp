@@ -73,6 +73,13 @@ FinishedRun unless_storage_failed(FinishedRun run)
     return run;
 }
 
+// The reason to wait as the log names it, in English whatever the language.
+QString log_reason(Deferral deferral)
+{
+    return deferral == Deferral::UnmeteredConnection ? QStringLiteral("metered connection")
+                                                     : QStringLiteral("on battery");
+}
+
 QString type_name_of(const std::exception& error)
 {
     int status = 0;
@@ -131,9 +138,8 @@ void BackupThread::conditions_changed(const MachineConditions& now)
     QMutexLocker lock(&mutex_);
     if (!process_ || backup_terminated_ || pass_forced_)
         return;
-    get_logger().info(QStringLiteral("The running backup stops until the conditions allow it again: %1.")
-                          .arg(deferral == Deferral::UnmeteredConnection ? QStringLiteral("metered connection")
-                                                                         : QStringLiteral("on battery")));
+    get_logger().info(
+        QStringLiteral("The running backup stops until the conditions allow it again: %1.").arg(log_reason(*deferral)));
     stop_child_locked();
     stopped_for_deferral_ = true;
 }
@@ -248,9 +254,7 @@ bool BackupThread::pass_held_back()
         deferral_ = deferral;
     }
     if (deferral && deferral != before) {
-        get_logger().info(QStringLiteral("Scheduled backups wait: %1.")
-                              .arg(deferral == Deferral::UnmeteredConnection ? QStringLiteral("metered connection")
-                                                                             : QStringLiteral("on battery")));
+        get_logger().info(QStringLiteral("Scheduled backups wait: %1.").arg(log_reason(*deferral)));
         update_status(QString(), deferral_status_text(*deferral));
     } else if (!deferral && before) {
         get_logger().info(QStringLiteral("Scheduled backups no longer wait."));
