@@ -37,7 +37,7 @@ bool on_battery()
     return GetSystemPowerStatus(&status) && status.ACLineStatus == 0;
 #else
     const CFStringRef source = IOPSGetProvidingPowerSourceType(nullptr);
-    return source && CFStringCompare(source, CFSTR(kIOPMBatteryPowerKey), 0) == kCFCompareEqualTo;
+    return source && CFStringCompare(source, CFSTR(kIOPSBatteryPowerValue), 0) == kCFCompareEqualTo;
 #endif
 }
 
