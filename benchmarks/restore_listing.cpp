@@ -9,6 +9,7 @@
 #include "engine/apirestic.h"
 #include "restore/foldermap.h"
 #include "restore/snapshotthread.h"
+#include "samplenames.h"
 #include "service/api.h"
 
 #include <QCoreApplication>
@@ -49,27 +50,13 @@ bool write_file(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-QString file_name(int i)
-{
-    switch (i % 4) {
-    case 0:
-        return QStringLiteral("Größe %1.txt").arg(i);
-    case 1:
-        return QStringLiteral("naïve café %1.md").arg(i);
-    case 2:
-        return QStringLiteral("日本語のメモ %1.txt").arg(i);
-    default:
-        return QStringLiteral("report-%1 (final) 100%.pdf").arg(i);
-    }
-}
-
 // One wide folder, and the rest in folders of 100 files, half of them seven levels down.
 void make_tree(const QString& root, int files)
 {
     const QString wide = root + '/' + WIDE_FOLDER;
     QDir().mkpath(wide);
     for (int i = 0; i < std::min(files, WIDE_FILES); ++i)
-        write_file(wide + '/' + file_name(i), QByteArray::number(i));
+        write_file(wide + '/' + sample_file_name(i), QByteArray::number(i));
     QString folder;
     for (int i = WIDE_FILES; i < files; ++i) {
         const int leaf = (i - WIDE_FILES) / 100;
@@ -83,7 +70,7 @@ void make_tree(const QString& root, int files)
                 folder += QStringLiteral("/tief/tiefer/am tiefsten/ε");
             QDir().mkpath(folder);
         }
-        write_file(folder + '/' + file_name(i), QByteArray::number(i));
+        write_file(folder + '/' + sample_file_name(i), QByteArray::number(i));
         if (i % 50000 == 0)
             std::printf("  %d files made\n", i);
     }

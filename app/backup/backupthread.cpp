@@ -17,6 +17,7 @@
 #include "core/translator.h"
 #include "core/wakedetector.h"
 #include "engine/apirestic.h"
+#include "engine/enginecache.h"
 #include "engine/repositoryuse.h"
 #include "platform/platformidentity.h"
 #include "reports/sentry.h"
@@ -526,6 +527,7 @@ void BackupThread::execute_restic_snapshots_clean_command(const QJsonObject& com
     unless_storage_failed(run_forget_snapshots_policy(computer, password));
     throw_if_cancelled();
     unless_storage_failed(run_cache_cleanup(computer, password));
+    remove_folder_maps(config().cache_ttl_in_days().value_or(30));
 }
 
 void BackupThread::tag_snapshots(const QJsonObject& computer, const QString& password)

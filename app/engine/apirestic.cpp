@@ -76,9 +76,10 @@ std::unique_ptr<EngineProcess> start_listing_files(const QJsonObject& computer, 
 
 std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
                                            const QString& snapshot_id, const QString& target,
-                                           const RestoreFilter& filter, const QString& log_file)
+                                           const RestoreFilter& filter, const QString& log_file, ExistingFiles existing)
 {
-    const QStringList command = _get_restic_restore_command(snapshot_id, target, filter, config().use_cache());
+    const QStringList command
+        = _get_restic_restore_command(snapshot_id, target, filter, config().use_cache(), existing);
     const QProcessEnvironment environment = _get_restic_env(computer, password);
     Logger& logger = get_logger();
     logger.info(QStringLiteral("restore command:"));
@@ -86,6 +87,13 @@ std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QS
     logger.info(QStringLiteral("environment:"));
     logger.info(describe_environment(environment));
     return start(command, environment, log_file);
+}
+
+std::unique_ptr<EngineProcess> start_finding(const QJsonObject& computer, const QString& password,
+                                             const QString& pattern)
+{
+    return start(_get_restic_find_command(pattern, config().use_cache()), _get_restic_env(computer, password),
+                 QString());
 }
 
 FinishedRun run_prune(const QJsonObject& computer, const QString& password)

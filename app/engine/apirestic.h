@@ -2,6 +2,7 @@
 
 #include "engine/engineprocess.h"
 #include "engine/finishedrun.h"
+#include "engine/resticcommands.h"
 #include "engine/restorefilter.h"
 
 #include <QJsonObject>
@@ -39,7 +40,12 @@ std::unique_ptr<EngineProcess> start_listing_files(const QJsonObject& computer, 
 // appended to log_file. The filter must outlive the child.
 std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
                                            const QString& snapshot_id, const QString& target,
-                                           const RestoreFilter& filter, const QString& log_file);
+                                           const RestoreFilter& filter, const QString& log_file,
+                                           ExistingFiles existing = ExistingFiles::Keep);
+// Starts; standard output read as bytes, one JSON array of the backups that hold a match, each
+// with its matches; standard error goes to the client's own.
+std::unique_ptr<EngineProcess> start_finding(const QJsonObject& computer, const QString& password,
+                                             const QString& pattern);
 // Waits; standard output captured.
 FinishedRun run_prune(const QJsonObject& computer, const QString& password);
 // The keys of a repository. Wait; standard output and standard error captured. The caller

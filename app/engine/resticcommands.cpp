@@ -62,14 +62,26 @@ QStringList _get_restic_ls_command(const QString& snapshot_id, bool use_cache)
 }
 
 QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const RestoreFilter& filter,
-                                        bool use_cache)
+                                        bool use_cache, ExistingFiles existing)
 {
     QStringList command{RESTIC_RESTORE_PATH()};
+    // Left to itself the engine replaces whatever it finds; a file is only replaced when the
+    // person said so.
     command << QStringLiteral("restore") << QStringLiteral("--target") << target << QStringLiteral("--verbose")
-            << QStringLiteral("--json");
+            << QStringLiteral("--json") << QStringLiteral("--overwrite")
+            << (existing == ExistingFiles::Replace ? QStringLiteral("always") : QStringLiteral("never"));
     if (!use_cache)
         command << NO_CACHE;
     command << filter.arguments() << snapshot_id;
+    return command;
+}
+
+QStringList _get_restic_find_command(const QString& pattern, bool use_cache)
+{
+    QStringList command = engine({QStringLiteral("find"), QStringLiteral("--json")});
+    if (!use_cache)
+        command << NO_CACHE;
+    command << QStringLiteral("--") << pattern;
     return command;
 }
 

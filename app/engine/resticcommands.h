@@ -17,9 +17,14 @@ QStringList _get_restic_backup_command(int max_upload_kibs, const QString& backu
 QStringList _get_restic_snapshots_command(bool use_cache);
 QStringList _get_restic_add_tag_command(const QString& tag, const QString& snapshot_id);
 QStringList _get_restic_ls_command(const QString& snapshot_id, bool use_cache);
+// What a restore does with a file that the target folder already holds.
+enum class ExistingFiles { Keep, Replace };
+
 // Runs the restore copy of the engine on Windows.
 QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const RestoreFilter& filter,
-                                        bool use_cache);
+                                        bool use_cache, ExistingFiles existing = ExistingFiles::Keep);
+// Every backup's entries that match the pattern (include_pattern of a path: that path), as JSON.
+QStringList _get_restic_find_command(const QString& pattern, bool use_cache);
 QStringList _get_restic_prune_command();
 QStringList _get_restic_add_password_command(const QString& password_file);
 QStringList _get_restic_list_passwords_command();

@@ -24,18 +24,19 @@ QString in_brackets(QStringView characters)
     return u'[' + characters.toString() + u']';
 }
 
-bool has_line_break(const QString& path)
+bool has_line_break(const QString& pattern)
 {
-    return path.contains(u'\n') || path.contains(u'\r');
+    return pattern.contains(u'\n') || pattern.contains(u'\r');
 }
 
 // The engine trims each line of a pattern file and replaces "$name" in it with the environment's
-// value; "$" in brackets and a blank at the end in brackets come through as themselves.
-QString file_line(const QString& path)
+// value; "$" in brackets and a blank at the end in brackets come through as themselves. A "$" or a
+// blank of a pattern is always a name's own character, never inside a bracket.
+QString file_line(const QString& pattern)
 {
-    QString line = include_pattern(path).replace(QStringLiteral("$"), QStringLiteral("[$]"));
+    QString line = QString(pattern).replace(QStringLiteral("$"), QStringLiteral("[$]"));
     if (!line.isEmpty() && line.back().isSpace())
-        line = line.chopped(1) + in_brackets(QStringView(path).right(1));
+        line = line.chopped(1) + in_brackets(QStringView(line).right(1));
     return line;
 }
 
@@ -48,8 +49,8 @@ bool below_any(const QString& path, const QSet<QString>& folders)
     return path != QLatin1String("/") && folders.contains(QStringLiteral("/"));
 }
 
-// The chosen paths without those that a chosen folder above them already brings back, in the
-// order given.
+}  // namespace
+
 QStringList covering_paths(const QStringList& paths)
 {
     const QSet<QString> chosen(paths.begin(), paths.end());
@@ -63,8 +64,6 @@ QStringList covering_paths(const QStringList& paths)
     }
     return covering;
 }
-
-}  // namespace
 
 QString include_pattern(const QString& path)
 {
@@ -81,23 +80,37 @@ QString include_pattern(const QString& path)
 
 RestoreFilter::RestoreFilter(const QStringList& paths)
 {
-    const QStringList covering = covering_paths(paths);
+    QStringList patterns;
+    for (const QString& path : covering_paths(paths))
+        patterns << include_pattern(path);
+    build(patterns);
+}
+
+RestoreFilter RestoreFilter::from_patterns(const QStringList& patterns)
+{
+    RestoreFilter filter;
+    filter.build(patterns);
+    return filter;
+}
+
+void RestoreFilter::build(const QStringList& patterns)
+{
     qsizetype length = 0;
-    for (const QString& path : covering)
-        length += path.size();
+    for (const QString& pattern : patterns)
+        length += pattern.size();
     if (length <= INCLUDE_ARGUMENTS_LIMIT) {
-        for (const QString& path : covering)
-            arguments_ << QStringLiteral("--include") << include_pattern(path);
+        for (const QString& pattern : patterns)
+            arguments_ << QStringLiteral("--include") << pattern;
         return;
     }
 
     QByteArray lines;
     QStringList on_command_line;
-    for (const QString& path : covering) {
-        if (has_line_break(path))
-            on_command_line << QStringLiteral("--include") << include_pattern(path);
+    for (const QString& pattern : patterns) {
+        if (has_line_break(pattern))
+            on_command_line << QStringLiteral("--include") << pattern;
         else
-            lines += file_line(path).toUtf8() + '\n';
+            lines += file_line(pattern).toUtf8() + '\n';
     }
     folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvantis-restore-XXXXXX"));
     if (!folder_->isValid()) {

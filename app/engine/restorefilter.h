@@ -22,7 +22,11 @@ namespace corvantis {
 // cannot be written) are kept in error(), with an empty argument list.
 class RestoreFilter {
 public:
+    // One pattern for each chosen path that no other chosen folder holds.
     explicit RestoreFilter(const QStringList& paths);
+    // Patterns as the engine reads them, the wildcards of names already in brackets
+    // (include_pattern), each passed on as it is.
+    static RestoreFilter from_patterns(const QStringList& patterns);
 
     bool ready() const { return error_.isEmpty(); }
     QString error() const { return error_; }
@@ -30,6 +34,9 @@ public:
     const QStringList& arguments() const { return arguments_; }
 
 private:
+    RestoreFilter() = default;
+    void build(const QStringList& patterns);
+
     std::unique_ptr<QTemporaryDir> folder_;
     QStringList arguments_;
     QString error_;
@@ -37,6 +44,10 @@ private:
 
 // A glob pattern that matches `path` and nothing else of its folder.
 QString include_pattern(const QString& path);
+
+// The chosen paths without those that a chosen folder above them already brings back, in the
+// order given, each once.
+QStringList covering_paths(const QStringList& paths);
 
 // The longest selection, in characters of its patterns, passed on the command line; a longer one
 // goes through a pattern file. It keeps the whole command well inside the shortest system limit.

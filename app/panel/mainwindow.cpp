@@ -12,6 +12,7 @@
 #include "core/programend.h"
 #include "core/translator.h"
 #include "core/worker.h"
+#include "engine/enginecache.h"
 #include "panel/backupage.h"
 #include "panel/conditionswatch.h"
 #include "panel/developerdialog.h"
@@ -394,6 +395,8 @@ void MainWindow::logout()
         return;
     }
     get_logger().info(QStringLiteral("Logout from account."));
+    // What the restore dialog kept of this account's backups goes with it.
+    remove_folder_maps(std::nullopt);
     call_with_busy_notice<bool>(this, QString(), QStringLiteral("password removal"), &forget_account_password,
                                 [](bool) {
                                     unload_scripts();

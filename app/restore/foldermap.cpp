@@ -1,11 +1,14 @@
 #include "restore/foldermap.h"
 
+#include <QCryptographicHash>
 #include <QHashFunctions>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -95,6 +98,27 @@ struct FolderMap::Data {
     }
 
     qsizetype child_count(quint32 node) const { return first_child[node + 1] - first_child[node]; }
+
+    // Groups the children by parent in two passes over the nodes: the counts, summed up, give
+    // where each range ends; filling from the back moves each end to its range's start. Each range
+    // is then sorted for lookups by name.
+    void index_children()
+    {
+        const std::size_t count = nodes.size();
+        first_child.assign(count + 1, 0);
+        for (std::size_t node = 1; node < count; ++node)
+            ++first_child[nodes[node].parent];
+        for (std::size_t node = 1; node < count; ++node)
+            first_child[node] += first_child[node - 1];
+        first_child[count] = quint32(count - 1);
+        children.resize(count - 1);
+        for (auto node = quint32(count - 1); node > 0; --node)
+            children[--first_child[nodes[node].parent]] = node;
+        for (std::size_t node = 0; node < count; ++node) {
+            std::sort(children.begin() + first_child[node], children.begin() + first_child[node + 1],
+                      [this](quint32 a, quint32 b) { return name_less(name(a), name(b)); });
+        }
+    }
 
     QString path_of(quint32 node) const
     {
@@ -292,27 +316,112 @@ FolderMap FolderMapBuilder::finish()
     state_ = std::make_unique<State>();
     data->nodes.shrink_to_fit();
     data->names.shrink_to_fit();
-
-    // Children grouped by parent in two passes over the nodes: the counts, summed up, give where
-    // each range ends; filling from the back moves each end to its range's start.
-    const std::size_t count = data->nodes.size();
-    data->first_child.assign(count + 1, 0);
-    for (std::size_t node = 1; node < count; ++node)
-        ++data->first_child[data->nodes[node].parent];
-    for (std::size_t node = 1; node < count; ++node)
-        data->first_child[node] += data->first_child[node - 1];
-    data->first_child[count] = quint32(count - 1);
-    data->children.resize(count - 1);
-    for (auto node = quint32(count - 1); node > 0; --node)
-        data->children[--data->first_child[data->nodes[node].parent]] = node;
-
-    const FolderMap::Data& lookup = *data;
-    for (std::size_t node = 0; node < count; ++node) {
-        std::sort(data->children.begin() + data->first_child[node],
-                  data->children.begin() + data->first_child[node + 1],
-                  [&lookup](quint32 a, quint32 b) { return name_less(lookup.name(a), lookup.name(b)); });
-    }
+    data->index_children();
     return map;
+}
+
+namespace {
+
+constexpr char FORM[8] = {'C', 'V', 'F', 'M', 'A', 'P', '\r', '\n'};
+constexpr quint32 FORM_VERSION = 1;
+// The form, its version, the node count, the payload's length and its SHA-256.
+constexpr qsizetype HEADER_BYTES = 8 + 4 + 4 + 8 + 32;
+
+void append_number(QByteArray& bytes, quint64 number)
+{
+    while (number >= 0x80) {
+        bytes.append(char((number & 0x7f) | 0x80));
+        number >>= 7;
+    }
+    bytes.append(char(number));
+}
+
+std::optional<quint64> read_number(QByteArrayView bytes, qsizetype& at)
+{
+    quint64 number = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const auto byte = quint8(bytes[at++]);
+        number |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return number;
+    }
+    return std::nullopt;
+}
+
+template <typename T>
+void append_fixed(QByteArray& bytes, T value)
+{
+    char raw[sizeof(T)];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, sizeof(T));
+}
+
+}  // namespace
+
+QByteArray FolderMap::to_bytes() const
+{
+    QByteArray payload;
+    payload.reserve(qsizetype(data_->nodes.size() * 4 + data_->names.size()));
+    for (quint32 node = 1; node < data_->nodes.size(); ++node) {
+        const std::u16string_view name = data_->name(node);
+        const QByteArray utf8 = QStringView(name.data(), qsizetype(name.size())).toUtf8();
+        append_number(payload, node - data_->nodes[node].parent);
+        append_number(payload, quint64(utf8.size()));
+        payload.append(utf8);
+    }
+    QByteArray bytes(FORM, sizeof(FORM));
+    append_fixed<quint32>(bytes, FORM_VERSION);
+    append_fixed<quint32>(bytes, quint32(data_->nodes.size()));
+    append_fixed<quint64>(bytes, quint64(payload.size()));
+    bytes.append(QCryptographicHash::hash(payload, QCryptographicHash::Sha256));
+    return bytes + payload;
+}
+
+std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
+{
+    if (bytes.size() < HEADER_BYTES || std::memcmp(bytes.data(), FORM, sizeof(FORM)) != 0
+        || qFromLittleEndian<quint32>(bytes.data() + 8) != FORM_VERSION)
+        return std::nullopt;
+    const quint32 count = qFromLittleEndian<quint32>(bytes.data() + 12);
+    const quint64 length = qFromLittleEndian<quint64>(bytes.data() + 16);
+    const QByteArrayView payload = bytes.sliced(HEADER_BYTES);
+    if (count == 0 || length != quint64(payload.size())
+        || QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != bytes.sliced(24, 32).toByteArray())
+        return std::nullopt;
+
+    auto data = std::make_unique<Data>();
+    // Every node takes two bytes at least, which bounds what a damaged count could reserve.
+    if (quint64(count) > quint64(payload.size()) / 2 + 1)
+        return std::nullopt;
+    data->nodes.reserve(count);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    qsizetype at = 0;
+    for (quint32 node = 1; node < count; ++node) {
+        const std::optional<quint64> distance = read_number(payload, at);
+        const std::optional<quint64> size = read_number(payload, at);
+        if (!distance || !size || *distance == 0 || *distance > node || *size > quint64(payload.size() - at))
+            return std::nullopt;
+        const QString name = decoder.decode(payload.sliced(at, qsizetype(*size)));
+        at += qsizetype(*size);
+        const auto offset = quint32(data->names.size());
+        data->names.insert(data->names.end(), name.utf16(), name.utf16() + name.size());
+        data->nodes.push_back(Node{quint32(node - *distance), offset, quint32(name.size())});
+    }
+    if (at != payload.size() || decoder.hasError())
+        return std::nullopt;
+    data->index_children();
+    FolderMap map;
+    map.data_ = std::move(data);
+    return map;
+}
+
+QString first_folder_with_choices(const FolderMap& map)
+{
+    QString folder = QStringLiteral("/");
+    for (QStringList children = map.children(folder); children.size() == 1 && map.is_folder(children.first());
+         children = map.children(folder))
+        folder = children.first();
+    return folder;
 }
 
 std::optional<FolderMap> prepare_lazy_tree(const QStringList& lines)

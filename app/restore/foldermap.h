@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -45,6 +47,14 @@ public:
     // text matches nothing.
     Matches search(QStringView text, qsizetype limit) const;
 
+    // The map in a compact form that from_bytes() reads back equal: a header that names the form
+    // and its version, the length and a checksum of what follows, then each node as the distance
+    // to its parent and its name in UTF-8.
+    QByteArray to_bytes() const;
+    // The map of bytes that to_bytes() made; nothing for bytes of another form or version, cut
+    // short, changed in any byte, or describing no valid map.
+    static std::optional<FolderMap> from_bytes(QByteArrayView bytes);
+
 private:
     friend class FolderMapBuilder;
     struct Data;
@@ -71,6 +81,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The folder a person looks for first: going down from "/" while a folder holds one entry alone
+// and that entry is a folder, the last folder reached ("/" when the root holds several entries).
+QString first_folder_with_choices(const FolderMap& map);
 
 // The map of the node lines, or nothing when one of them is not a node.
 std::optional<FolderMap> prepare_lazy_tree(const QStringList& lines);

@@ -1,9 +1,13 @@
 #include "restore/qlazytreewidget.h"
 
 #include "core/paths.h"
+#include "core/translator.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -11,6 +15,7 @@ namespace corvantis {
 namespace {
 
 const QString ROOT_PATH = QStringLiteral("/");
+const QKeyCombination VERSIONS_KEY(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V);
 
 QString path_of(const QTreeWidgetItem* item)
 {
@@ -53,6 +58,46 @@ QLazyTreeWidget::QLazyTreeWidget(QWidget* parent)
     // Rows of equal height let the view skip measuring each of a large folder's items.
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemExpanded, this, &QLazyTreeWidget::item_expanded);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &QLazyTreeWidget::show_context_menu);
+}
+
+void QLazyTreeWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->keyCombination() != VERSIONS_KEY) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    const QString file = current_file();
+    if (!file.isEmpty())
+        emit versions_requested(file);
+    event->accept();
+}
+
+QString QLazyTreeWidget::current_file() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || !tree_ || !item->data(0, Qt::CheckStateRole).isValid())
+        return QString();
+    const QString path = path_of(item);
+    return tree_->is_folder(path) ? QString() : path;
+}
+
+void QLazyTreeWidget::show_context_menu(const QPoint& position)
+{
+    if (QTreeWidgetItem* item = itemAt(position))
+        setCurrentItem(item);
+    const QString file = current_file();
+    if (file.isEmpty())
+        return;
+    // Shown without waiting for it, like every window of the program.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tree_context_menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* versions = menu->addAction(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Show versions…")));
+    versions->setShortcut(QKeySequence(VERSIONS_KEY));
+    connect(versions, &QAction::triggered, this, [this, file] { emit versions_requested(file); });
+    menu->popup(viewport()->mapToGlobal(position));
 }
 
 void QLazyTreeWidget::initialize(std::shared_ptr<const FolderMap> tree, const QString& computer_name)
@@ -60,6 +105,10 @@ void QLazyTreeWidget::initialize(std::shared_ptr<const FolderMap> tree, const QS
     clear_tree();
     tree_ = std::move(tree);
     populate_initial(computer_name);
+    if (QTreeWidgetItem* first = reveal(first_folder_with_choices(*tree_))) {
+        first->setExpanded(true);
+        scrollToItem(first, QAbstractItemView::PositionAtTop);
+    }
 }
 
 void QLazyTreeWidget::clear_tree()

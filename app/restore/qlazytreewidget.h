@@ -20,17 +20,22 @@ namespace corvantis {
 //
 // A search shows its matches in place: the folders on the way to them are opened (as the person
 // would open them), everything else is hidden until the search is cleared, and the matches are
-// selected. Ticking works as usual meanwhile. GUI thread only.
+// selected. Ticking works as usual meanwhile.
+//
+// A file's context menu, or Ctrl+Shift+V on the current file, asks for its versions
+// (versions_requested); folders have none. GUI thread only.
 class QLazyTreeWidget : public QTreeWidget {
     Q_OBJECT
 public:
     explicit QLazyTreeWidget(QWidget* parent = nullptr);
 
-    // Replaces everything with `tree` under one root item named `computer_name`.
+    // Replaces everything with `tree` under one root item named `computer_name`, opened down to
+    // the first folder that holds more than one entry.
     void initialize(std::shared_ptr<const FolderMap> tree, const QString& computer_name);
     // Empties the tree (no root, no map).
     void clear_tree();
     const FolderMap* folder_map() const { return tree_.get(); }
+    std::shared_ptr<const FolderMap> shared_folder_map() const { return tree_; }
     // The item of `path` once it has been made (its folder opened); nullptr before and for a path
     // the backup does not hold.
     QTreeWidgetItem* item_at(const QString& path) const { return items_.value(path); }
@@ -40,6 +45,14 @@ public:
     void show_matches(const QStringList& paths);
     // Shows the whole tree again, keeping what was opened and ticked.
     void clear_matches();
+    // The path of the current item when it is a file of the backup; empty otherwise.
+    QString current_file() const;
+
+signals:
+    void versions_requested(const QString& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void populate_initial(const QString& computer_name);
@@ -48,6 +61,7 @@ private:
     // The item of `path`, opening the folders above it; nullptr for a path the map does not hold.
     QTreeWidgetItem* reveal(const QString& path);
     void unhide_all();
+    void show_context_menu(const QPoint& position);
 
     std::shared_ptr<const FolderMap> tree_;
     QSet<QString> loaded_nodes_;

@@ -7,25 +7,38 @@
 #include "core/worker.h"
 #include "engine/enginecache.h"
 #include "restore/backuptime.h"
+#include "restore/fileversions.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoresearch.h"
+#include "restore/restoretarget.h"
 #include "restore/restorethread.h"
 #include "restore/snapshotsthread.h"
 #include "restore/snapshotthread.h"
+#include "restore/versionsdialog.h"
 #include "ui/interaction.h"
 #include "ui/loadingdialog.h"
 #include "ui/style.h"
 #include "ui_restoredialog.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QUrl>
 
 namespace corvantis {
 namespace {
 
 // Long enough to let a word be typed before the tree changes under it.
 constexpr int SEARCH_DELAY_MS = 250;
+
+// The folder picked for the last restore of this run, where the picker opens next time.
+QString& last_restore_folder()
+{
+    static QString folder;
+    return folder;
+}
 
 }  // namespace
 
@@ -52,6 +65,7 @@ RestoreDialog::RestoreDialog(std::optional<QString> password, qint64 computer_id
 
     connect(ui_->snapshots_combo_box, &QComboBox::currentTextChanged, this, &RestoreDialog::load_current_snapshot);
     connect(ui_->restore_button, &QPushButton::pressed, this, &RestoreDialog::restore);
+    connect(snapshot_tree_widget_, &QLazyTreeWidget::versions_requested, this, &RestoreDialog::show_versions);
     search_delay_.setSingleShot(true);
     search_delay_.setInterval(SEARCH_DELAY_MS);
     connect(&search_delay_, &QTimer::timeout, this, &RestoreDialog::search);
@@ -119,9 +133,14 @@ void RestoreDialog::snapshots_loaded(const QList<QJsonObject>& snapshots, bool o
 void RestoreDialog::load_current_snapshot()
 {
     stop_running_thread();
+    loading_snapshot_id_ = ui_->snapshots_combo_box->currentData().toString();
+    if (std::optional<RecentFolderMaps::Entry> kept = recent_maps_.find(loading_snapshot_id_)) {
+        snapshot_loaded(std::move(kept->tree), kept->computer_name);
+        return;
+    }
     loading_backups_gui_state();
     snapshot_tree_widget_->clear_tree();
-    auto* loading = new SnapshotThread(password_, ui_->snapshots_combo_box->currentData().toString(), computer_id_);
+    auto* loading = new SnapshotThread(password_, loading_snapshot_id_, computer_id_);
     connect(loading, &SnapshotThread::loaded, this, &RestoreDialog::snapshot_loaded);
     connect(loading, &SnapshotThread::failed, this, &RestoreDialog::snapshot_load_failed);
     run(loading);
@@ -130,6 +149,7 @@ void RestoreDialog::load_current_snapshot()
 void RestoreDialog::snapshot_loaded(std::shared_ptr<const FolderMap> tree, const QString& computer_name)
 {
     running_ = nullptr;
+    recent_maps_.keep(loading_snapshot_id_, {tree, computer_name});
     // The name comes from the record the listing itself was made with; a record without one
     // leaves the root named after the path it stands for.
     snapshot_tree_widget_->initialize(std::move(tree), computer_name.isEmpty() ? QStringLiteral("/") : computer_name);
@@ -153,25 +173,79 @@ void RestoreDialog::warn_load_failed()
 
 void RestoreDialog::restore()
 {
-    const QString folder = choose_folder();
+    start_restore(ui_->snapshots_combo_box->currentData().toString(), get_selected_nodes(*snapshot_tree_widget_),
+                  snapshot_tree_widget_->shared_folder_map());
+}
+
+void RestoreDialog::show_versions(const QString& path)
+{
+    QList<BackupOfFile> backups;
+    for (int i = 0; i < ui_->snapshots_combo_box->count(); ++i)
+        backups.append({ui_->snapshots_combo_box->itemData(i).toString(), ui_->snapshots_combo_box->itemText(i)});
+    auto* versions = new VersionsDialog(password_, computer_id_, path, backups, this);
+    versions->setAttribute(Qt::WA_DeleteOnClose);
+    connect(versions, &VersionsDialog::restore_requested, this, &RestoreDialog::restore_version, Qt::QueuedConnection);
+    versions->open();
+}
+
+void RestoreDialog::restore_version(const QString& snapshot_id, const QString& path)
+{
+    if (running_)
+        return;
+    // The map on show is of one backup; another one's paths go to the engine as they are.
+    const bool on_show = snapshot_id == ui_->snapshots_combo_box->currentData().toString();
+    start_restore(snapshot_id, {path}, on_show ? snapshot_tree_widget_->shared_folder_map() : nullptr);
+}
+
+void RestoreDialog::start_restore(const QString& snapshot_id, const QStringList& paths,
+                                  std::shared_ptr<const FolderMap> tree)
+{
+    const QString start = QFileInfo(last_restore_folder()).isDir() ? last_restore_folder() : QDir::homePath();
+    const QString folder = choose_folder(
+        this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Choose Where to Restore")), start);
     if (folder.isEmpty())
         return;
-    if (!ask_yes_no(
-            this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Start Restore?")),
-            translate(
-                QStringLiteral("RestoreDialog"),
-                QStringLiteral(
-                    "You are about to restore to %{path}. Corvantis will OVERWRITE any conflicting files. Continue?"),
-                {{QStringLiteral("path"), folder}})))
+    last_restore_folder() = folder;
+    const QString place = restored_place(folder, paths, tree.get());
+    const std::optional<ExistingFiles> existing = ask_about_existing_files(folder, paths, place);
+    if (!existing)
         return;
-    const QString snapshot_id = ui_->snapshots_combo_box->currentData().toString();
+    restored_place_ = place;
     restoring_gui_state();
-    auto* restoring
-        = new RestoreThread(password_, computer_id_, snapshot_id, folder, get_selected_nodes(*snapshot_tree_widget_));
+    auto* restoring = new RestoreThread(password_, computer_id_, snapshot_id, folder, paths, tree, *existing);
     connect(restoring, &RestoreThread::restored, this, &RestoreDialog::restored);
     connect(restoring, &RestoreThread::failed, this, &RestoreDialog::restore_failed);
     connect(restoring, &RestoreThread::restore_progress_update, this, &RestoreDialog::update_restore_status);
     run(restoring);
+}
+
+std::optional<ExistingFiles> RestoreDialog::ask_about_existing_files(const QString& folder, const QStringList& paths,
+                                                                     const QString& place)
+{
+    if (!target_holds_restored_files(folder, paths, snapshot_tree_widget_->folder_map())) {
+        if (!ask_yes_no(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Start Restore?")),
+                        translate(QStringLiteral("RestoreDialog"),
+                                  QStringLiteral("You are about to restore to %{path}. Continue?"),
+                                  {{QStringLiteral("path"), place}})))
+            return std::nullopt;
+        return ExistingFiles::Keep;
+    }
+    const int answer = choose(
+        this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Replace Existing Files?")),
+        translate(
+            QStringLiteral("RestoreDialog"),
+            QStringLiteral(
+                "%{path} already holds files of this restore. Replace them with the versions from the backup, or keep them and restore only what is missing?"),
+            {{QStringLiteral("path"), place}}),
+        {translate(QStringLiteral("RestoreDialog"), QStringLiteral("Replace")),
+         translate(QStringLiteral("RestoreDialog"), QStringLiteral("Keep Existing")),
+         translate(QStringLiteral("RestoreDialog"), QStringLiteral("Cancel"))},
+        1);
+    if (answer == 0)
+        return ExistingFiles::Replace;
+    if (answer == 1)
+        return ExistingFiles::Keep;
+    return std::nullopt;
 }
 
 void RestoreDialog::update_restore_status(const QString& current_progress)
@@ -185,8 +259,16 @@ void RestoreDialog::restored(const QString& target)
 {
     running_ = nullptr;
     reset_gui_state();
-    inform(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Complete")),
-           translate(QStringLiteral("RestoreDialog"), QStringLiteral("Your files have been restored to ")) + target);
+    const QString place = restored_place_.isEmpty() ? target : restored_place_;
+    const int answer
+        = choose(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Complete")),
+                 translate(QStringLiteral("RestoreDialog"), QStringLiteral("Your files have been restored to %{path}."),
+                           {{QStringLiteral("path"), QDir::toNativeSeparators(place)}}),
+                 {translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open Folder")),
+                  translate(QStringLiteral("RestoreDialog"), QStringLiteral("OK"))},
+                 1);
+    if (answer == 0)
+        interaction().open_url(QUrl::fromLocalFile(place));
 }
 
 void RestoreDialog::restore_failed()

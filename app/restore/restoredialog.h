@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/resticcommands.h"
 #include "restore/foldermap.h"
+#include "restore/recentfoldermaps.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -43,6 +45,9 @@ public:
     void snapshot_loaded(std::shared_ptr<const FolderMap> tree, const QString& computer_name);
     void snapshot_load_failed();
     void restore();
+    // Opens the versions of a file of the backup on show, any of which may then be restored.
+    void show_versions(const QString& path);
+    void restore_version(const QString& snapshot_id, const QString& path);
     void update_restore_status(const QString& current_progress);
     void restored(const QString& target);
     void restore_failed();
@@ -67,6 +72,12 @@ private:
     void search();
     // Neither the backups nor a backup's tree could be had.
     void warn_load_failed();
+    // Asks before a restore: what to do with files the target holds already, or only whether to
+    // start. Nothing when the person cancels.
+    std::optional<ExistingFiles> ask_about_existing_files(const QString& folder, const QStringList& paths,
+                                                          const QString& place);
+    // Asks where to, and what to do with files there, then restores `paths` of the backup.
+    void start_restore(const QString& snapshot_id, const QStringList& paths, std::shared_ptr<const FolderMap> tree);
 
     std::unique_ptr<Ui::RestoreDialog> ui_;
     const std::optional<QString> password_;
@@ -77,6 +88,12 @@ private:
     // The one thread at work; a RestoreThread while restoring.
     QPointer<Worker> running_;
     QTimer search_delay_;
+    // The maps of the backups shown so far, so that going back to one needs no engine run.
+    RecentFolderMaps recent_maps_{RECENT_FOLDER_MAPS_BYTES};
+    // The backup whose tree is loading.
+    QString loading_snapshot_id_;
+    // Where the running restore puts its files, for the message once it is done.
+    QString restored_place_;
 };
 
 }  // namespace corvantis

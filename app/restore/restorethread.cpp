@@ -7,6 +7,7 @@
 #include "engine/repositoryaccess.h"
 #include "engine/restorefilter.h"
 #include "restore/restoreprogress.h"
+#include "restore/restoreselection.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -28,13 +29,15 @@ QString restore_log_path()
 }
 
 RestoreThread::RestoreThread(std::optional<QString> password, qint64 computer_id, QString snapshot_id, QString target,
-                             QStringList paths)
+                             QStringList paths, std::shared_ptr<const FolderMap> tree, ExistingFiles existing)
     : Worker(QStringLiteral("restore thread"))
     , password_(std::move(password))
     , computer_id_(computer_id)
     , snapshot_id_(std::move(snapshot_id))
     , target_(std::move(target))
     , paths_(std::move(paths))
+    , tree_(std::move(tree))
+    , existing_(existing)
 {
 }
 
@@ -47,7 +50,8 @@ void RestoreThread::work()
         report(&RestoreThread::failed);
         return;
     }
-    const RestoreFilter filter(paths_);
+    const RestoreFilter filter
+        = tree_ ? RestoreFilter::from_patterns(selection_patterns(paths_, *tree_)) : RestoreFilter(paths_);
     if (!filter.ready()) {
         get_logger().error(QStringLiteral("Restore failed. ") + filter.error());
         report(&RestoreThread::failed);
@@ -56,7 +60,7 @@ void RestoreThread::work()
     QDir().mkpath(LOGS_PATH());
     const QString log_file = restore_log_path();
     const std::unique_ptr<EngineProcess> child
-        = run_restore(repository.computer(), repository.password, snapshot_id_, target_, filter, log_file);
+        = run_restore(repository.computer(), repository.password, snapshot_id_, target_, filter, log_file, existing_);
     QStringList plain_output;
     while (const std::optional<QByteArray> line = child->read_line()) {
         const QByteArray trimmed = line->trimmed();

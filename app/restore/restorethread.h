@@ -1,25 +1,31 @@
 #pragma once
 
 #include "core/worker.h"
+#include "engine/resticcommands.h"
+#include "restore/foldermap.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace corvantis {
 
 // Restores the chosen paths of one backup into a folder, a worker (core/worker.h). The paths are taken
-// from the tree on the GUI thread before the thread starts; none restores the whole backup.
+// from the tree on the GUI thread before the thread starts; none restores the whole backup. With
+// the backup's folder map the engine gets the fewest patterns that select exactly those paths.
 // Reports progress texts while the engine runs, then once restored (exit status 0, with the
 // target folder) or failed (no computer record, the include list could not be written, or any
-// other exit status). The engine's error output goes to the day's restore log. The repository
+// other exit status). The engine's error output goes to the day's restore log. Files the target
+// already holds are kept unless `existing` says to replace them. The repository
 // opens with `password`, or the stored one when that is nothing.
 class RestoreThread final : public Worker {
     Q_OBJECT
 public:
     RestoreThread(std::optional<QString> password, qint64 computer_id, QString snapshot_id, QString target,
-                  QStringList paths);
+                  QStringList paths, std::shared_ptr<const FolderMap> tree = nullptr,
+                  ExistingFiles existing = ExistingFiles::Keep);
 
 signals:
     void restore_progress_update(const QString& percent);
@@ -35,6 +41,8 @@ private:
     const QString snapshot_id_;
     const QString target_;
     const QStringList paths_;
+    const std::shared_ptr<const FolderMap> tree_;
+    const ExistingFiles existing_;
 };
 
 // The day's restore log in the logs folder: "restore-YYYY-MM-DD.txt", by the local date.

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "engine/apirestic.h"
 #include "engine/repositoryaccess.h"
+#include "restore/foldermapstore.h"
 
 #include <string_view>
 #include <utility>
@@ -53,15 +54,19 @@ void SnapshotThread::work()
         report(&SnapshotThread::failed);
         return;
     }
-    const std::unique_ptr<EngineProcess> child
-        = start_listing_files(repository.computer(), repository.password, snapshot_id_);
-    std::optional<FolderMap> tree = read_listing(*child);
-    if (stopping())
-        return;
+    std::optional<FolderMap> tree = read_kept_folder_map(computer_id_, snapshot_id_);
     if (!tree) {
-        get_logger().error(QStringLiteral("Snapshot load failed."));
-        report(&SnapshotThread::failed);
-        return;
+        const std::unique_ptr<EngineProcess> child
+            = start_listing_files(repository.computer(), repository.password, snapshot_id_);
+        tree = read_listing(*child);
+        if (stopping())
+            return;
+        if (!tree) {
+            get_logger().error(QStringLiteral("Snapshot load failed."));
+            report(&SnapshotThread::failed);
+            return;
+        }
+        keep_folder_map(computer_id_, snapshot_id_, *tree);
     }
     get_logger().info(QStringLiteral("Snapshot loaded."));
     report(&SnapshotThread::loaded, std::make_shared<const FolderMap>(std::move(*tree)),

@@ -1,8 +1,14 @@
 target_sources(corvantis_logic PRIVATE
   restore/backuptime.cpp restore/backuptime.h
+  restore/fileversions.cpp restore/fileversions.h
+  restore/fileversionsthread.cpp restore/fileversionsthread.h
   restore/foldermap.cpp restore/foldermap.h
+  restore/foldermapstore.cpp restore/foldermapstore.h
+  restore/recentfoldermaps.cpp restore/recentfoldermaps.h
   restore/restoreprogress.cpp restore/restoreprogress.h
   restore/restoresearch.cpp restore/restoresearch.h
+  restore/restoreselection.cpp restore/restoreselection.h
+  restore/restoretarget.cpp restore/restoretarget.h
   restore/restorethread.cpp restore/restorethread.h
   restore/snapshotsthread.cpp restore/snapshotsthread.h
   restore/snapshotthread.cpp restore/snapshotthread.h
@@ -10,4 +16,5 @@ target_sources(corvantis_logic PRIVATE
 target_sources(corvantis_widgets PRIVATE
   restore/qlazytreewidget.cpp restore/qlazytreewidget.h
   restore/restoredialog.cpp restore/restoredialog.h restore/restoredialog.ui
+  restore/versionsdialog.cpp restore/versionsdialog.h restore/versionsdialog.ui
 )

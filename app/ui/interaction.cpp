@@ -1,6 +1,7 @@
 #include "ui/interaction.h"
 
 #include "core/paths.h"
+#include "ui/folderpicker.h"
 #include "ui/pixmap.h"
 
 #include <QDesktopServices>
@@ -9,6 +10,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 
 namespace corvantis {
@@ -25,7 +27,33 @@ public:
 
     int exec(QDialog& dialog) override { return dialog.exec(); }
 
-    QString choose_folder() override { return QFileDialog::getExistingDirectory(); }
+    int choose(QWidget* parent, const MessageBox& box, const QStringList& buttons, int default_button) override
+    {
+        MessageBox plain = box;
+        plain.yes_no = false;
+        const std::unique_ptr<QMessageBox> shown = make_message_box(parent, plain);
+        shown->setStandardButtons(QMessageBox::NoButton);
+        QList<QAbstractButton*> made;
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            const bool last = i + 1 == buttons.size();
+            made << shown->addButton(buttons.at(i), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        }
+        if (made.isEmpty())
+            return -1;
+        shown->setDefaultButton(qobject_cast<QPushButton*>(made.value(default_button, made.last())));
+        shown->setEscapeButton(made.last());
+        shown->exec();
+        const qsizetype pressed = made.indexOf(shown->clickedButton());
+        return int(pressed < 0 ? made.size() - 1 : pressed);
+    }
+
+    QString choose_folder(QWidget* parent, const QString& title, const QString& start) override
+    {
+        FolderPicker picker(parent, title, start);
+        if (picker.exec() != QDialog::Accepted)
+            return QString();
+        return picker.chosen_folder();
+    }
 
     std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label) override
     {
@@ -106,9 +134,14 @@ int exec_dialog(QDialog& dialog)
     return interaction().exec(dialog);
 }
 
-QString choose_folder()
+int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons, int default_button)
 {
-    return interaction().choose_folder();
+    return interaction().choose(parent, {MessageBox::Icon::Information, title, text, false}, buttons, default_button);
+}
+
+QString choose_folder(QWidget* parent, const QString& title, const QString& start)
+{
+    return interaction().choose_folder(parent, title, start);
 }
 
 std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -35,9 +36,13 @@ public:
     virtual bool show_box(QWidget* parent, const MessageBox& box) = 0;
     // Runs the dialog modally and returns its result code.
     virtual int exec(QDialog& dialog) = 0;
-    // The system's folder picker, with its own caption and start folder; the chosen folder, or
-    // an empty text when the person cancelled.
-    virtual QString choose_folder() = 0;
+    // A box with buttons of its own texts; the index of the button pressed. `default_button` is
+    // the one Return presses; Escape and closing the box press the last one.
+    virtual int choose(QWidget* parent, const MessageBox& box, const QStringList& buttons, int default_button) = 0;
+    // A folder picker over `parent` with `title`, opening in `start` (the system's choice when
+    // empty); a folder name typed in that does not exist yet is made. The chosen folder, which
+    // exists, or an empty text when the person cancelled.
+    virtual QString choose_folder(QWidget* parent, const QString& title, const QString& start) = 0;
     // A one-line text input box; the text as typed, or nothing when the person cancelled.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label) = 0;
     // Hands the address to the system (the default web browser, or the system settings for
@@ -60,7 +65,8 @@ void warn(QWidget* parent, const QString& title, const QString& text);
 void show_critical(QWidget* parent, const QString& title, const QString& text);
 bool open_url(const QString& address);
 int exec_dialog(QDialog& dialog);
-QString choose_folder();
+int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons, int default_button);
+QString choose_folder(QWidget* parent = nullptr, const QString& title = QString(), const QString& start = QString());
 std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label);
 
 }  // namespace corvantis

@@ -2,6 +2,7 @@ target_sources(corvantis_widgets PRIVATE
   ui/bringforward.cpp ui/bringforward.h
   ui/busycall.h
   ui/backupstarteddialog.cpp ui/backupstarteddialog.h ui/backupstarteddialog.ui
+  ui/folderpicker.cpp ui/folderpicker.h
   ui/interaction.cpp ui/interaction.h
   ui/loadingdialog.cpp ui/loadingdialog.h ui/loadingdialog.ui
   ui/pixmap.cpp ui/pixmap.h

@@ -154,7 +154,8 @@ private slots:
             log.write("earlier line\n");
         }
         for (int run = 0; run < 2; ++run) {
-            const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter({}), log_file);
+            const auto child
+                = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter(QStringList()), log_file);
             read_all_lines(*child);
             child->wait();
         }
@@ -173,9 +174,9 @@ private slots:
         while (const std::optional<QString> line = child->read_text_line())
             lines << *line;
         QCOMPARE(lines.last(), QStringLiteral("last line without end"));
-        QCOMPARE(lines.mid(lines.indexOf("-- arguments") + 1, 9),
-                 (QStringList{"restore", "--target", "/target dir", "--verbose", "--json", "--include", "/a b", "4f1e",
-                              "last line without end"}));
+        QCOMPARE(lines.mid(lines.indexOf("-- arguments") + 1, 11),
+                 (QStringList{"restore", "--target", "/target dir", "--verbose", "--json", "--overwrite", "never",
+                              "--include", "/a b", "4f1e", "last line without end"}));
         QVERIFY(child->has_exited());
         QCOMPARE(child->exit_code(), std::optional<int>(0));
         QCOMPARE(child->read_line(), std::nullopt);
@@ -221,7 +222,8 @@ private slots:
     {
         test::TempHome home;
         const test::FakeEngine engine(test::FakeEngine::reporting());
-        const auto child = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter({}), QString());
+        const auto child
+            = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter(QStringList()), QString());
         std::thread other([&] {
             for (int i = 0; i < 200; ++i)
                 child->terminate();

@@ -32,7 +32,10 @@ QStringList build(const QString& operation, bool use_cache, const QString& conne
         return _get_restic_restore_command(
             SNAPSHOT, TARGET, RestoreFilter({QStringLiteral("/Users/ann/a b.txt"), QStringLiteral("/etc")}), use_cache);
     if (operation == QLatin1String("restore everything"))
-        return _get_restic_restore_command(SNAPSHOT, TARGET, RestoreFilter({}), use_cache);
+        return _get_restic_restore_command(SNAPSHOT, TARGET, RestoreFilter(QStringList()), use_cache);
+    if (operation == QLatin1String("restore replacing"))
+        return _get_restic_restore_command(SNAPSHOT, TARGET, RestoreFilter(QStringList()), use_cache,
+                                           ExistingFiles::Replace);
     if (operation == QLatin1String("prune"))
         return _get_restic_prune_command();
     if (operation == QLatin1String("key add"))
@@ -71,7 +74,9 @@ private slots:
         const QString exclusions = QStringLiteral("<exclusions>");
         const QStringList backup = {"backup",          "--json",   "--files-from-verbatim", inclusions,
                                     "--iexclude-file", exclusions, "--limit-upload",        "0"};
-        const QStringList restore = {"restore", "--target", TARGET, "--verbose", "--json"};
+        const QStringList restore = {"restore", "--target", TARGET, "--verbose", "--json", "--overwrite", "never"};
+        const QStringList restore_replacing
+            = {"restore", "--target", TARGET, "--verbose", "--json", "--overwrite", "always"};
         const QStringList includes = {"--include", "/Users/ann/a b.txt", "--include", "/etc"};
         const QStringList kept_tags = {"forget", "--keep-tag", "initial", "--keep-tag", "paths_change"};
         const QStringList forget
@@ -95,6 +100,7 @@ private slots:
                 row("ls", engine, QStringList{"ls", SNAPSHOT, "--json"} + no_cache);
                 row("restore", restorer, restore + no_cache + includes + QStringList{SNAPSHOT});
                 row("restore everything", restorer, restore + no_cache + QStringList{SNAPSHOT});
+                row("restore replacing", restorer, restore_replacing + no_cache + QStringList{SNAPSHOT});
                 row("prune", engine, {"prune", "--no-cache"});
                 row("key add", engine, {"key", "add", "--new-password-file", "/tmp/private/new-password"});
                 row("key list", engine, {"key", "list", "--json"});

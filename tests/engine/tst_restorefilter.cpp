@@ -1,12 +1,7 @@
-#include "core/paths.h"
 #include "engine/restorefilter.h"
+#include "enginerepository.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvantis;
@@ -19,84 +14,12 @@ const QStringList AWKWARD_NAMES{
     "trail ", "trail", "%20", "ünï cödé", "new\nline", "newxline", "**",   "#hash", "{a,b}", "]",
 };
 
-// A repository of the real engine in a local folder, holding one snapshot of a tree whose paths
-// inside the snapshot are "/<name>": the awkward names, a folder "dir" beside "dirx", and
-// "many" with enough files with long names that choosing them overflows a command line.
-class Repository {
-public:
-    Repository()
-    {
-        for (const QString& name : AWKWARD_NAMES)
-            add(name);
-        add("dir/in");
-        add("dir/sub/deep");
-        add("dirx/in");
-        for (int i = 0; i < MANY; ++i)
-            add(many(i));
-        environment_.insert("RESTIC_REPOSITORY", repository_.path());
-        environment_.insert("RESTIC_PASSWORD", "restore-filter-test");
-        environment_.insert("RESTIC_CACHE_DIR", repository_.path() + "-cache");
-        ready_ = engine({"init"}, QString()) && engine({"backup", "."}, data_.path());
-    }
+constexpr int MANY = 300;
 
-    static QString many(int i) { return QStringLiteral("many/a file with a rather long name, number %1").arg(i); }
-    static constexpr int MANY = 300;
-
-    bool ready() const { return ready_; }
-
-    // The relative paths restored with the filter, each with its content.
-    QMap<QString, QByteArray> restore(const RestoreFilter& filter)
-    {
-        QTemporaryDir target;
-        QStringList arguments{"restore", "latest", "--target", target.path()};
-        arguments << filter.arguments();
-        if (!engine(arguments, QString()))
-            return {{"engine failed", {}}};
-        QMap<QString, QByteArray> restored;
-        QDirIterator files(target.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            file.open(QIODevice::ReadOnly);
-            restored.insert(QDir(target.path()).relativeFilePath(file.fileName()), file.readAll());
-        }
-        return restored;
-    }
-
-    static QMap<QString, QByteArray> expected(const QStringList& names)
-    {
-        QMap<QString, QByteArray> files;
-        for (const QString& name : names)
-            files.insert(name, name.toUtf8());
-        return files;
-    }
-
-private:
-    void add(const QString& relative_path)
-    {
-        const QString path = data_.filePath(relative_path);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(relative_path.toUtf8());
-    }
-
-    bool engine(const QStringList& arguments, const QString& folder)
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment_);
-        process.setWorkingDirectory(folder.isEmpty() ? data_.path() : folder);
-        process.start(RESTIC_PATH(), arguments);
-        process.waitForFinished(120000);
-        if (process.exitCode() != 0)
-            qWarning() << process.readAllStandardError();
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QTemporaryDir data_;
-    QTemporaryDir repository_;
-    QProcessEnvironment environment_;
-    bool ready_ = false;
-};
+QString many(int i)
+{
+    return QStringLiteral("many/a file with a rather long name, number %1").arg(i);
+}
 
 QStringList absolute(const QStringList& names)
 {
@@ -112,8 +35,8 @@ QStringList all_files()
     names << "dir/in"
           << "dir/sub/deep"
           << "dirx/in";
-    for (int i = 0; i < Repository::MANY; ++i)
-        names << Repository::many(i);
+    for (int i = 0; i < MANY; ++i)
+        names << many(i);
     return names;
 }
 
@@ -124,7 +47,9 @@ class TestRestoreFilter : public QObject {
 private slots:
     void initTestCase()
     {
-        repository_ = std::make_unique<Repository>();
+        // The awkward names, a folder "dir" beside "dirx", and "many" with enough files with long
+        // names that choosing them overflows a command line.
+        repository_ = std::make_unique<EngineRepository>(all_files());
         QVERIFY(repository_->ready());
     }
 
@@ -140,7 +65,7 @@ private slots:
         const RestoreFilter filter({u'/' + name});
         QVERIFY(filter.ready());
         QCOMPARE(filter.arguments().first(), QStringLiteral("--include"));
-        QCOMPARE(repository_->restore(filter), Repository::expected({name}));
+        QCOMPARE(repository_->restore(filter.arguments()), EngineRepository::expected({name}));
     }
 
     void selections_restore_exactly_what_they_name_data()
@@ -154,8 +79,8 @@ private slots:
         QTest::newRow("everything below the root") << QStringList{"/", "/dir", "/a b"} << all_files();
         QTest::newRow("nothing chosen restores everything") << QStringList() << all_files();
         QStringList almost_all_many;
-        for (int i = 1; i < Repository::MANY; ++i)
-            almost_all_many << Repository::many(i);
+        for (int i = 1; i < MANY; ++i)
+            almost_all_many << many(i);
         QTest::newRow("a selection too long for a command line, with every awkward name")
             << absolute(almost_all_many + AWKWARD_NAMES) << almost_all_many + AWKWARD_NAMES;
     }
@@ -165,14 +90,14 @@ private slots:
         QFETCH(QStringList, restored);
         const RestoreFilter filter(selection);
         QVERIFY(filter.ready());
-        QCOMPARE(repository_->restore(filter), Repository::expected(restored));
+        QCOMPARE(repository_->restore(filter.arguments()), EngineRepository::expected(restored));
     }
 
     void a_long_selection_goes_through_a_private_file_that_ends_with_the_filter()
     {
         QStringList selection;
-        for (int i = 0; i < Repository::MANY; ++i)
-            selection << u'/' + Repository::many(i);
+        for (int i = 0; i < MANY; ++i)
+            selection << u'/' + many(i);
         selection << "/new\nline";
         QString file;
         {
@@ -213,7 +138,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<Repository> repository_;
+    std::unique_ptr<EngineRepository> repository_;
 };
 
 QTEST_GUILESS_MAIN(TestRestoreFilter)

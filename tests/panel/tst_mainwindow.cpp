@@ -11,6 +11,7 @@
 #include "core/programend.h"
 #include "core/status.h"
 #include "core/worker.h"
+#include "engine/enginecache.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"
@@ -193,9 +194,15 @@ private slots:
         person.answer_next_question(true);
         const test::ScopedPlatformIdentity identity(QStringLiteral("darwin"));
         test::RecordingCommandRunner runner;
+        QVERIFY(QDir().mkpath(FOLDER_MAPS_PATH()));
+        QFile kept(FOLDER_MAPS_PATH() + "/9-0123abcd.map");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
         MainWindow window;
         QCOMPARE(run_until_the_window_ends_the_loop([&window] { window.logout(); }), APPLICATION_RESTART_CODE);
         QCOMPARE(person.boxes().first().title, QStringLiteral("Logout"));
+        // The folder maps kept of this account's backups go with it.
+        QVERIFY(!QFileInfo::exists(FOLDER_MAPS_PATH()));
         QVERIFY(!QFile::exists(CONFIG_PATH()));
         IniDocument copy;
         QVERIFY(copy.merge_file(user_config_path(QStringLiteral("alice"))));

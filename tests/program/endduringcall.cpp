@@ -29,7 +29,11 @@ class AgreeingPerson final : public Interaction {
 public:
     bool show_box(QWidget*, const MessageBox&) override { return true; }
     int exec(QDialog& dialog) override { return dialog.exec(); }
-    QString choose_folder() override { return QString(); }
+    int choose(QWidget*, const MessageBox&, const QStringList& buttons, int) override
+    {
+        return int(buttons.size()) - 1;
+    }
+    QString choose_folder(QWidget*, const QString&, const QString&) override { return QString(); }
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     bool open_url(const QUrl&) override { return false; }
 };

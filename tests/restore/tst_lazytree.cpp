@@ -1,6 +1,9 @@
 #include "restore/qlazytreewidget.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvantis;
@@ -51,13 +54,71 @@ private slots:
         QCOMPARE(tree.topLevelItemCount(), 1);
         QCOMPARE(root->text(0), QStringLiteral("Ann's PC"));
         QCOMPARE(root->data(0, Qt::WhatsThisRole).toString(), QStringLiteral("/"));
-        QVERIFY(!root->isExpanded());
+        QVERIFY(root->isExpanded());
         QCOMPARE(child_texts(root), (QStringList{"B", "a", "C", "b"}));
         // Each unopened folder holds one placeholder, without a check box.
         QCOMPARE(child_texts(root->child(0)), QStringList{".."});
         QVERIFY(!root->child(0)->child(0)->data(0, Qt::CheckStateRole).isValid());
         QVERIFY(!root->child(0)->icon(0).isNull());
         QVERIFY(root->child(2)->icon(0).isNull());
+    }
+
+    void the_tree_opens_down_to_the_first_folder_with_more_than_one_entry_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("closed");
+        QTest::newRow("a home folder deep down")
+            << QStringList{"/Users/ann/Documents/a.txt", "/Users/ann/Pictures/b.jpg"}
+            << QStringList{"/", "/Users", "/Users/ann"} << QStringList{"/Users/ann/Documents", "/Users/ann/Pictures"};
+        QTest::newRow("a single file at the end of the way")
+            << QStringList{"/a/b/only.txt"} << QStringList{"/", "/a", "/a/b"} << QStringList();
+        QTest::newRow("several entries at the top") << HOME_TREE << QStringList{"/"} << QStringList{"/home", "/etc"};
+    }
+    void the_tree_opens_down_to_the_first_folder_with_more_than_one_entry()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, closed);
+        QLazyTreeWidget tree;
+        tree.initialize(map_of(paths), "PC");
+        for (const QString& path : opened)
+            QVERIFY2(tree.item_at(path) && tree.item_at(path)->isExpanded(), qPrintable(path));
+        for (const QString& path : closed)
+            QVERIFY2(tree.item_at(path) && !tree.item_at(path)->isExpanded(), qPrintable(path));
+        QCOMPARE(get_selected_nodes(tree), QStringList());
+    }
+
+    void a_file_offers_its_versions_and_a_folder_does_not()
+    {
+        QLazyTreeWidget tree;
+        tree.resize(400, 300);
+        tree.show();
+        tree.initialize(map_of(HOME_TREE), "PC");
+        tree.item_at("/home")->setExpanded(true);
+        tree.item_at("/home/ann")->setExpanded(true);
+        QSignalSpy asked(&tree, &QLazyTreeWidget::versions_requested);
+
+        const QRect folder = tree.visualItemRect(tree.item_at("/home/ann"));
+        emit tree.customContextMenuRequested(folder.center());
+        QVERIFY(!tree.findChild<QMenu*>("tree_context_menu"));
+
+        const QRect file = tree.visualItemRect(tree.item_at("/home/ann/photo.jpg"));
+        emit tree.customContextMenuRequested(file.center());
+        auto* menu = tree.findChild<QMenu*>("tree_context_menu");
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show versions…"));
+        menu->actions().first()->trigger();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().toString(), QStringLiteral("/home/ann/photo.jpg"));
+        menu->close();
+        QCOMPARE(tree.current_file(), QStringLiteral("/home/ann/photo.jpg"));
+        QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().first().toString(), QStringLiteral("/home/ann/photo.jpg"));
+        tree.setCurrentItem(tree.item_at("/home/ann/docs"));
+        QCOMPARE(tree.current_file(), QString());
     }
 
     void an_empty_backup_shows_the_computer_alone_without_a_check_box()

@@ -4,11 +4,13 @@
 #include "core/paths.h"
 #include "core/worker.h"
 #include "engine/apirestic.h"
+#include "engine/enginecache.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
 #include "restore/restorethread.h"
+#include "restore/versionsdialog.h"
 #include "scriptedinteraction.h"
 #include "service/api.h"
 #include "ui/loadingdialog.h"
@@ -20,9 +22,11 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <csignal>
 
@@ -116,6 +120,8 @@ private slots:
         QVERIFY(QDir().mkpath(data_ + "/docs/empty"));
     }
 
+    // Each test lists its backups afresh unless it keeps maps itself.
+    void init() { remove_folder_maps(std::nullopt); }
     void cleanup() { wait_for_workers(QDeadlineTimer(30000)); }
 
     void without_backups_the_person_is_told_and_the_dialog_closes()
@@ -159,6 +165,9 @@ private slots:
 
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
         QCOMPARE(tree.topLevelItem(0)->text(0), get_computer(client_->computer_id()).record->value("name").toString());
+        // The folders above the backed-up one hold nothing else, so the tree opens down to it.
+        QVERIFY(tree.item_at(data_) && tree.item_at(data_)->isExpanded());
+        QVERIFY(tree.item_at(data_ + "/docs") && !tree.item_at(data_ + "/docs")->isExpanded());
         QVERIFY(open_to(tree, data_ + "/docs/later.txt"));
         QCOMPARE(open_to(tree, data_ + "/docs/empty")->childCount(), 0);
         QVERIFY(busy_dialog(dialog, "Loading File Tree. Please Wait..."));
@@ -171,6 +180,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QVERIFY(open_to(tree, data_ + "/docs/a b %20.txt"));
         QVERIFY(!tree.item_at(data_ + "/docs/later.txt"));
+
+        // Going back to a backup shown before needs no engine: its tree is there at once.
+        backups->setCurrentIndex(0);
+        QVERIFY(idle(dialog));
+        QVERIFY(open_to(tree, data_ + "/docs/later.txt"));
+    }
+
+    // The maps listed before are kept on disk: an engine that can no longer list is not asked.
+    void a_backup_listed_before_opens_again_without_the_engine()
+    {
+        {
+            RestoreDialog listing(PASSWORD, client_->computer_id());
+            listing.show();
+            QTRY_VERIFY_WITH_TIMEOUT(idle(listing), ENGINE_TIMEOUT_MS);
+        }
+        const test::FakeEngine engine(QStringLiteral("[ \"$1\" = ls ] && exit 1\nexec %1 \"$@\"\n").arg(RESTIC_PATH()));
+        test::ScriptedInteraction person;
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QVERIFY(person.boxes().isEmpty());
+        QVERIFY(open_to(*dialog.snapshot_tree_widget(), data_ + "/docs/later.txt"));
     }
 
     void ticked_files_come_back_byte_for_byte_with_progress_to_the_end()
@@ -188,16 +219,20 @@ private slots:
 
         QTemporaryDir target;
         test::ScriptedInteraction person;
+        person.press_next_button(0);
         restore_into(dialog, person, target.path());
+        QCOMPARE(person.folder_pickers().first().first(), QStringLiteral("Choose Where to Restore"));
+        // The engine puts each file below the target under its whole original path: the person
+        // is told that place, the folder that holds all of the chosen files.
+        const QString place = target.path() + data_;
         QCOMPARE(person.boxes().first().title, QStringLiteral("Start Restore?"));
-        QCOMPARE(person.boxes().first().text,
-                 QStringLiteral("You are about to restore to %1. Corvantis will OVERWRITE "
-                                "any conflicting files. Continue?")
-                     .arg(target.path()));
+        QCOMPARE(person.boxes().first().text, QStringLiteral("You are about to restore to %1. Continue?").arg(place));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Restoring. Please Wait..."));
         QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
         QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Complete"));
-        QCOMPARE(person.boxes().last().text, QStringLiteral("Your files have been restored to ") + target.path());
+        QCOMPARE(person.boxes().last().text, QStringLiteral("Your files have been restored to %1.").arg(place));
+        QCOMPARE(person.button_texts().last(), (QStringList{"Open Folder", "OK"}));
+        QCOMPARE(person.opened_urls(), QList<QUrl>{QUrl::fromLocalFile(place)});
         QVERIFY(idle(dialog));
         QCOMPARE(busy_message(busy_dialog(dialog, "Restoring. Please Wait...")),
                  QStringLiteral("In Progress ( 100.00 %)."));
@@ -209,6 +244,54 @@ private slots:
             QCOMPARE(content_of(restored + u'/' + file), content_of(data_ + u'/' + file));
         QVERIFY(QFileInfo(restored + "/docs/empty").isDir());
         QVERIFY(QFileInfo::exists(restore_log_path()));
+    }
+
+    // A file the target holds already is replaced only when the person says so.
+    void files_already_there_are_kept_unless_the_person_replaces_them_data()
+    {
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QByteArray>("left_there");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("replace") << 0 << QByteArray("deep") << true;
+        QTest::newRow("keep existing") << 1 << QByteArray("mine, not the backup's") << true;
+        QTest::newRow("cancel") << 2 << QByteArray("mine, not the backup's") << false;
+    }
+    void files_already_there_are_kept_unless_the_person_replaces_them()
+    {
+        QFETCH(int, pressed);
+        QFETCH(QByteArray, left_there);
+        QFETCH(bool, restored);
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
+        open_to(tree, data_ + "/docs/sub")->setCheckState(0, Qt::Checked);
+        open_to(tree, data_ + "/docs/a b %20.txt")->setCheckState(0, Qt::Checked);
+
+        QTemporaryDir target;
+        const QString there = target.path() + data_ + "/docs/sub/deep/note.md";
+        QDir().mkpath(QFileInfo(there).path());
+        QFile mine(there);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("mine, not the backup's");
+        mine.close();
+
+        test::ScriptedInteraction person;
+        person.choose_next_folder(target.path());
+        person.press_next_button(pressed);
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QCOMPARE(person.boxes().first().title, QStringLiteral("Replace Existing Files?"));
+        QCOMPARE(person.button_texts().first(), (QStringList{"Replace", "Keep Existing", "Cancel"}));
+        if (restored)
+            QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
+        QVERIFY(idle(dialog));
+        QCOMPARE(content_of(there), left_there);
+        QCOMPARE(content_of(target.path() + data_ + "/docs/a b %20.txt"),
+                 restored ? QByteArray("spaces and a percent") : QByteArray("(missing)"));
+        // The picker opens where the last restore went.
+        person.choose_next_folder(QString());
+        emit dialog.findChild<QPushButton*>("restore_button")->pressed();
+        QCOMPARE(person.folder_pickers().last().last(), target.path());
     }
 
     void nothing_ticked_restores_the_whole_backup()
@@ -370,6 +453,68 @@ private slots:
         QCOMPARE(wait_for_workers(QDeadlineTimer(30000)), 0);
         QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
         QCOMPARE(person.boxes().size(), 3);
+    }
+
+    // Last, since it adds backups: a file changed in three of six backups and deleted in the last.
+    void every_version_of_a_file_is_listed_and_restores_alone()
+    {
+        const QString file = data_ + "/notes/diary.txt";
+        const QList<QByteArray> contents{"first", "first", "second, longer", "second, longer", "third", ""};
+        for (const QByteArray& content : contents) {
+            if (content.isEmpty())
+                QFile::remove(file);
+            else if (content != content_of(file))
+                write("notes/diary.txt", content);
+            QVERIFY(back_up());
+        }
+        test::ScriptedInteraction person;
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        // The newest backup no longer holds it: an older one is where the person finds it.
+        auto* backups = dialog.findChild<QComboBox*>("snapshots_combo_box");
+        backups->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        tree.setFocus();
+        tree.setCurrentItem(open_to(tree, file));
+        QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        auto* versions = dialog.findChild<VersionsDialog*>();
+        QVERIFY(versions);
+        auto* list = versions->findChild<QTreeWidget*>("versions_tree_widget");
+        QTRY_VERIFY_WITH_TIMEOUT(!versions->findChild<QProgressBar*>("progress_bar")->isVisibleTo(versions),
+                                 ENGINE_TIMEOUT_MS);
+        QCOMPARE(list->topLevelItemCount(), 4);
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Missing (deleted)"));
+        QCOMPARE(list->topLevelItem(2)->text(3), QStringLiteral("Unchanged in 2 backups"));
+        QCOMPARE(list->topLevelItem(3)->text(3), QStringLiteral("Unchanged in 2 backups"));
+        QCOMPARE(list->topLevelItem(2)->text(0), backups->itemText(2));
+
+        // Each version restores alone, byte for byte.
+        const QList<QByteArray> expected{"third", "second, longer", "first"};
+        for (int row = 1; row <= 3; ++row) {
+            if (row > 1) {
+                tree.setFocus();
+                tree.setCurrentItem(tree.item_at(file));
+                QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+                versions = dialog.findChild<VersionsDialog*>();
+                list = versions->findChild<QTreeWidget*>("versions_tree_widget");
+                QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 4, ENGINE_TIMEOUT_MS);
+            }
+            list->setCurrentItem(list->topLevelItem(row));
+            QTemporaryDir target;
+            person.choose_next_folder(target.path());
+            person.answer_next_question(true);
+            const qsizetype boxes = person.boxes().size();
+            emit versions->findChild<QPushButton*>("restore_version_button")->pressed();
+            QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), boxes + 2, ENGINE_TIMEOUT_MS);
+            QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Complete"));
+            QCOMPARE(files_below(target.path()), QStringList{file.mid(1)});
+            QCOMPARE(content_of(target.path() + file), expected.at(row - 1));
+            QTRY_VERIFY(!dialog.findChild<VersionsDialog*>());
+        }
     }
 
 private:

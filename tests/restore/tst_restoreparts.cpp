@@ -1,13 +1,31 @@
 #include "restore/backuptime.h"
+#include "restore/fileversions.h"
+#include "restore/recentfoldermaps.h"
 #include "restore/restoreprogress.h"
 #include "restore/restoresearch.h"
+#include "restore/restoretarget.h"
 #include "restore/snapshotsthread.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvantis;
+
+namespace {
+
+std::shared_ptr<const FolderMap> map_of(const QStringList& paths)
+{
+    QStringList lines;
+    for (const QString& path : paths)
+        lines << QStringLiteral("{\"path\":\"%1\"}").arg(path);
+    return std::make_shared<const FolderMap>(*prepare_lazy_tree(lines));
+}
+
+}  // namespace
 
 class TestRestoreParts : public QObject {
     Q_OBJECT
@@ -80,6 +98,97 @@ private slots:
         QCOMPARE(sorted_snapshots("{}"), std::nullopt);
         QCOMPARE(sorted_snapshots("[1]"), std::nullopt);
         QCOMPARE(sorted_snapshots("not json"), std::nullopt);
+    }
+
+    void versions_collapse_unchanged_backups_and_mark_missing_ones()
+    {
+        const QList<BackupOfFile> backups{{"f", "Fri"}, {"e", "Thu"}, {"d", "Wed"}, {"c", "Tue"},
+                                          {"b", "Mon"}, {"a", "Sun"}, {"z", "Sat"}};
+        auto found = [](const char* snapshot, int size, const char* modified) {
+            return QStringLiteral("{\"matches\":[{\"path\":\"/d/f\",\"size\":%1,\"mtime\":\"%2\"},"
+                                  "{\"path\":\"/d/f/below\",\"size\":1,\"mtime\":\"x\"}],"
+                                  "\"hits\":2,\"snapshot\":\"%3\"}")
+                .arg(size)
+                .arg(QString::fromLatin1(modified), QString::fromLatin1(snapshot));
+        };
+        // Not yet in "z"; "a" and "b" alike, "c" and "d" alike, "e" changed, gone in "f".
+        const QByteArray answer = ('['
+                                   + QStringList{found("e", 3, "t3"), found("d", 2, "t2"), found("c", 2, "t2"),
+                                                 found("b", 1, "t1"), found("a", 1, "t1")}
+                                         .join(',')
+                                   + ']')
+                                      .toUtf8();
+        const std::optional<QList<FileVersion>> versions = file_versions(backups, answer, "/d/f");
+        QVERIFY(versions);
+        const QList<FileVersion> expected{{"f", "Fri", 1, true, 0, QString()},
+                                          {"e", "Thu", 1, false, 3, "t3"},
+                                          {"d", "Wed", 2, false, 2, "t2"},
+                                          {"b", "Mon", 2, false, 1, "t1"}};
+        QCOMPARE(*versions, expected);
+        QCOMPARE(file_versions(backups, "[]", "/d/f"), std::optional<QList<FileVersion>>(QList<FileVersion>()));
+        QCOMPARE(file_versions(backups, "not json", "/d/f"), std::nullopt);
+    }
+
+    void recent_maps_drop_the_one_used_longest_ago_to_stay_in_their_bound()
+    {
+        const auto small = map_of({"/a"});
+        const qsizetype size = small->memory_bytes();
+        RecentFolderMaps recent(3 * size);
+        recent.keep("one", {map_of({"/a"}), "PC"});
+        recent.keep("two", {map_of({"/b"}), "PC"});
+        recent.keep("three", {map_of({"/c"}), "PC"});
+        QVERIFY(recent.find("one"));
+        recent.keep("four", {map_of({"/d"}), "PC"});
+        QVERIFY(!recent.find("two"));
+        QCOMPARE(recent.find("one")->tree->children(u"/"), QStringList{"/a"});
+        QCOMPARE(recent.find("three")->computer_name, QStringLiteral("PC"));
+        QVERIFY(recent.find("four"));
+        QVERIFY(recent.bytes() <= 3 * size);
+
+        QStringList many;
+        for (int i = 0; i < 1000; ++i)
+            many << QStringLiteral("/file %1").arg(i);
+        recent.keep("too large", {map_of(many), "PC"});
+        QVERIFY(!recent.find("too large"));
+        QVERIFY(recent.find("four"));
+    }
+
+    void the_restored_place_is_the_folder_holding_every_chosen_path_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("nothing chosen") << QStringList() << "/t";
+        QTest::newRow("one file") << QStringList{"/home/ann/a.txt"} << "/t/home/ann";
+        QTest::newRow("one folder") << QStringList{"/home/ann/docs"} << "/t/home/ann/docs";
+        QTest::newRow("a folder and what it holds")
+            << QStringList{"/home/ann/docs", "/home/ann/docs/x.txt"} << "/t/home/ann/docs";
+        QTest::newRow("two files of a folder")
+            << QStringList{"/home/ann/a.txt", "/home/ann/docs/x.txt"} << "/t/home/ann";
+        QTest::newRow("names that begin alike") << QStringList{"/home/ann/docs", "/home/ann/docs2/y"} << "/t/home/ann";
+        QTest::newRow("the root") << QStringList{"/", "/home"} << "/t";
+    }
+    void the_restored_place_is_the_folder_holding_every_chosen_path()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, place);
+        const auto map = map_of({"/home/ann/a.txt", "/home/ann/docs/x.txt", "/home/ann/docs2/y"});
+        QCOMPARE(restored_place("/t", paths, map.get()), place);
+    }
+
+    void files_already_in_the_target_are_found()
+    {
+        const auto map = map_of({"/home/ann/a.txt", "/home/ann/docs/x.txt", "/etc/hosts"});
+        QTemporaryDir target;
+        QVERIFY(!target_holds_restored_files(target.path(), {"/home/ann/a.txt"}, map.get()));
+        QVERIFY(QDir().mkpath(target.path() + "/home/ann/docs"));
+        // An empty folder where a chosen folder goes holds nothing to replace.
+        QVERIFY(!target_holds_restored_files(target.path(), {"/home/ann/docs"}, map.get()));
+        QFile file(target.path() + "/home/ann/docs/x.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(target_holds_restored_files(target.path(), {"/home/ann/docs"}, map.get()));
+        QVERIFY(target_holds_restored_files(target.path(), {}, map.get()));
+        QVERIFY(!target_holds_restored_files(target.path(), {"/home/ann/a.txt", "/etc"}, map.get()));
     }
 
     void the_search_line_says_what_was_found_data()

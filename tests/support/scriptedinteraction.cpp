@@ -36,8 +36,16 @@ bool ScriptedInteraction::open_url(const QUrl& url)
     return true;
 }
 
-QString ScriptedInteraction::choose_folder()
+int ScriptedInteraction::choose(QWidget*, const MessageBox& box, const QStringList& buttons, int)
 {
+    boxes_.append(box);
+    button_texts_.append(buttons);
+    return pressed_.isEmpty() ? int(buttons.size()) - 1 : pressed_.takeFirst();
+}
+
+QString ScriptedInteraction::choose_folder(QWidget*, const QString& title, const QString& start)
+{
+    folder_pickers_.append({title, start});
     return folders_.isEmpty() ? QString() : folders_.takeFirst();
 }
 

@@ -27,6 +27,12 @@ public:
     void answer_next_question(bool yes) { answers_.append(yes); }
     void handle_next_dialog(std::function<int(QDialog&)> handler) { handlers_.append(std::move(handler)); }
     void choose_next_folder(const QString& folder) { folders_.append(folder); }
+    // The next box with buttons of its own gets this index pressed; with none prepared, the last.
+    void press_next_button(int index) { pressed_.append(index); }
+    // The buttons of each such box, in order (the box itself is among boxes()).
+    const QList<QStringList>& button_texts() const { return button_texts_; }
+    // The title and start folder of each folder picker, in order.
+    const QList<QStringList>& folder_pickers() const { return folder_pickers_; }
     void type_next_text(const std::optional<QString>& text) { texts_.append(text); }
     // The titles of the text input boxes shown, in order.
     const QStringList& text_boxes() const { return text_boxes_; }
@@ -39,7 +45,8 @@ public:
     bool show_box(QWidget* parent, const MessageBox& box) override;
     int exec(QDialog& dialog) override;
     bool open_url(const QUrl& url) override;
-    QString choose_folder() override;
+    int choose(QWidget* parent, const MessageBox& box, const QStringList& buttons, int default_button) override;
+    QString choose_folder(QWidget* parent, const QString& title, const QString& start) override;
     std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label) override;
 
 private:
@@ -48,6 +55,9 @@ private:
     QList<MessageBox> boxes_;
     QList<QUrl> urls_;
     QStringList folders_;
+    QList<int> pressed_;
+    QList<QStringList> button_texts_;
+    QList<QStringList> folder_pickers_;
     QList<std::optional<QString>> texts_;
     QStringList text_boxes_;
     QStringList dialogs_;

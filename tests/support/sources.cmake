@@ -2,6 +2,7 @@ target_sources(corvantis_testsupport PRIVATE
   temphome.cpp temphome.h
   backupfixture.cpp backupfixture.h
   fakeengine.cpp fakeengine.h
+  enginerepository.cpp enginerepository.h
   filesizelimit.cpp filesizelimit.h
   keyringtestmain.h
   recordingendpoint.cpp recordingendpoint.h

@@ -18,6 +18,7 @@
 #include "restore/foldermap.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
+#include "restore/versionsdialog.h"
 #include "ui/backupstarteddialog.h"
 #include "ui/interaction.h"
 #include "ui/loadingdialog.h"
@@ -108,7 +109,12 @@ public:
         return false;
     }
     int exec(QDialog&) override { return QDialog::Rejected; }
-    QString choose_folder() override { return folder_; }
+    int choose(QWidget*, const MessageBox& box, const QStringList& buttons, int) override
+    {
+        box_ = box;
+        return int(buttons.size()) - 1;
+    }
+    QString choose_folder(QWidget*, const QString&, const QString&) override { return folder_; }
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     bool open_url(const QUrl&) override { return false; }
 
@@ -262,6 +268,20 @@ const std::vector<Exhibit>& exhibits()
              search->setText(QStringLiteral("jpg"));
              QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
              QCoreApplication::sendEvent(search, &enter);
+             return dialog;
+         }},
+        {"versionsdialog",
+         [] {
+             auto dialog = std::make_unique<VersionsDialog>(QString(), 9, QStringLiteral("/home/ann/Documents/plan.md"),
+                                                            QList<BackupOfFile>());
+             // The list as the search leaves it, without asking the service.
+             dialog->stop();
+             const QLocale locale = chosen_locale();
+             auto shown = [&locale](const char* time) { return backup_time_text(QString::fromLatin1(time), locale); };
+             dialog->found({{"f", shown("2026-12-15T09:00:12Z"), 1, true, 0, QString()},
+                            {"e", shown("2026-12-14T21:00:05Z"), 3, false, 48213, "2026-12-14T18:22:40Z"},
+                            {"b", shown("2026-12-11T09:00:02Z"), 1, false, 35120, "2026-12-10T16:05:12Z"},
+                            {"a", shown("2026-12-10T09:00:07Z"), 4, false, 1022, "2026-12-07T11:40:00Z"}});
              return dialog;
          }},
         {"restoredialog-restoring",

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvantis {
+
+// One backup as the versions of a file are told against it.
+struct BackupOfFile {
+    QString snapshot_id;
+    // As the person sees it in the list of backups.
+    QString shown_time;
+};
+
+// One version of a file: what a run of backups, one after the other, held of it unchanged, or
+// that they did not hold it any more.
+struct FileVersion {
+    // The newest backup of the run, which a restore of this version uses, and when it was made.
+    QString snapshot_id;
+    QString shown_time;
+    // How many backups of the run hold this version.
+    int backups = 0;
+    // The file was not in these backups: deleted since the version before.
+    bool missing = false;
+    qint64 size = 0;
+    // The file's modification time as the engine gives it (ISO 8601).
+    QString modified;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The versions of the file at `path`, newest first, from the engine's answer (its "find" with
+// "--json") over `backups`, which are given newest first. Backups in a row that hold the file with
+// the same size and modification time hold one version; a run of backups without it, after one
+// held it, is one missing entry. Nothing when the answer cannot be read.
+std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backups, const QByteArray& answer,
+                                                const QString& path);
+
+}  // namespace corvantis

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/worker.h"
+#include "restore/fileversions.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvantis {
+
+// Finds every version of one file across the backups of a computer with one run of the engine's
+// "find", a worker (core/worker.h). Reports once: found with the versions, newest first, or failed
+// when the record cannot be had, the engine fails or its answer cannot be read. Stopping ends the
+// engine at once. The repository opens with `password`, or the stored one when that is nothing.
+class FileVersionsThread final : public Worker {
+    Q_OBJECT
+public:
+    FileVersionsThread(std::optional<QString> password, qint64 computer_id, QString path, QList<BackupOfFile> backups);
+
+signals:
+    void found(const QList<corvantis::FileVersion>& versions);
+    void failed();
+
+protected:
+    void work() override;
+
+private:
+    const std::optional<QString> password_;
+    const qint64 computer_id_;
+    const QString path_;
+    const QList<BackupOfFile> backups_;
+};
+
+}  // namespace corvantis

@@ -1,0 +1,98 @@
+#include "restore/foldermapstore.h"
+
+#include "core/atomicfile.h"
+#include "core/logger.h"
+#include "engine/enginecache.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace corvantis {
+namespace {
+
+constexpr QFileDevice::Permissions OPEN_TO_OTHERS = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+bool private_to_user(const QFileInfo& file)
+{
+#ifdef Q_OS_UNIX
+    if (file.ownerId() != uint(::getuid()))
+        return false;
+#endif
+    return !(file.permissions() & OPEN_TO_OTHERS);
+}
+
+void drop_oldest(qint64 byte_limit)
+{
+    QFileInfoList files
+        = QDir(FOLDER_MAPS_PATH()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo& file : files)
+        total += file.size();
+    for (const QFileInfo& file : files) {
+        if (total <= byte_limit)
+            break;
+        if (QFile::remove(file.filePath()))
+            total -= file.size();
+    }
+}
+
+}  // namespace
+
+QString kept_folder_map_path(qint64 computer_id, const QString& snapshot_id)
+{
+    static const QRegularExpression engine_id(QStringLiteral("^[0-9a-f]{8,64}$"));
+    if (!engine_id.match(snapshot_id).hasMatch())
+        return QString();
+    return QDir(FOLDER_MAPS_PATH())
+        .filePath(QString::number(computer_id) + u'-' + snapshot_id + QStringLiteral(".map"));
+}
+
+std::optional<FolderMap> read_kept_folder_map(qint64 computer_id, const QString& snapshot_id)
+{
+    const QString path = kept_folder_map_path(computer_id, snapshot_id);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return std::nullopt;
+    QFile file(path);
+    std::optional<FolderMap> map;
+    if (private_to_user(QFileInfo(path)) && private_to_user(QFileInfo(FOLDER_MAPS_PATH()))
+        && file.open(QIODevice::ReadOnly))
+        map = FolderMap::from_bytes(file.readAll());
+    if (!map) {
+        get_logger().info(QStringLiteral("A kept folder map was not usable and is listed again: ") + path);
+        file.close();
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    // Used now: the last to go when the folder is full.
+    file.close();
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    return map;
+}
+
+void keep_folder_map(qint64 computer_id, const QString& snapshot_id, const FolderMap& map, qint64 byte_limit)
+{
+    const QString path = kept_folder_map_path(computer_id, snapshot_id);
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(FOLDER_MAPS_PATH());
+    QFile::setPermissions(FOLDER_MAPS_PATH(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const Result written = write_file_atomically(path, map.to_bytes(), PRIVATE_FILE);
+    if (!written) {
+        get_logger().info(QStringLiteral("A folder map could not be kept: ") + written.error());
+        return;
+    }
+    drop_oldest(byte_limit);
+}
+
+}  // namespace corvantis

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "restore/foldermap.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace corvantis {
+
+// The engine's include patterns for the ticked paths of one backup, as few as select exactly
+// those paths. The engine tests every entry it walks against every pattern, so its time grows
+// with patterns × entries; a pattern per ticked file makes a large selection take minutes.
+//
+// The ticked entries of one folder are matched together: a run of names that holds every entry
+// of the folder with its beginning becomes that beginning and "*", and names that differ only in
+// one place, where the rest of them is selected alike, share one bracket of the characters that
+// differ. The map says which entries a folder holds, so a pattern never takes in an entry that
+// was not ticked; names the map does not know keep a pattern of their own. Pure and thread-safe.
+QStringList selection_patterns(const QStringList& paths, const FolderMap& map);
+
+}  // namespace corvantis

@@ -1,0 +1,128 @@
+#include "restore/versionsdialog.h"
+
+#include "core/translator.h"
+#include "restore/backuptime.h"
+#include "restore/fileversionsthread.h"
+#include "ui/style.h"
+#include "ui_versionsdialog.h"
+
+#include <QLocale>
+
+namespace corvantis {
+
+VersionsDialog::VersionsDialog(std::optional<QString> password, qint64 computer_id, QString path,
+                               QList<BackupOfFile> backups, QWidget* parent)
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::VersionsDialog>())
+    , path_(std::move(path))
+{
+    ui_->setupUi(this);
+    style::apply_look(*this);
+    retranslate();
+    ui_->file_label->setText(path_);
+    connect(ui_->stop_button, &QPushButton::pressed, this, &VersionsDialog::stop);
+    connect(ui_->restore_version_button, &QPushButton::pressed, this, [this] {
+        const int row = ui_->versions_tree_widget->indexOfTopLevelItem(ui_->versions_tree_widget->currentItem());
+        if (row < 0 || row >= versions_.size() || versions_.at(row).missing)
+            return;
+        emit restore_requested(versions_.at(row).snapshot_id, path_);
+        accept();
+    });
+    connect(ui_->versions_tree_widget, &QTreeWidget::currentItemChanged, this, &VersionsDialog::update_buttons);
+
+    auto* finding = new FileVersionsThread(std::move(password), computer_id, path_, std::move(backups));
+    connect(finding, &FileVersionsThread::found, this, &VersionsDialog::found);
+    connect(finding, &FileVersionsThread::failed, this, &VersionsDialog::failed);
+    running_ = finding;
+    start_worker(finding);
+    ui_->status_label->setText(
+        translate(QStringLiteral("VersionsDialog"), QStringLiteral("Looking for this file in every backup...")));
+    update_buttons();
+}
+
+VersionsDialog::~VersionsDialog()
+{
+    stop();
+}
+
+void VersionsDialog::stop()
+{
+    if (!running_)
+        return;
+    disconnect(running_, nullptr, this, nullptr);
+    running_->request_stop();
+    running_ = nullptr;
+    end_search(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Stopped.")));
+}
+
+void VersionsDialog::end_search(const QString& status)
+{
+    running_ = nullptr;
+    ui_->progress_bar->hide();
+    ui_->stop_button->hide();
+    ui_->status_label->setText(status);
+    update_buttons();
+}
+
+void VersionsDialog::found(const QList<FileVersion>& versions)
+{
+    versions_ = versions;
+    const QLocale locale = chosen_locale();
+    QList<QTreeWidgetItem*> rows;
+    for (const FileVersion& version : versions) {
+        QStringList cells{version.shown_time};
+        if (version.missing) {
+            cells << translate(QStringLiteral("VersionsDialog"), QStringLiteral("Missing (deleted)")) << QString();
+        } else {
+            cells << locale.formattedDataSize(version.size) << backup_time_text(version.modified, locale);
+        }
+        cells << (version.backups > 1
+                      ? translate(QStringLiteral("VersionsDialog"), QStringLiteral("Unchanged in %{count} backups"),
+                                  {{QStringLiteral("count"), qlonglong(version.backups)}})
+                      : QString());
+        auto* row = new QTreeWidgetItem(cells);
+        if (version.missing)
+            row->setFlags(row->flags() & ~Qt::ItemIsSelectable);
+        rows << row;
+    }
+    ui_->versions_tree_widget->addTopLevelItems(rows);
+    // The last column takes the room that is left.
+    for (int column = 0; column + 1 < ui_->versions_tree_widget->columnCount(); ++column)
+        ui_->versions_tree_widget->resizeColumnToContents(column);
+    end_search(versions.isEmpty()
+                   ? translate(QStringLiteral("VersionsDialog"), QStringLiteral("No backup holds this file."))
+                   : translate(QStringLiteral("VersionsDialog"), QStringLiteral("Versions found: %{count}"),
+                               {{QStringLiteral("count"), qlonglong(versions.size())}}));
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        if (!versions.at(i).missing) {
+            ui_->versions_tree_widget->setCurrentItem(rows.at(i));
+            break;
+        }
+    }
+}
+
+void VersionsDialog::failed()
+{
+    end_search(
+        translate(QStringLiteral("VersionsDialog"), QStringLiteral("The versions of this file could not be found.")));
+}
+
+void VersionsDialog::update_buttons()
+{
+    ui_->stop_button->setEnabled(running_ != nullptr);
+    const int row = ui_->versions_tree_widget->indexOfTopLevelItem(ui_->versions_tree_widget->currentItem());
+    ui_->restore_version_button->setEnabled(row >= 0 && row < versions_.size() && !versions_.at(row).missing);
+}
+
+void VersionsDialog::retranslate()
+{
+    setWindowTitle(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Versions of a File - Corvantis")));
+    ui_->versions_tree_widget->setHeaderLabels({translate(QStringLiteral("VersionsDialog"), QStringLiteral("Backup")),
+                                                translate(QStringLiteral("VersionsDialog"), QStringLiteral("Size")),
+                                                translate(QStringLiteral("VersionsDialog"), QStringLiteral("Modified")),
+                                                QString()});
+    ui_->restore_version_button->setText(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Restore To")));
+    ui_->stop_button->setText(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Stop")));
+}
+
+}  // namespace corvantis

@@ -1,0 +1,167 @@
+#include "engine/enginecache.h"
+#include "mapfolders.h"
+#include "restore/foldermap.h"
+#include "restore/foldermapstore.h"
+#include "temphome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <functional>
+
+using namespace corvantis;
+
+namespace {
+
+const QString SNAPSHOT = QStringLiteral("4f1e0a9b");
+
+FolderMap map_of(const QStringList& paths)
+{
+    QStringList lines;
+    for (const QString& path : paths) {
+        QString escaped = path;
+        escaped.replace(u'\\', QStringLiteral("\\\\"))
+            .replace(u'"', QStringLiteral("\\\""))
+            .replace(u'\n', QStringLiteral("\\n"));
+        lines << QStringLiteral("{\"path\":\"%1\"}").arg(escaped);
+    }
+    std::optional<FolderMap> map = prepare_lazy_tree(lines);
+    return map ? std::move(*map) : FolderMap();
+}
+
+const QStringList PATHS{"/home/ann/Ärger/ärger.txt",
+                        "/home/ann/report.TXT",
+                        "/home/ann/100% sure.txt",
+                        "/home/ann/new\nline",
+                        "/home/ann/a\\b \"quoted\"",
+                        "/home/bob/日本語のメモ.txt",
+                        "/etc/hosts",
+                        "/empty"};
+
+using Damage = std::function<void(QByteArray&)>;
+
+void set_age(const QString& path, int days)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-days), QFileDevice::FileModificationTime));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestFolderMapStore : public QObject {
+    Q_OBJECT
+private slots:
+    void a_kept_map_reads_back_equal_in_a_private_file()
+    {
+        test::TempHome home;
+        const FolderMap map = map_of(PATHS);
+        QCOMPARE(read_kept_folder_map(9, SNAPSHOT).has_value(), false);
+        keep_folder_map(9, SNAPSHOT, map);
+        const std::optional<FolderMap> read = read_kept_folder_map(9, SNAPSHOT);
+        QVERIFY(read);
+        QCOMPARE(test::walk(*read).folders, test::walk(map).folders);
+        QCOMPARE(read->node_count(), map.node_count());
+        QCOMPARE(read->search(u"ärger", 10).paths, map.search(u"ärger", 10).paths);
+        const QFileInfo file(kept_folder_map_path(9, SNAPSHOT));
+        QCOMPARE(file.permissions() & 0x0fff, QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QFileInfo(FOLDER_MAPS_PATH()).permissions() & 0x0fff,
+                 QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        // Another computer's backup of the same id is another file.
+        QVERIFY(!read_kept_folder_map(10, SNAPSHOT));
+        // Only the engine's own ids name a file.
+        QCOMPARE(kept_folder_map_path(9, "../../x"), QString());
+    }
+
+    void an_empty_map_reads_back_empty()
+    {
+        test::TempHome home;
+        keep_folder_map(9, SNAPSHOT, map_of({}));
+        const std::optional<FolderMap> read = read_kept_folder_map(9, SNAPSHOT);
+        QVERIFY(read);
+        QCOMPARE(read->node_count(), 0);
+        QCOMPARE(read->children(u"/"), QStringList());
+    }
+
+    void a_damaged_or_foreign_file_is_never_trusted_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<bool>("open_to_others");
+        QTest::newRow("cut short") << Damage([](QByteArray& bytes) { bytes.chop(5); }) << false;
+        QTest::newRow("cut inside the header") << Damage([](QByteArray& bytes) { bytes.truncate(20); }) << false;
+        QTest::newRow("empty") << Damage([](QByteArray& bytes) { bytes.clear(); }) << false;
+        QTest::newRow("a byte of a name flipped")
+            << Damage([](QByteArray& bytes) { bytes[bytes.size() - 3] ^= 0x20; }) << false;
+        QTest::newRow("the node count changed") << Damage([](QByteArray& bytes) { bytes[12] ^= 0x01; }) << false;
+        QTest::newRow("another version of the form") << Damage([](QByteArray& bytes) { bytes[8] = 2; }) << false;
+        QTest::newRow("another file altogether")
+            << Damage([](QByteArray& bytes) { bytes = QByteArray(200, 'x'); }) << false;
+        QTest::newRow("readable by others") << Damage([](QByteArray&) {}) << true;
+    }
+    void a_damaged_or_foreign_file_is_never_trusted()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(bool, open_to_others);
+        test::TempHome home;
+        keep_folder_map(9, SNAPSHOT, map_of(PATHS));
+        const QString path = kept_folder_map_path(9, SNAPSHOT);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        damage(bytes);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        if (open_to_others)
+            QVERIFY(file.setPermissions(file.permissions() | QFile::ReadGroup | QFile::ReadOther));
+
+        QVERIFY(!read_kept_folder_map(9, SNAPSHOT));
+        // It is dropped, so the next listing keeps a good one in its place.
+        QVERIFY(!QFileInfo::exists(path));
+        keep_folder_map(9, SNAPSHOT, map_of(PATHS));
+        QVERIFY(read_kept_folder_map(9, SNAPSHOT));
+    }
+
+    void the_maps_used_longest_ago_go_first_past_the_bound()
+    {
+        test::TempHome home;
+        const FolderMap map = map_of(PATHS);
+        const QStringList ids{"0000aaaa", "0000bbbb", "0000cccc"};
+        keep_folder_map(9, ids.at(0), map);
+        const qint64 size = QFileInfo(kept_folder_map_path(9, ids.at(0))).size();
+        keep_folder_map(9, ids.at(1), map);
+        set_age(kept_folder_map_path(9, ids.at(0)), 3);
+        set_age(kept_folder_map_path(9, ids.at(1)), 2);
+        // Reading one makes it the latest used.
+        QVERIFY(read_kept_folder_map(9, ids.at(0)));
+        keep_folder_map(9, ids.at(2), map, 2 * size);
+        QVERIFY(QFileInfo::exists(kept_folder_map_path(9, ids.at(0))));
+        QVERIFY(!QFileInfo::exists(kept_folder_map_path(9, ids.at(1))));
+        QVERIFY(QFileInfo::exists(kept_folder_map_path(9, ids.at(2))));
+    }
+
+    void the_cache_clean_up_removes_unused_maps_and_logout_all()
+    {
+        test::TempHome home;
+        const FolderMap map = map_of(PATHS);
+        keep_folder_map(9, "0000aaaa", map);
+        keep_folder_map(9, "0000bbbb", map);
+        set_age(kept_folder_map_path(9, "0000aaaa"), 31);
+        remove_folder_maps(30);
+        QVERIFY(!QFileInfo::exists(kept_folder_map_path(9, "0000aaaa")));
+        QVERIFY(QFileInfo::exists(kept_folder_map_path(9, "0000bbbb")));
+        // The engine's own cache does not count them.
+        QVERIFY(!restic_cache_ready());
+        remove_folder_maps(std::nullopt);
+        QVERIFY(!QFileInfo::exists(FOLDER_MAPS_PATH()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderMapStore)
+#include "tst_foldermapstore.moc"

@@ -1,0 +1,91 @@
+#include "enginerepository.h"
+
+#include "core/paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+void write(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+}  // namespace
+
+EngineRepository::EngineRepository(const QStringList& relative_paths)
+{
+    for (const QString& relative_path : relative_paths)
+        write(data_.filePath(relative_path), relative_path.toUtf8());
+    environment_.insert("RESTIC_REPOSITORY", repository_.path());
+    environment_.insert("RESTIC_PASSWORD", "engine-repository-test");
+    environment_.insert("RESTIC_CACHE_DIR", repository_.path() + "-cache");
+    ready_ = engine({"init"}, QString()) && engine({"backup", "."}, data_.path());
+}
+
+QMap<QString, QByteArray> EngineRepository::restore(const QStringList& arguments,
+                                                    const QMap<QString, QByteArray>& target_files)
+{
+    QTemporaryDir target;
+    for (auto file = target_files.begin(); file != target_files.end(); ++file)
+        write(target.filePath(file.key()), file.value());
+    if (!restore_into(target.path(), arguments))
+        return {{"engine failed", {}}};
+    QMap<QString, QByteArray> restored;
+    QDirIterator files(target.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        file.open(QIODevice::ReadOnly);
+        restored.insert(QDir(target.path()).relativeFilePath(file.fileName()), file.readAll());
+    }
+    return restored;
+}
+
+bool EngineRepository::restore_into(const QString& target, const QStringList& arguments)
+{
+    QStringList command{"restore", "latest", "--target", target};
+    command << arguments;
+    return engine(command, QString());
+}
+
+QList<QByteArray> EngineRepository::listing()
+{
+    QByteArray output;
+    if (!engine({"ls", "latest", "--json"}, QString(), &output))
+        return {};
+    QList<QByteArray> lines = output.split('\n');
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+QMap<QString, QByteArray> EngineRepository::expected(const QStringList& relative_paths)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& relative_path : relative_paths)
+        files.insert(relative_path, relative_path.toUtf8());
+    return files;
+}
+
+bool EngineRepository::engine(const QStringList& arguments, const QString& folder, QByteArray* output)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment_);
+    process.setWorkingDirectory(folder.isEmpty() ? data_.path() : folder);
+    process.start(corvantis::RESTIC_PATH(), arguments);
+    process.waitForFinished(300000);
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (process.exitCode() != 0)
+        qWarning() << process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A repository of the real engine in a local folder, holding one snapshot of a tree of files
+// whose paths inside the snapshot are "/<relative path>", each file holding its own relative path
+// as content. Test thread only; every engine run waits for its end.
+class EngineRepository {
+public:
+    explicit EngineRepository(const QStringList& relative_paths);
+
+    bool ready() const { return ready_; }
+
+    // The relative paths restored by "restore latest" with these further arguments, each with its
+    // content; a single "engine failed" entry when the engine fails. `target_files` come first
+    // into the target folder and are left as found unless the engine replaces them.
+    QMap<QString, QByteArray> restore(const QStringList& arguments, const QMap<QString, QByteArray>& target_files = {});
+    // Runs "restore latest --target `target`" with these further arguments; true when the engine
+    // succeeded.
+    bool restore_into(const QString& target, const QStringList& arguments);
+    // The snapshot's node lines as the engine lists them, without the line describing it.
+    QList<QByteArray> listing();
+
+    // What restoring `relative_paths` gives: each path with its own content.
+    static QMap<QString, QByteArray> expected(const QStringList& relative_paths);
+
+private:
+    bool engine(const QStringList& arguments, const QString& folder, QByteArray* output = nullptr);
+
+    QTemporaryDir data_;
+    QTemporaryDir repository_;
+    QProcessEnvironment environment_;
+    bool ready_ = false;
+};
