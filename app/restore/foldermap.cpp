@@ -114,9 +114,13 @@ struct FolderMap::Data {
         children.resize(count - 1);
         for (auto node = quint32(count - 1); node > 0; --node)
             children[--first_child[nodes[node].parent]] = node;
+        const auto less = [this](quint32 a, quint32 b) { return name_less(name(a), name(b)); };
         for (std::size_t node = 0; node < count; ++node) {
-            std::sort(children.begin() + first_child[node], children.begin() + first_child[node + 1],
-                      [this](quint32 a, quint32 b) { return name_less(name(a), name(b)); });
+            const auto begin = children.begin() + first_child[node];
+            const auto end = children.begin() + first_child[node + 1];
+            // A map read back from its compact form comes in this order already.
+            if (!std::is_sorted(begin, end, less))
+                std::sort(begin, end, less);
         }
     }
 
@@ -324,7 +328,7 @@ namespace {
 
 constexpr char FORM[8] = {'C', 'V', 'F', 'M', 'A', 'P', '\r', '\n'};
 constexpr quint32 FORM_VERSION = 1;
-// The form, its version, the node count, the payload's length and its SHA-256.
+// The form, its version, the node count, the payload's length and its BLAKE2b-256 checksum.
 constexpr qsizetype HEADER_BYTES = 8 + 4 + 4 + 8 + 32;
 
 void append_number(QByteArray& bytes, quint64 number)
@@ -360,20 +364,35 @@ void append_fixed(QByteArray& bytes, T value)
 
 QByteArray FolderMap::to_bytes() const
 {
+    // The nodes go out in pre-order with each folder's children in their lookup order, so that a
+    // parent comes before its children, close to them, and reading back needs no sorting.
+    const std::size_t count = data_->nodes.size();
+    std::vector<quint32> written_as(count, 0);
+    std::vector<quint32> pending;
+    pending.reserve(count);
+    for (quint32 at = data_->first_child[ROOT + 1]; at > data_->first_child[ROOT]; --at)
+        pending.push_back(data_->children[at - 1]);
     QByteArray payload;
-    payload.reserve(qsizetype(data_->nodes.size() * 4 + data_->names.size()));
-    for (quint32 node = 1; node < data_->nodes.size(); ++node) {
+    payload.reserve(qsizetype(count * 3 + data_->names.size()));
+    quint32 next = 1;
+    while (!pending.empty()) {
+        const quint32 node = pending.back();
+        pending.pop_back();
+        written_as[node] = next;
         const std::u16string_view name = data_->name(node);
         const QByteArray utf8 = QStringView(name.data(), qsizetype(name.size())).toUtf8();
-        append_number(payload, node - data_->nodes[node].parent);
+        append_number(payload, next - written_as[data_->nodes[node].parent]);
         append_number(payload, quint64(utf8.size()));
         payload.append(utf8);
+        ++next;
+        for (quint32 at = data_->first_child[node + 1]; at > data_->first_child[node]; --at)
+            pending.push_back(data_->children[at - 1]);
     }
     QByteArray bytes(FORM, sizeof(FORM));
     append_fixed<quint32>(bytes, FORM_VERSION);
     append_fixed<quint32>(bytes, quint32(data_->nodes.size()));
     append_fixed<quint64>(bytes, quint64(payload.size()));
-    bytes.append(QCryptographicHash::hash(payload, QCryptographicHash::Sha256));
+    bytes.append(QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256));
     return bytes + payload;
 }
 
@@ -386,7 +405,7 @@ std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
     const quint64 length = qFromLittleEndian<quint64>(bytes.data() + 16);
     const QByteArrayView payload = bytes.sliced(HEADER_BYTES);
     if (count == 0 || length != quint64(payload.size())
-        || QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != bytes.sliced(24, 32).toByteArray())
+        || QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256) != bytes.sliced(24, 32).toByteArray())
         return std::nullopt;
 
     auto data = std::make_unique<Data>();
@@ -394,6 +413,8 @@ std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
     if (quint64(count) > quint64(payload.size()) / 2 + 1)
         return std::nullopt;
     data->nodes.reserve(count);
+    // UTF-16 takes no more units than UTF-8 takes bytes.
+    data->names.reserve(std::size_t(payload.size()));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     qsizetype at = 0;
     for (quint32 node = 1; node < count; ++node) {
@@ -401,11 +422,13 @@ std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
         const std::optional<quint64> size = read_number(payload, at);
         if (!distance || !size || *distance == 0 || *distance > node || *size > quint64(payload.size() - at))
             return std::nullopt;
-        const QString name = decoder.decode(payload.sliced(at, qsizetype(*size)));
-        at += qsizetype(*size);
         const auto offset = quint32(data->names.size());
-        data->names.insert(data->names.end(), name.utf16(), name.utf16() + name.size());
-        data->nodes.push_back(Node{quint32(node - *distance), offset, quint32(name.size())});
+        data->names.resize(offset + *size);
+        QChar* start = reinterpret_cast<QChar*>(data->names.data() + offset);
+        const QChar* end = decoder.appendToBuffer(start, payload.sliced(at, qsizetype(*size)));
+        data->names.resize(offset + std::size_t(end - start));
+        at += qsizetype(*size);
+        data->nodes.push_back(Node{quint32(node - *distance), offset, quint32(end - start)});
     }
     if (at != payload.size() || decoder.hasError())
         return std::nullopt;

@@ -65,8 +65,13 @@ std::optional<FolderMap> read_kept_folder_map(qint64 computer_id, const QString&
     QFile file(path);
     std::optional<FolderMap> map;
     if (private_to_user(QFileInfo(path)) && private_to_user(QFileInfo(FOLDER_MAPS_PATH()))
-        && file.open(QIODevice::ReadOnly))
-        map = FolderMap::from_bytes(file.readAll());
+        && file.open(QIODevice::ReadOnly)) {
+        // Mapped rather than read: the map is built straight from the system's cached pages.
+        if (const uchar* bytes = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
+            map = FolderMap::from_bytes(QByteArrayView(bytes, file.size()));
+            file.unmap(const_cast<uchar*>(bytes));
+        }
+    }
     if (!map) {
         get_logger().info(QStringLiteral("A kept folder map was not usable and is listed again: ") + path);
         file.close();
