@@ -56,6 +56,15 @@ bool EngineRepository::restore_into(const QString& target, const QStringList& ar
     return engine(command, QString());
 }
 
+bool EngineRepository::change_and_back_up(const QString& relative_path, const QByteArray& content)
+{
+    if (content.isEmpty())
+        QFile::remove(data_.filePath(relative_path));
+    else
+        write(data_.filePath(relative_path), content);
+    return engine({"backup", "."}, data_.path());
+}
+
 QList<QByteArray> EngineRepository::listing()
 {
     QByteArray output;

@@ -27,6 +27,15 @@ public:
     // The snapshot's node lines as the engine lists them, without the line describing it.
     QList<QByteArray> listing();
 
+    // Writes a file of the backed-up tree anew (an empty content removes it) and backs the tree
+    // up again; true when the engine succeeded.
+    bool change_and_back_up(const QString& relative_path, const QByteArray& content);
+    // Runs the engine on the repository with these arguments; its standard output into `output`.
+    bool run(const QStringList& arguments, QByteArray* output = nullptr)
+    {
+        return engine(arguments, QString(), output);
+    }
+
     // What restoring `relative_paths` gives: each path with its own content.
     static QMap<QString, QByteArray> expected(const QStringList& relative_paths);
 
