@@ -1,9 +1,13 @@
+#include "ui/folderpicker.h"
 #include "ui/interaction.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvantis;
@@ -35,6 +39,30 @@ private slots:
         QCOMPARE(box->text(), text);
         QCOMPARE(box->windowTitle(), QStringLiteral("Title"));
         QCOMPARE(box->standardButton(box->defaultButton()), default_button);
+    }
+
+    // A folder named in the picker that does not exist yet is made, inside the folder on show.
+    void the_folder_picker_makes_a_typed_new_folder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a new name") << "Restored files";
+        QTest::newRow("an existing folder") << "there";
+    }
+    void the_folder_picker_makes_a_typed_new_folder()
+    {
+        QFETCH(QString, typed);
+        QTemporaryDir start;
+        QVERIFY(QDir(start.path()).mkdir("there"));
+        FolderPicker picker(nullptr, QStringLiteral("Choose Where to Restore"), start.path());
+        QCOMPARE(picker.windowTitle(), QStringLiteral("Choose Where to Restore"));
+        QCOMPARE(QDir(picker.directory()).canonicalPath(), QDir(start.path()).canonicalPath());
+        picker.show();
+        picker.selectFile(start.filePath(typed));
+        picker.accept();
+        QVERIFY(QFileInfo(start.filePath(typed)).isDir());
+        QCOMPARE(picker.result(), int(QDialog::Accepted));
+        QCOMPARE(QFileInfo(picker.chosen_folder()).canonicalFilePath(),
+                 QFileInfo(start.filePath(typed)).canonicalFilePath());
     }
 };
 
