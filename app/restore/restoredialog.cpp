@@ -226,7 +226,7 @@ std::optional<ExistingFiles> RestoreDialog::ask_about_existing_files(const QStri
         if (!ask_yes_no(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Start Restore?")),
                         translate(QStringLiteral("RestoreDialog"),
                                   QStringLiteral("You are about to restore to %{path}. Continue?"),
-                                  {{QStringLiteral("path"), place}})))
+                                  {{QStringLiteral("path"), QDir::toNativeSeparators(place)}})))
             return std::nullopt;
         return ExistingFiles::Keep;
     }
@@ -236,7 +236,7 @@ std::optional<ExistingFiles> RestoreDialog::ask_about_existing_files(const QStri
             QStringLiteral("RestoreDialog"),
             QStringLiteral(
                 "%{path} already holds files of this restore. Replace them with the versions from the backup, or keep them and restore only what is missing?"),
-            {{QStringLiteral("path"), place}}),
+            {{QStringLiteral("path"), QDir::toNativeSeparators(place)}}),
         {translate(QStringLiteral("RestoreDialog"), QStringLiteral("Replace")),
          translate(QStringLiteral("RestoreDialog"), QStringLiteral("Keep Existing")),
          translate(QStringLiteral("RestoreDialog"), QStringLiteral("Cancel"))},

@@ -29,6 +29,12 @@ class Worker;
 // controls disabled meanwhile; the workers report through queued signals. The repositories open
 // with `password`, or with the stored one, read by the workers, when that is nothing.
 //
+// A backup's tree, once listed, is kept for the dialog's life (and on disk by the listing thread),
+// so going back to it needs no engine. Before a restore the person picks the target folder and,
+// when it already holds files of the restore, whether to replace or keep them; afterwards they are
+// told the folder the files really went to. A file's versions open in a VersionsDialog, from which
+// one version is restored alone.
+//
 // Closing the dialog stops the thread that runs, after asking when that is a restore; a stopped
 // thread ends its engine child and deletes itself once finished, so nothing of it outlives its
 // work. When the backups cannot be listed the person is told and the dialog closes. GUI thread only.
