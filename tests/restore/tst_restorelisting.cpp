@@ -1,15 +1,18 @@
 #include "backupfixture.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
+#include "engine/enginecache.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "mapfolders.h"
+#include "restore/foldermapstore.h"
 #include "restore/snapshotsthread.h"
 #include "restore/snapshotthread.h"
 #include "service/api.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -111,6 +114,23 @@ private slots:
     }
 
     void cleanupTestCase() { client_.reset(); }
+    // Each load lists with the engine unless a test keeps a map itself.
+    void init() { remove_folder_maps(std::nullopt); }
+
+    void a_listed_backup_loads_again_from_its_kept_map_without_the_engine()
+    {
+        SnapshotLoad first(snapshot_ids_.at(1), client_->computer_id());
+        QVERIFY(first.finish());
+        QCOMPARE(first.loaded.size(), 1);
+        QVERIFY(QFileInfo::exists(kept_folder_map_path(client_->computer_id(), snapshot_ids_.at(1))));
+        const test::FakeEngine engine(test::FakeEngine::Broken::Missing);
+        SnapshotLoad again(snapshot_ids_.at(1), client_->computer_id());
+        QVERIFY(again.finish());
+        QCOMPARE(again.loaded.size(), 1);
+        QCOMPARE(test::walk(*again.loaded.at(0).at(0).value<std::shared_ptr<const FolderMap>>()).folders,
+                 test::walk(*first.loaded.at(0).at(0).value<std::shared_ptr<const FolderMap>>()).folders);
+        QCOMPARE(again.loaded.at(0).at(1).toString(), first.loaded.at(0).at(1).toString());
+    }
 
     void backups_are_listed_newest_first()
     {
