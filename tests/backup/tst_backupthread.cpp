@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/settinglist.h"
 #include "core/status.h"
+#include "engine/enginecache.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "reportrecorder.h"
@@ -14,8 +15,10 @@
 #include "service/api.h"
 #include "service/hostname.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -109,8 +112,21 @@ private slots:
 
     void a_first_backup_reports_progress_and_records_its_totals()
     {
+        // The restore dialog's kept folder maps age out with the engine's cache.
+        QVERIFY(QDir().mkpath(FOLDER_MAPS_PATH()));
+        const QString unused = FOLDER_MAPS_PATH() + "/1-0000aaaa.map";
+        const QString recent = FOLDER_MAPS_PATH() + "/1-0000bbbb.map";
+        for (const QString& path : {unused, recent}) {
+            QFile map(path);
+            QVERIFY(map.open(QIODevice::WriteOnly));
+            if (path == unused)
+                QVERIFY(
+                    map.setFileTime(QDateTime::currentDateTimeUtc().addDays(-40), QFileDevice::FileModificationTime));
+        }
         ThreadUnderTest run(false);
         QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QTRY_VERIFY(!QFileInfo::exists(unused));
+        QVERIFY(QFileInfo::exists(recent));
 
         QCOMPARE(get_selected_files(), QStringLiteral("3 files / 8.79 KB"));
         QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
