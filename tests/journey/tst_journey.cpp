@@ -52,7 +52,8 @@ const QString PANEL = QStringLiteral("^Corvantis Control Panel$");
 const QString PANEL_GERMAN = QStringLiteral("^Corvantis-Kontrollzentrum$");
 const QString VERIFICATION = QStringLiteral("^Verification Required$");
 const QString RESTORE = QStringLiteral("^Restore Files - Corvantis$");
-const QString FOLDER_PICKER = QStringLiteral("^Find Directory$");
+// The settings dialog's picker keeps Qt's own title; the restore dialog's says what it is for.
+const QString FOLDER_PICKER = QStringLiteral("^(Find Directory|Choose Where to Restore)$");
 const QString START_RESTORE = QStringLiteral("^Start Restore\\?$");
 const QString RESTORE_COMPLETE = QStringLiteral("^Restore Complete$");
 const QString SETTINGS = QStringLiteral("^Corvantis Settings$");
@@ -526,13 +527,13 @@ void JourneyTest::restore_brings_back_a_ticked_folder_byte_for_byte()
              "the backup's file tree did not load");
     shot(QStringLiteral("restore-loaded"));
 
-    // Down the single line of folders to the home folder, then to Documents by its name.
+    // The tree opens down the single line of folders to the home folder: down to it, then to
+    // Documents by its name.
     ACT(click_in(RESTORE, RESTORE_TREE_EMPTY));
     QVERIFY(desktop_.keys({QStringLiteral("Home")}));
     const int depth = QDir::cleanPath(home_->path()).count(QLatin1Char('/'));
     for (int level = 0; level < depth; ++level)
-        QVERIFY(desktop_.keys({QStringLiteral("Right"), QStringLiteral("Down")}));
-    QVERIFY(desktop_.keys({QStringLiteral("Right")}));
+        QVERIFY(desktop_.keys({QStringLiteral("Down")}));
     QVERIFY(desktop_.type(QStringLiteral("Documents")));
     QVERIFY(desktop_.keys({QStringLiteral("space")}));
     QThread::msleep(DRAW_MS);
