@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 using namespace corvantis;
 
 namespace {
@@ -148,6 +150,25 @@ private slots:
                     QStringLiteral("Tab goes from %1 back to %2").arg(describe(chain[i - 1]), describe(chain[i])));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The restore tree's ticks need no mouse: Space on the current entry ticks and unticks it.
+    void the_restore_tree_ticks_with_the_keyboard()
+    {
+        const auto shown = std::find_if(exhibits().begin(), exhibits().end(), [](const Exhibit& exhibit) {
+            return qstrcmp(exhibit.name, "restoredialog") == 0;
+        });
+        QVERIFY(shown != exhibits().end());
+        const std::unique_ptr<QWidget> dialog = shown->make();
+        auto* tree = dialog->findChild<QLazyTreeWidget*>(QStringLiteral("snapshot_tree_widget"));
+        QTreeWidgetItem* notes = tree->item_at(QStringLiteral("/home/ann/notes.txt"));
+        QVERIFY(notes);
+        QCOMPARE(notes->checkState(0), Qt::Unchecked);
+        tree->setCurrentItem(notes);
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(notes->checkState(0), Qt::Checked);
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(notes->checkState(0), Qt::Unchecked);
     }
 };
 
