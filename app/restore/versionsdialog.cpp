@@ -121,6 +121,8 @@ void VersionsDialog::retranslate()
                                                 translate(QStringLiteral("VersionsDialog"), QStringLiteral("Size")),
                                                 translate(QStringLiteral("VersionsDialog"), QStringLiteral("Modified")),
                                                 QString()});
+    ui_->versions_tree_widget->setAccessibleName(
+        translate(QStringLiteral("VersionsDialog"), QStringLiteral("Versions of this file")));
     ui_->restore_version_button->setText(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Restore To")));
     ui_->stop_button->setText(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Stop")));
 }
