@@ -2,6 +2,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
+#include "engine/enginecache.h"
 #include "fakeengine.h"
 #include "faultmatrix.h"
 #include "faultsuite.h"
@@ -98,7 +99,12 @@ private slots:
         test::verify_next_pass_succeeds(suite_->client());
     }
 
-    void init() { suite_->begin_test(); }
+    void init()
+    {
+        suite_->begin_test();
+        // A backup once loaded is kept and loads again without the engine; each test meets the engine.
+        remove_folder_maps(std::nullopt);
+    }
     void cleanup() { suite_->end_test(); }
 
     void cleanupTestCase()
