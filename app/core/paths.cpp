@@ -230,8 +230,10 @@ QString RESTIC_RESTORE_PATH()
 QStringList missing_assets()
 {
     const QDir assets(assets_dir());
-    QStringList needed = {QStringLiteral("deployment.ini"), QStringLiteral("translations/MainWindow.en.json"),
-                          QStringLiteral("img/logo.png"), assets.relativeFilePath(RESTIC_PATH())};
+    QStringList needed
+        = {QStringLiteral("deployment.ini"),
+           assets.relativeFilePath(QDir(TRANSLATIONS_PATH()).filePath(QStringLiteral("MainWindow.en.json"))),
+           assets.relativeFilePath(LOGO_PATH()), assets.relativeFilePath(RESTIC_PATH())};
     if (RESTIC_RESTORE_PATH() != RESTIC_PATH())
         needed.append(assets.relativeFilePath(RESTIC_RESTORE_PATH()));
     QStringList missing;
