@@ -1,6 +1,7 @@
 // How long "Show versions…" takes: a backup of many small files, backed up again and again with
-// one file changed now and then, then one run of the engine's find for that file over every
-// backup, as the versions thread runs it, and the versions told from its answer.
+// one file changed now and then, then one run of the engine's find for that file over one backup
+// of each tree, as the versions thread runs it, and the versions told from its answer. Beside it
+// the same run over every backup: what it costs when no two backups are alike.
 //
 //   file_versions [FILES] [BACKUPS]   (default 300000 files, 50 backups)
 
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <utility>
 
 using namespace corvantis;
 
@@ -49,18 +51,30 @@ int main(int argc, char** argv)
     repository.run({"snapshots", "--json"}, &listed);
     QList<BackupOfFile> shown;
     for (const QJsonValue& snapshot : QJsonDocument::fromJson(listed).array())
-        shown.prepend({snapshot.toObject().value("id").toString(), snapshot.toObject().value("time").toString()});
+        shown.prepend({snapshot.toObject().value("id").toString(), snapshot.toObject().value("time").toString(),
+                       snapshot.toObject().value("tree").toString()});
+    const QStringList searched = backups_to_search(shown);
+    std::printf("backups: %lld, of %lld trees\n", static_cast<long long>(shown.size()),
+                static_cast<long long>(searched.isEmpty() ? shown.size() : searched.size()));
 
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray answer;
-    const bool ok = repository.run({"find", "--json", "--", include_pattern(u'/' + watched)}, &answer);
-    const std::optional<QList<FileVersion>> versions = file_versions(shown, answer, u'/' + watched);
-    const qint64 elapsed = timer.elapsed();
-    std::printf("backups: %lld\n", static_cast<long long>(shown.size()));
-    std::printf("versions of one file over every backup: %.2f s, %lld versions%s (goal: under 5 s for 50 backups of "
-                "300,000 files)\n",
-                double(elapsed) / 1000.0, static_cast<long long>(versions ? versions->size() : -1),
-                ok && versions ? "" : ", FAILED");
-    return ok && versions ? 0 : 1;
+    const auto versions_searching = [&](const QStringList& snapshots) {
+        QStringList arguments{"find", "--json"};
+        for (const QString& snapshot : snapshots)
+            arguments << "--snapshot" << snapshot;
+        arguments << "--" << include_pattern(u'/' + watched);
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray answer;
+        const bool ok = repository.run(arguments, &answer);
+        const std::optional<QList<FileVersion>> versions = file_versions(shown, answer, u'/' + watched);
+        return std::pair(double(timer.elapsed()) / 1000.0, ok ? versions : std::nullopt);
+    };
+    const auto [seconds, versions] = versions_searching(searched);
+    const auto [every_seconds, every_versions] = versions_searching({});
+    const bool same = versions && every_versions && *versions == *every_versions;
+    std::printf("versions of one file, one backup of each tree searched: %.2f s, %lld versions%s (goal: under 5 s for "
+                "50 backups of 300,000 files)\n",
+                seconds, static_cast<long long>(versions ? versions->size() : -1), same ? "" : ", FAILED");
+    std::printf("versions of one file, every backup searched (as when none are alike): %.2f s\n", every_seconds);
+    return same ? 0 : 1;
 }

@@ -13,6 +13,7 @@ target_sources(corvantis_logic PRIVATE
   core/inidocument.cpp core/inidocument.h
   core/keyring.cpp core/keyring.h
   core/keyringthread.cpp core/keyringthread.h
+  core/largeblocks.cpp core/largeblocks.h
   core/logger.cpp core/logger.h
   core/pathform.cpp core/pathform.h
   core/secrets.cpp core/secrets.h

@@ -43,9 +43,10 @@ std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QS
                                            const RestoreFilter& filter, const QString& log_file,
                                            ExistingFiles existing = ExistingFiles::Keep);
 // Starts; standard output read as bytes, one JSON array of the backups that hold a match, each
-// with its matches; standard error goes to the client's own.
+// with its matches; standard error goes to the client's own. Searches the backups named, or all
+// when none are.
 std::unique_ptr<EngineProcess> start_finding(const QJsonObject& computer, const QString& password,
-                                             const QString& pattern);
+                                             const QString& pattern, const QStringList& snapshot_ids);
 // Waits; standard output captured.
 FinishedRun run_prune(const QJsonObject& computer, const QString& password);
 // The keys of a repository. Wait; standard output and standard error captured. The caller

@@ -76,11 +76,13 @@ QStringList _get_restic_restore_command(const QString& snapshot_id, const QStrin
     return command;
 }
 
-QStringList _get_restic_find_command(const QString& pattern, bool use_cache)
+QStringList _get_restic_find_command(const QString& pattern, const QStringList& snapshot_ids, bool use_cache)
 {
     QStringList command = engine({QStringLiteral("find"), QStringLiteral("--json")});
     if (!use_cache)
         command << NO_CACHE;
+    for (const QString& snapshot_id : snapshot_ids)
+        command << QStringLiteral("--snapshot") << snapshot_id;
     command << QStringLiteral("--") << pattern;
     return command;
 }

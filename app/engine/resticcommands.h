@@ -23,8 +23,9 @@ enum class ExistingFiles { Keep, Replace };
 // Runs the restore copy of the engine on Windows.
 QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const RestoreFilter& filter,
                                         bool use_cache, ExistingFiles existing = ExistingFiles::Keep);
-// Every backup's entries that match the pattern (include_pattern of a path: that path), as JSON.
-QStringList _get_restic_find_command(const QString& pattern, bool use_cache);
+// The entries that match the pattern (include_pattern of a path: that path) in the backups named,
+// or in every backup when none are, as JSON.
+QStringList _get_restic_find_command(const QString& pattern, const QStringList& snapshot_ids, bool use_cache);
 QStringList _get_restic_prune_command();
 QStringList _get_restic_add_password_command(const QString& password_file);
 QStringList _get_restic_list_passwords_command();

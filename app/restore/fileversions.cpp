@@ -4,10 +4,33 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
 namespace corvantis {
+namespace {
+
+// Past this many, the engine searches every backup rather than a command line that some systems
+// cut short.
+constexpr qsizetype MOST_BACKUPS_NAMED = 200;
+
+}  // namespace
+
+QStringList backups_to_search(const QList<BackupOfFile>& backups)
+{
+    QStringList searched;
+    QSet<QString> trees;
+    for (const BackupOfFile& backup : backups) {
+        if (backup.tree.isEmpty() || !trees.contains(backup.tree)) {
+            searched.append(backup.snapshot_id);
+            trees.insert(backup.tree);
+        }
+    }
+    if (searched.size() == backups.size() || searched.size() > MOST_BACKUPS_NAMED)
+        return {};
+    return searched;
+}
 
 std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backups, const QByteArray& answer,
                                                 const QString& path)
@@ -24,11 +47,24 @@ std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backu
         }
     }
 
+    QHash<QString, QJsonObject> found_in_tree;
+    for (const BackupOfFile& backup : backups) {
+        if (const auto match = found.constFind(backup.snapshot_id); match != found.cend() && !backup.tree.isEmpty())
+            found_in_tree.insert(backup.tree, *match);
+    }
+    const auto match_of = [&](const BackupOfFile& backup) -> const QJsonObject* {
+        if (const auto match = found.constFind(backup.snapshot_id); match != found.cend())
+            return &*match;
+        if (const auto match = found_in_tree.constFind(backup.tree); !backup.tree.isEmpty() && match != found_in_tree.cend())
+            return &*match;
+        return nullptr;
+    };
+
     // Oldest first, so that a run ends at its newest backup.
     QList<FileVersion> versions;
     for (auto backup = backups.crbegin(); backup != backups.crend(); ++backup) {
         FileVersion version{backup->snapshot_id, backup->shown_time, 1, true, 0, QString()};
-        if (const auto match = found.constFind(backup->snapshot_id); match != found.cend()) {
+        if (const QJsonObject* match = match_of(*backup)) {
             version.missing = false;
             version.size = match->value(QStringLiteral("size")).toInteger();
             version.modified = match->value(QStringLiteral("mtime")).toString();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,6 +14,9 @@ struct BackupOfFile {
     QString snapshot_id;
     // As the person sees it in the list of backups.
     QString shown_time;
+    // The engine's id of the backup's whole tree: backups of one tree hold the same files, so
+    // the engine searches one of them. Empty when not known.
+    QString tree;
 };
 
 // One version of a file: what a run of backups, one after the other, held of it unchanged, or
@@ -32,10 +36,16 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
+// The backups the engine's "find" has to search to tell the versions over `backups`: one backup of
+// each tree. Empty, meaning every backup, when no two share a tree or when naming them all would
+// make too long a command.
+QStringList backups_to_search(const QList<BackupOfFile>& backups);
+
 // The versions of the file at `path`, newest first, from the engine's answer (its "find" with
-// "--json") over `backups`, which are given newest first. Backups in a row that hold the file with
-// the same size and modification time hold one version; a run of backups without it, after one
-// held it, is one missing entry. Nothing when the answer cannot be read.
+// "--json") over `backups`, which are given newest first; a backup the answer does not name holds
+// what the answer says of another backup of its tree. Backups in a row that hold the file with the
+// same size and modification time hold one version; a run of backups without it, after one held
+// it, is one missing entry. Nothing when the answer cannot be read.
 std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backups, const QByteArray& answer,
                                                 const QString& path);
 

@@ -30,7 +30,7 @@ void FileVersionsThread::work()
         return;
     }
     const std::unique_ptr<EngineProcess> child
-        = start_finding(repository.computer(), repository.password, include_pattern(path_));
+        = start_finding(repository.computer(), repository.password, include_pattern(path_), backups_to_search(backups_));
     QByteArray answer;
     while (const std::optional<QByteArray> line = child->read_line())
         answer += *line + '\n';

@@ -1,15 +1,18 @@
 #include "restore/foldermap.h"
 
-#include <QCryptographicHash>
+#include "core/largeblocks.h"
+
 #include <QHashFunctions>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <simdjson.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,16 +52,22 @@ bool is_node_path(std::string_view path)
 }  // namespace
 
 struct FolderMap::Data {
-    std::vector<Node> nodes{Node{NO_PARENT, 0, 0}};
-    std::vector<char16_t> names;
+    template <typename T>
+    using Array = std::vector<T, LargeBlockAllocator<T>>;
+
+    Array<Node> nodes{Node{NO_PARENT, 0, 0}};
+    // The nodes' names one after the other, in the order of the nodes.
+    Array<char16_t> names;
     // The children of node n are children[first_child[n]] up to children[first_child[n + 1]].
-    std::vector<quint32> first_child;
-    std::vector<quint32> children;
+    Array<quint32> first_child;
+    Array<quint32> children;
 
     std::u16string_view name(quint32 node) const
     {
         return {names.data() + nodes[node].name_offset, nodes[node].name_length};
     }
+
+    qsizetype name_end(quint32 node) const { return qsizetype(nodes[node].name_offset) + nodes[node].name_length; }
 
     std::optional<quint32> find_child(quint32 parent, std::u16string_view name_text) const
     {
@@ -99,6 +108,11 @@ struct FolderMap::Data {
 
     qsizetype child_count(quint32 node) const { return first_child[node + 1] - first_child[node]; }
 
+    auto lookup_less() const
+    {
+        return [this](quint32 a, quint32 b) { return name_less(name(a), name(b)); };
+    }
+
     // Groups the children by parent in two passes over the nodes: the counts, summed up, give
     // where each range ends; filling from the back moves each end to its range's start. Each range
     // is then sorted for lookups by name.
@@ -114,14 +128,17 @@ struct FolderMap::Data {
         children.resize(count - 1);
         for (auto node = quint32(count - 1); node > 0; --node)
             children[--first_child[nodes[node].parent]] = node;
-        const auto less = [this](quint32 a, quint32 b) { return name_less(name(a), name(b)); };
-        for (std::size_t node = 0; node < count; ++node) {
-            const auto begin = children.begin() + first_child[node];
-            const auto end = children.begin() + first_child[node + 1];
-            // A map read back from its compact form comes in this order already.
-            if (!std::is_sorted(begin, end, less))
-                std::sort(begin, end, less);
-        }
+        for (std::size_t node = 0; node < count; ++node)
+            std::sort(children.begin() + first_child[node], children.begin() + first_child[node + 1], lookup_less());
+    }
+
+    bool children_in_lookup_order() const
+    {
+        for (std::size_t node = 0; node + 1 < first_child.size(); ++node)
+            if (!std::is_sorted(children.begin() + first_child[node], children.begin() + first_child[node + 1],
+                                lookup_less()))
+                return false;
+        return true;
     }
 
     QString path_of(quint32 node) const
@@ -179,7 +196,7 @@ struct FolderMapBuilder::State {
     // a name that is found again is taken off the pool.
     quint32 child(quint32 parent, quint32 name_offset)
     {
-        std::vector<char16_t>& names = data->names;
+        auto& names = data->names;
         const std::u16string_view name(names.data() + name_offset, names.size() - name_offset);
         const quint32 hash = hash_of(parent, name);
         const std::size_t mask = table.size() - 1;
@@ -202,7 +219,7 @@ struct FolderMapBuilder::State {
 
     quint32 decode_name(std::string_view bytes)
     {
-        std::vector<char16_t>& names = data->names;
+        auto& names = data->names;
         const auto offset = quint32(names.size());
         names.resize(offset + bytes.size());
         QChar* start = reinterpret_cast<QChar*>(names.data() + offset);
@@ -283,13 +300,24 @@ FolderMap::Matches FolderMap::search(QStringView text, qsizetype limit) const
     Matches matches;
     if (text.isEmpty())
         return matches;
-    for (quint32 node = 1; node < data_->nodes.size(); ++node) {
-        const std::u16string_view name = data_->name(node);
-        if (!QStringView(name.data(), qsizetype(name.size())).contains(text, Qt::CaseInsensitive))
+    // One search through the whole pool rather than one a name: most names hold no match, and a
+    // search's setting up cost more than its comparing. A match that runs from one name into the
+    // next is none.
+    const QStringView pool(data_->names.data(), qsizetype(data_->names.size()));
+    const auto count = quint32(data_->nodes.size());
+    quint32 node = 1;
+    for (qsizetype at = pool.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;) {
+        while (node < count && data_->name_end(node) <= at)
+            ++node;
+        const qsizetype end = data_->name_end(node);
+        if (at + text.size() > end) {
+            at = pool.indexOf(text, at + 1, Qt::CaseInsensitive);
             continue;
+        }
         if (matches.paths.size() < limit)
             matches.paths.append(data_->path_of(node));
         ++matches.total;
+        at = pool.indexOf(text, end, Qt::CaseInsensitive);
     }
     return matches;
 }
@@ -327,9 +355,10 @@ FolderMap FolderMapBuilder::finish()
 namespace {
 
 constexpr char FORM[8] = {'C', 'V', 'F', 'M', 'A', 'P', '\r', '\n'};
-constexpr quint32 FORM_VERSION = 1;
-// The form, its version, the node count, the payload's length and its BLAKE2b-256 checksum.
-constexpr qsizetype HEADER_BYTES = 8 + 4 + 4 + 8 + 32;
+constexpr quint32 FORM_VERSION = 2;
+// The form, its version, the node count, the payload's length and its CRC-32. The checksum finds
+// damage; a file someone else could have written is refused before it is read (foldermapstore.h).
+constexpr qsizetype HEADER_BYTES = 8 + 4 + 4 + 8 + 4;
 
 void append_number(QByteArray& bytes, quint64 number)
 {
@@ -360,39 +389,50 @@ void append_fixed(QByteArray& bytes, T value)
     bytes.append(raw, sizeof(T));
 }
 
+quint32 checksum_of(QByteArrayView bytes)
+{
+    uLong crc = crc32(0, nullptr, 0);
+    // zlib counts in unsigned int; a map of over 4 GB goes in pieces.
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto piece = uInt(std::min<qsizetype>(bytes.size() - at, 1 << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), piece);
+        at += piece;
+    }
+    return quint32(crc);
+}
+
 }  // namespace
 
 QByteArray FolderMap::to_bytes() const
 {
-    // The nodes go out in pre-order with each folder's children in their lookup order, so that a
-    // parent comes before its children, close to them, and reading back needs no sorting.
+    // Breadth first, each folder's children in their lookup order: a folder's children are then
+    // the nodes right after those of the folders before it, so one child count a node gives the
+    // whole shape, and reading back needs neither a lookup nor a sort. The names follow in one
+    // block, decoded in one go.
     const std::size_t count = data_->nodes.size();
-    std::vector<quint32> written_as(count, 0);
-    std::vector<quint32> pending;
-    pending.reserve(count);
-    for (quint32 at = data_->first_child[ROOT + 1]; at > data_->first_child[ROOT]; --at)
-        pending.push_back(data_->children[at - 1]);
-    QByteArray payload;
-    payload.reserve(qsizetype(count * 3 + data_->names.size()));
-    quint32 next = 1;
-    while (!pending.empty()) {
-        const quint32 node = pending.back();
-        pending.pop_back();
-        written_as[node] = next;
-        const std::u16string_view name = data_->name(node);
-        const QByteArray utf8 = QStringView(name.data(), qsizetype(name.size())).toUtf8();
-        append_number(payload, next - written_as[data_->nodes[node].parent]);
-        append_number(payload, quint64(utf8.size()));
-        payload.append(utf8);
-        ++next;
-        for (quint32 at = data_->first_child[node + 1]; at > data_->first_child[node]; --at)
-            pending.push_back(data_->children[at - 1]);
+    std::vector<quint32> order{ROOT};
+    order.reserve(count);
+    std::u16string names;
+    names.reserve(data_->names.size());
+    QByteArray shape;
+    shape.reserve(qsizetype(count * 2 + 8));
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        const quint32 node = order[index];
+        if (node != ROOT) {
+            append_number(shape, data_->nodes[node].name_length);
+            names.append(data_->name(node));
+        }
+        append_number(shape, quint64(data_->child_count(node)));
+        order.insert(order.end(), data_->children.begin() + data_->first_child[node],
+                     data_->children.begin() + data_->first_child[node + 1]);
     }
+    const QByteArray payload = shape + QStringView(names.data(), qsizetype(names.size())).toUtf8();
     QByteArray bytes(FORM, sizeof(FORM));
+    bytes.reserve(HEADER_BYTES + payload.size());
     append_fixed<quint32>(bytes, FORM_VERSION);
-    append_fixed<quint32>(bytes, quint32(data_->nodes.size()));
+    append_fixed<quint32>(bytes, quint32(count));
     append_fixed<quint64>(bytes, quint64(payload.size()));
-    bytes.append(QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256));
+    append_fixed<quint32>(bytes, checksum_of(payload));
     return bytes + payload;
 }
 
@@ -404,35 +444,57 @@ std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
     const quint32 count = qFromLittleEndian<quint32>(bytes.data() + 12);
     const quint64 length = qFromLittleEndian<quint64>(bytes.data() + 16);
     const QByteArrayView payload = bytes.sliced(HEADER_BYTES);
-    if (count == 0 || length != quint64(payload.size())
-        || QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256) != bytes.sliced(24, 32).toByteArray())
+    // Every node takes one byte of the shape at least, which bounds what a damaged count could
+    // reserve.
+    if (count == 0 || length != quint64(payload.size()) || quint64(count) > quint64(payload.size())
+        || checksum_of(payload) != qFromLittleEndian<quint32>(bytes.data() + 24))
         return std::nullopt;
 
     auto data = std::make_unique<Data>();
-    // Every node takes two bytes at least, which bounds what a damaged count could reserve.
-    if (quint64(count) > quint64(payload.size()) / 2 + 1)
-        return std::nullopt;
-    data->nodes.reserve(count);
-    // UTF-16 takes no more units than UTF-8 takes bytes.
-    data->names.reserve(std::size_t(payload.size()));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    data->nodes.assign(count, Node{NO_PARENT, 0, 0});
+    data->first_child.resize(std::size_t(count) + 1);
     qsizetype at = 0;
-    for (quint32 node = 1; node < count; ++node) {
-        const std::optional<quint64> distance = read_number(payload, at);
-        const std::optional<quint64> size = read_number(payload, at);
-        if (!distance || !size || *distance == 0 || *distance > node || *size > quint64(payload.size() - at))
+    // The first node no folder has claimed as its child yet.
+    quint64 unclaimed = 1;
+    quint64 name_units = 0;
+    for (quint32 node = 0; node < count; ++node) {
+        if (node != ROOT) {
+            // A node whose parent did not come first would make a loop or a second root.
+            const std::optional<quint64> name_length = read_number(payload, at);
+            if (node >= unclaimed || !name_length || *name_length == 0 || *name_length > quint64(payload.size()))
+                return std::nullopt;
+            data->nodes[node].name_offset = quint32(name_units);
+            data->nodes[node].name_length = quint32(*name_length);
+            name_units += *name_length;
+        }
+        const std::optional<quint64> children = read_number(payload, at);
+        if (!children || *children > count - unclaimed)
             return std::nullopt;
-        const auto offset = quint32(data->names.size());
-        data->names.resize(offset + *size);
-        QChar* start = reinterpret_cast<QChar*>(data->names.data() + offset);
-        const QChar* end = decoder.appendToBuffer(start, payload.sliced(at, qsizetype(*size)));
-        data->names.resize(offset + std::size_t(end - start));
-        at += qsizetype(*size);
-        data->nodes.push_back(Node{quint32(node - *distance), offset, quint32(end - start)});
+        data->first_child[node] = quint32(unclaimed - 1);
+        for (quint64 child = unclaimed; child < unclaimed + *children; ++child)
+            data->nodes[child].parent = node;
+        unclaimed += *children;
     }
-    if (at != payload.size() || decoder.hasError())
+    if (unclaimed != count)
         return std::nullopt;
-    data->index_children();
+    data->first_child[count] = count - 1;
+
+    // UTF-16 takes no more units than UTF-8 takes bytes.
+    const QByteArrayView utf8 = payload.sliced(at);
+    if (name_units > quint64(utf8.size()))
+        return std::nullopt;
+    data->names.resize(std::size_t(utf8.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar* start = reinterpret_cast<QChar*>(data->names.data());
+    const QChar* end = decoder.appendToBuffer(start, utf8);
+    if (decoder.hasError() || quint64(end - start) != name_units)
+        return std::nullopt;
+    data->names.resize(std::size_t(name_units));
+
+    data->children.resize(count - 1);
+    std::iota(data->children.begin(), data->children.end(), 1);
+    if (!data->children_in_lookup_order())
+        return std::nullopt;
     FolderMap map;
     map.data_ = std::move(data);
     return map;

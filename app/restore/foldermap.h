@@ -38,7 +38,8 @@ public:
     qsizetype memory_bytes() const;
 
     struct Matches {
-        // Full paths of the first matches, in the order the engine listed them.
+        // Full paths of the first matches, in the map's order: as the engine listed them, or, in
+        // a map read back, level by level from the top.
         QStringList paths;
         // How many nodes match in all.
         qsizetype total = 0;
@@ -48,8 +49,8 @@ public:
     Matches search(QStringView text, qsizetype limit) const;
 
     // The map in a compact form that from_bytes() reads back equal: a header that names the form
-    // and its version, the length and a checksum of what follows, then each node as the distance
-    // to its parent and its name in UTF-8.
+    // and its version, the length and a checksum of what follows, then level by level from the
+    // top each node's name length and number of children, then all names in UTF-8.
     QByteArray to_bytes() const;
     // The map of bytes that to_bytes() made; nothing for bytes of another form or version, cut
     // short, changed in any byte, or describing no valid map.

@@ -33,6 +33,9 @@ namespace {
 // Long enough to let a word be typed before the tree changes under it.
 constexpr int SEARCH_DELAY_MS = 250;
 
+// Beside each backup's snapshot id in the list: the id of its tree, for the versions of a file.
+constexpr int TREE_ROLE = Qt::UserRole + 1;
+
 // The folder picked for the last restore of this run, where the picker opens next time.
 QString& last_restore_folder()
 {
@@ -127,6 +130,8 @@ void RestoreDialog::snapshots_loaded(const QList<QJsonObject>& snapshots, bool o
     for (const QJsonObject& snapshot : snapshots) {
         ui_->snapshots_combo_box->addItem(backup_time_text(snapshot.value(QStringLiteral("time")).toString(), locale),
                                           snapshot.value(QStringLiteral("id")).toString());
+        ui_->snapshots_combo_box->setItemData(ui_->snapshots_combo_box->count() - 1,
+                                              snapshot.value(QStringLiteral("tree")).toString(), TREE_ROLE);
     }
 }
 
@@ -181,7 +186,8 @@ void RestoreDialog::show_versions(const QString& path)
 {
     QList<BackupOfFile> backups;
     for (int i = 0; i < ui_->snapshots_combo_box->count(); ++i)
-        backups.append({ui_->snapshots_combo_box->itemData(i).toString(), ui_->snapshots_combo_box->itemText(i)});
+        backups.append({ui_->snapshots_combo_box->itemData(i).toString(), ui_->snapshots_combo_box->itemText(i),
+                        ui_->snapshots_combo_box->itemData(i, TREE_ROLE).toString()});
     auto* versions = new VersionsDialog(password_, computer_id_, path, backups, this);
     versions->setAttribute(Qt::WA_DeleteOnClose);
     connect(versions, &VersionsDialog::restore_requested, this, &RestoreDialog::restore_version, Qt::QueuedConnection);

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <functional>
 
@@ -42,6 +45,28 @@ const QStringList PATHS{"/home/ann/Ärger/ärger.txt",
                         "/empty"};
 
 using Damage = std::function<void(QByteArray&)>;
+
+template <typename T>
+void append_fixed(QByteArray& bytes, T value)
+{
+    char raw[sizeof(T)];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, sizeof(T));
+}
+
+// A kept map of `nodes` nodes around `payload` (each node's name length and child count, breadth
+// first, then the names), sealed with a correct checksum: what the checks after the checksum must
+// refuse on their own.
+QByteArray sealed(quint32 nodes, const QByteArray& payload)
+{
+    QByteArray bytes("CVFMAP\r\n");
+    append_fixed<quint32>(bytes, 2);
+    append_fixed<quint32>(bytes, nodes);
+    append_fixed<quint64>(bytes, quint64(payload.size()));
+    append_fixed<quint32>(bytes,
+                          quint32(crc32(0, reinterpret_cast<const Bytef*>(payload.constData()), uInt(payload.size()))));
+    return bytes + payload;
+}
 
 void set_age(const QString& path, int days)
 {
@@ -98,7 +123,7 @@ private slots:
         QTest::newRow("a byte of a name flipped")
             << Damage([](QByteArray& bytes) { bytes[bytes.size() - 3] ^= 0x20; }) << false;
         QTest::newRow("the node count changed") << Damage([](QByteArray& bytes) { bytes[12] ^= 0x01; }) << false;
-        QTest::newRow("another version of the form") << Damage([](QByteArray& bytes) { bytes[8] = 2; }) << false;
+        QTest::newRow("the form's previous version") << Damage([](QByteArray& bytes) { bytes[8] = 1; }) << false;
         QTest::newRow("another file altogether")
             << Damage([](QByteArray& bytes) { bytes = QByteArray(200, 'x'); }) << false;
         QTest::newRow("readable by others") << Damage([](QByteArray&) {}) << true;
@@ -126,6 +151,32 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         keep_folder_map(9, SNAPSHOT, map_of(PATHS));
         QVERIFY(read_kept_folder_map(9, SNAPSHOT));
+    }
+
+    void a_sealed_file_that_describes_no_map_is_refused_data()
+    {
+        QTest::addColumn<quint32>("nodes");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("read");
+        // "/" holds "a" and "bb"; both are files.
+        QTest::newRow("a good map") << 3u << QByteArray("\x02\x01\x00\x02\x00" "abb", 8) << true;
+        QTest::newRow("a node no folder holds") << 3u << QByteArray("\x01\x01\x00\x02\x00" "abb", 8) << false;
+        QTest::newRow("more children than nodes") << 3u << QByteArray("\x05\x01\x00\x02\x00" "abb", 8) << false;
+        QTest::newRow("names shorter than said") << 3u << QByteArray("\x02\x01\x00\x05\x00" "abb", 8) << false;
+        QTest::newRow("an empty name") << 3u << QByteArray("\x02\x00\x00\x03\x00" "abb", 8) << false;
+        QTest::newRow("children out of order") << 3u << QByteArray("\x02\x02\x00\x01\x00" "bba", 8) << false;
+        QTest::newRow("a name not UTF-8") << 3u << QByteArray("\x02\x01\x00\x02\x00" "a\xff\xfe", 8) << false;
+        QTest::newRow("no root") << 0u << QByteArray() << false;
+    }
+    void a_sealed_file_that_describes_no_map_is_refused()
+    {
+        QFETCH(quint32, nodes);
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, read);
+        const std::optional<FolderMap> map = FolderMap::from_bytes(sealed(nodes, payload));
+        QCOMPARE(map.has_value(), read);
+        if (read)
+            QCOMPARE(map->children(u"/"), QStringList({"/a", "/bb"}));
     }
 
     void the_maps_used_longest_ago_go_first_past_the_bound()

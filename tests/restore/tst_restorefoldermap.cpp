@@ -188,6 +188,12 @@ private slots:
             << "ann" << qsizetype(10) << QStringList{"/home/ann"} << qsizetype(1);
         QTest::newRow("percent and space")
             << "0% s" << qsizetype(10) << QStringList{"/home/ann/100% sure.txt"} << qsizetype(1);
+        QTest::newRow("a name holding it twice counts once")
+            << "R" << qsizetype(10)
+            << QStringList{"/home/ann/Ärger", "/home/ann/Ärger/ärger.txt", "/home/ann/report.TXT",
+                           "/home/ann/100% sure.txt", "/home/ann/notes/old report.txt"}
+            << qsizetype(5);
+        QTest::newRow("not across one name into the next") << "txtrep" << qsizetype(10) << QStringList() << qsizetype(0);
         QTest::newRow("no match") << "pdf" << qsizetype(10) << QStringList() << qsizetype(0);
         QTest::newRow("empty text") << "" << qsizetype(10) << QStringList() << qsizetype(0);
     }

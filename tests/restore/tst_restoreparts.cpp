@@ -102,8 +102,9 @@ private slots:
 
     void versions_collapse_unchanged_backups_and_mark_missing_ones()
     {
-        const QList<BackupOfFile> backups{{"f", "Fri"}, {"e", "Thu"}, {"d", "Wed"}, {"c", "Tue"},
-                                          {"b", "Mon"}, {"a", "Sun"}, {"z", "Sat"}};
+        // The trees of these backups are not known.
+        const QList<BackupOfFile> backups{{"f", "Fri", {}}, {"e", "Thu", {}}, {"d", "Wed", {}}, {"c", "Tue", {}},
+                                          {"b", "Mon", {}}, {"a", "Sun", {}}, {"z", "Sat", {}}};
         auto found = [](const char* snapshot, int size, const char* modified) {
             return QStringLiteral("{\"matches\":[{\"path\":\"/d/f\",\"size\":%1,\"mtime\":\"%2\"},"
                                   "{\"path\":\"/d/f/below\",\"size\":1,\"mtime\":\"x\"}],"
@@ -126,7 +127,33 @@ private slots:
                                           {"b", "Mon", 2, false, 1, "t1"}};
         QCOMPARE(*versions, expected);
         QCOMPARE(file_versions(backups, "[]", "/d/f"), std::optional<QList<FileVersion>>(QList<FileVersion>()));
+
+        // Backups of one tree hold the same: the engine searched one of each, and the answer holds
+        // for the others too.
+        const QList<BackupOfFile> with_trees{{"f", "Fri", "T5"}, {"e", "Thu", "T4"}, {"d", "Wed", "T3"},
+                                             {"c", "Tue", "T3"}, {"b", "Mon", "T2"}, {"a", "Sun", "T2"},
+                                             {"z", "Sat", "T1"}};
+        QCOMPARE(backups_to_search(with_trees), (QStringList{"f", "e", "d", "b", "z"}));
+        const QByteArray searched_answer
+            = ('[' + QStringList{found("e", 3, "t3"), found("d", 2, "t2"), found("b", 1, "t1")}.join(',') + ']').toUtf8();
+        QCOMPARE(file_versions(with_trees, searched_answer, "/d/f"), std::optional(expected));
         QCOMPARE(file_versions(backups, "not json", "/d/f"), std::nullopt);
+    }
+
+    void every_backup_is_searched_when_naming_them_saves_nothing_data()
+    {
+        QTest::addColumn<QList<BackupOfFile>>("backups");
+        QTest::newRow("no two alike") << QList<BackupOfFile>{{"b", "Mon", "T2"}, {"a", "Sun", "T1"}};
+        QTest::newRow("trees not known") << QList<BackupOfFile>{{"b", "Mon", {}}, {"a", "Sun", {}}};
+        QList<BackupOfFile> many;
+        for (int i = 0; i < 500; ++i)
+            many.append({QString::number(i), QString(), QString::number(i / 2)});
+        QTest::newRow("too many to name") << many;
+    }
+    void every_backup_is_searched_when_naming_them_saves_nothing()
+    {
+        QFETCH(QList<BackupOfFile>, backups);
+        QCOMPARE(backups_to_search(backups), QStringList());
     }
 
     void recent_maps_drop_the_one_used_longest_ago_to_stay_in_their_bound()
