@@ -92,8 +92,8 @@ std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QS
 std::unique_ptr<EngineProcess> start_finding(const QJsonObject& computer, const QString& password,
                                              const QString& pattern, const QStringList& snapshot_ids)
 {
-    return start(_get_restic_find_command(pattern, snapshot_ids, config().use_cache()), _get_restic_env(computer, password),
-                 QString());
+    return start(_get_restic_find_command(pattern, snapshot_ids, config().use_cache()),
+                 _get_restic_env(computer, password), QString());
 }
 
 FinishedRun run_prune(const QJsonObject& computer, const QString& password)

@@ -55,7 +55,8 @@ std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backu
     const auto match_of = [&](const BackupOfFile& backup) -> const QJsonObject* {
         if (const auto match = found.constFind(backup.snapshot_id); match != found.cend())
             return &*match;
-        if (const auto match = found_in_tree.constFind(backup.tree); !backup.tree.isEmpty() && match != found_in_tree.cend())
+        if (const auto match = found_in_tree.constFind(backup.tree);
+            !backup.tree.isEmpty() && match != found_in_tree.cend())
             return &*match;
         return nullptr;
     };

@@ -29,8 +29,8 @@ void FileVersionsThread::work()
         report(&FileVersionsThread::failed);
         return;
     }
-    const std::unique_ptr<EngineProcess> child
-        = start_finding(repository.computer(), repository.password, include_pattern(path_), backups_to_search(backups_));
+    const std::unique_ptr<EngineProcess> child = start_finding(repository.computer(), repository.password,
+                                                               include_pattern(path_), backups_to_search(backups_));
     QByteArray answer;
     while (const std::optional<QByteArray> line = child->read_line())
         answer += *line + '\n';

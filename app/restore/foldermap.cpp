@@ -4,6 +4,7 @@
 
 #include <QHashFunctions>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <simdjson.h>
@@ -381,14 +382,6 @@ std::optional<quint64> read_number(QByteArrayView bytes, qsizetype& at)
     return std::nullopt;
 }
 
-template <typename T>
-void append_fixed(QByteArray& bytes, T value)
-{
-    char raw[sizeof(T)];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, sizeof(T));
-}
-
 quint32 checksum_of(QByteArrayView bytes)
 {
     uLong crc = crc32(0, nullptr, 0);
@@ -408,32 +401,39 @@ QByteArray FolderMap::to_bytes() const
     // Breadth first, each folder's children in their lookup order: a folder's children are then
     // the nodes right after those of the folders before it, so one child count a node gives the
     // whole shape, and reading back needs neither a lookup nor a sort. The names follow in one
-    // block, decoded in one go.
+    // block, decoded in one go. Written straight into the one buffer returned, since the map is
+    // kept right after a listing, when memory is at its highest.
     const std::size_t count = data_->nodes.size();
     std::vector<quint32> order{ROOT};
     order.reserve(count);
-    std::u16string names;
-    names.reserve(data_->names.size());
-    QByteArray shape;
-    shape.reserve(qsizetype(count * 2 + 8));
+    QByteArray bytes(FORM, sizeof(FORM));
+    bytes.reserve(HEADER_BYTES + qsizetype(count * 2 + 8));
+    bytes.resize(HEADER_BYTES);
     for (std::size_t index = 0; index < order.size(); ++index) {
         const quint32 node = order[index];
-        if (node != ROOT) {
-            append_number(shape, data_->nodes[node].name_length);
-            names.append(data_->name(node));
-        }
-        append_number(shape, quint64(data_->child_count(node)));
+        if (node != ROOT)
+            append_number(bytes, data_->nodes[node].name_length);
+        append_number(bytes, quint64(data_->child_count(node)));
         order.insert(order.end(), data_->children.begin() + data_->first_child[node],
                      data_->children.begin() + data_->first_child[node + 1]);
     }
-    const QByteArray payload = shape + QStringView(names.data(), qsizetype(names.size())).toUtf8();
-    QByteArray bytes(FORM, sizeof(FORM));
-    bytes.reserve(HEADER_BYTES + payload.size());
-    append_fixed<quint32>(bytes, FORM_VERSION);
-    append_fixed<quint32>(bytes, quint32(count));
-    append_fixed<quint64>(bytes, quint64(payload.size()));
-    append_fixed<quint32>(bytes, checksum_of(payload));
-    return bytes + payload;
+    // Room for the longest UTF-8 the names can take; only what is written is ever touched.
+    const qsizetype shape_end = bytes.size();
+    bytes.resize(shape_end + 3 * qsizetype(data_->names.size()));
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char* end = bytes.data() + shape_end;
+    for (std::size_t index = 1; index < order.size(); ++index) {
+        const std::u16string_view name = data_->name(order[index]);
+        end = encoder.appendToBuffer(end, QStringView(name.data(), qsizetype(name.size())));
+    }
+    bytes.resize(end - bytes.constData());
+
+    char* header = bytes.data() + sizeof(FORM);
+    qToLittleEndian<quint32>(FORM_VERSION, header);
+    qToLittleEndian<quint32>(quint32(count), header + 4);
+    qToLittleEndian<quint64>(quint64(bytes.size() - HEADER_BYTES), header + 8);
+    qToLittleEndian<quint32>(checksum_of(QByteArrayView(bytes).sliced(HEADER_BYTES)), header + 16);
+    return bytes;
 }
 
 std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)

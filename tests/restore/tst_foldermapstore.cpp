@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <initializer_list>
 
 using namespace corvantis;
 
@@ -52,6 +53,12 @@ void append_fixed(QByteArray& bytes, T value)
     char raw[sizeof(T)];
     qToLittleEndian(value, raw);
     bytes.append(raw, sizeof(T));
+}
+
+// A kept map's payload: the shape's numbers, each under 128 and so one byte, then the names.
+QByteArray payload(std::initializer_list<char> shape, QByteArrayView names)
+{
+    return QByteArray(shape.begin(), qsizetype(shape.size())).append(names);
 }
 
 // A kept map of `nodes` nodes around `payload` (each node's name length and child count, breadth
@@ -159,13 +166,13 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<bool>("read");
         // "/" holds "a" and "bb"; both are files.
-        QTest::newRow("a good map") << 3u << QByteArray("\x02\x01\x00\x02\x00" "abb", 8) << true;
-        QTest::newRow("a node no folder holds") << 3u << QByteArray("\x01\x01\x00\x02\x00" "abb", 8) << false;
-        QTest::newRow("more children than nodes") << 3u << QByteArray("\x05\x01\x00\x02\x00" "abb", 8) << false;
-        QTest::newRow("names shorter than said") << 3u << QByteArray("\x02\x01\x00\x05\x00" "abb", 8) << false;
-        QTest::newRow("an empty name") << 3u << QByteArray("\x02\x00\x00\x03\x00" "abb", 8) << false;
-        QTest::newRow("children out of order") << 3u << QByteArray("\x02\x02\x00\x01\x00" "bba", 8) << false;
-        QTest::newRow("a name not UTF-8") << 3u << QByteArray("\x02\x01\x00\x02\x00" "a\xff\xfe", 8) << false;
+        QTest::newRow("a good map") << 3u << payload({2, 1, 0, 2, 0}, "abb") << true;
+        QTest::newRow("a node no folder holds") << 3u << payload({1, 1, 0, 2, 0}, "abb") << false;
+        QTest::newRow("more children than nodes") << 3u << payload({5, 1, 0, 2, 0}, "abb") << false;
+        QTest::newRow("names shorter than said") << 3u << payload({2, 1, 0, 5, 0}, "abb") << false;
+        QTest::newRow("an empty name") << 3u << payload({2, 0, 0, 3, 0}, "abb") << false;
+        QTest::newRow("children out of order") << 3u << payload({2, 2, 0, 1, 0}, "bba") << false;
+        QTest::newRow("a name not UTF-8") << 3u << payload({2, 1, 0, 2, 0}, "a\xff\xfe") << false;
         QTest::newRow("no root") << 0u << QByteArray() << false;
     }
     void a_sealed_file_that_describes_no_map_is_refused()

@@ -193,7 +193,8 @@ private slots:
             << QStringList{"/home/ann/Ärger", "/home/ann/Ärger/ärger.txt", "/home/ann/report.TXT",
                            "/home/ann/100% sure.txt", "/home/ann/notes/old report.txt"}
             << qsizetype(5);
-        QTest::newRow("not across one name into the next") << "txtrep" << qsizetype(10) << QStringList() << qsizetype(0);
+        QTest::newRow("not across one name into the next")
+            << "txtrep" << qsizetype(10) << QStringList() << qsizetype(0);
         QTest::newRow("no match") << "pdf" << qsizetype(10) << QStringList() << qsizetype(0);
         QTest::newRow("empty text") << "" << qsizetype(10) << QStringList() << qsizetype(0);
     }

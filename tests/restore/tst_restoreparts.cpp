@@ -135,7 +135,8 @@ private slots:
                                              {"z", "Sat", "T1"}};
         QCOMPARE(backups_to_search(with_trees), (QStringList{"f", "e", "d", "b", "z"}));
         const QByteArray searched_answer
-            = ('[' + QStringList{found("e", 3, "t3"), found("d", 2, "t2"), found("b", 1, "t1")}.join(',') + ']').toUtf8();
+            = ('[' + QStringList{found("e", 3, "t3"), found("d", 2, "t2"), found("b", 1, "t1")}.join(',') + ']')
+                  .toUtf8();
         QCOMPARE(file_versions(with_trees, searched_answer, "/d/f"), std::optional(expected));
         QCOMPARE(file_versions(backups, "not json", "/d/f"), std::nullopt);
     }
