@@ -55,7 +55,8 @@ void SnapshotThread::work()
         return;
     }
     std::optional<FolderMap> tree = read_kept_folder_map(computer_id_, snapshot_id_);
-    if (!tree) {
+    const bool listed = !tree;
+    if (listed) {
         const std::unique_ptr<EngineProcess> child
             = start_listing_files(repository.computer(), repository.password, snapshot_id_);
         tree = read_listing(*child);
@@ -66,11 +67,14 @@ void SnapshotThread::work()
             report(&SnapshotThread::failed);
             return;
         }
-        keep_folder_map(computer_id_, snapshot_id_, *tree);
     }
+    const auto map = std::make_shared<const FolderMap>(std::move(*tree));
     get_logger().info(QStringLiteral("Snapshot loaded."));
-    report(&SnapshotThread::loaded, std::make_shared<const FolderMap>(std::move(*tree)),
-           repository.computer().value(QStringLiteral("name")).toString());
+    report(&SnapshotThread::loaded, map, repository.computer().value(QStringLiteral("name")).toString());
+    // Kept once the tree is on its way to the screen: for a large backup the writing takes a
+    // moment nobody needs to wait for.
+    if (listed)
+        keep_folder_map(computer_id_, snapshot_id_, *map);
 }
 
 }  // namespace corvantis

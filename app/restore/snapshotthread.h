@@ -12,10 +12,11 @@ namespace corvantis {
 
 // Loads the file list of one backup into a folder map, a worker (core/worker.h), taking the
 // engine's lines in as they come so that the whole listing is never held. A map kept from an
-// earlier listing (restore/foldermapstore.h) spares the engine; a new one is kept. Reports once: loaded
-// with the map and the computer's name as its record gives it, or failed when the record cannot be
-// had, the engine fails or one of its lines is not a node (the engine is then ended at once). The
-// repository opens with `password`, or the stored one when that is nothing.
+// earlier listing (restore/foldermapstore.h) spares the engine; a new one is kept right after it
+// is reported. Reports once: loaded with the map and the computer's name as its record gives it,
+// or failed when the record cannot be had, the engine fails or one of its lines is not a node (the
+// engine is then ended at once). The repository opens with `password`, or the stored one when
+// that is nothing.
 class SnapshotThread final : public Worker {
     Q_OBJECT
 public:
