@@ -1,6 +1,7 @@
 #include "restore/foldermap.h"
 
 #include "core/largeblocks.h"
+#include "restore/caselessfinder.h"
 
 #include <QHashFunctions>
 #include <QStringDecoder>
@@ -304,21 +305,22 @@ FolderMap::Matches FolderMap::search(QStringView text, qsizetype limit) const
     // One search through the whole pool rather than one a name: most names hold no match, and a
     // search's setting up cost more than its comparing. A match that runs from one name into the
     // next is none.
+    const CaselessFinder finder(text);
     const QStringView pool(data_->names.data(), qsizetype(data_->names.size()));
     const auto count = quint32(data_->nodes.size());
     quint32 node = 1;
-    for (qsizetype at = pool.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;) {
+    for (qsizetype at = finder.find(pool, 0); at >= 0;) {
         while (node < count && data_->name_end(node) <= at)
             ++node;
         const qsizetype end = data_->name_end(node);
         if (at + text.size() > end) {
-            at = pool.indexOf(text, at + 1, Qt::CaseInsensitive);
+            at = finder.find(pool, at + 1);
             continue;
         }
         if (matches.paths.size() < limit)
             matches.paths.append(data_->path_of(node));
         ++matches.total;
-        at = pool.indexOf(text, end, Qt::CaseInsensitive);
+        at = finder.find(pool, end);
     }
     return matches;
 }

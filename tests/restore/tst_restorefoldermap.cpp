@@ -1,4 +1,5 @@
 #include "mapfolders.h"
+#include "restore/caselessfinder.h"
 #include "restore/foldermap.h"
 
 #include <QTest>
@@ -170,6 +171,37 @@ private slots:
         const FolderMap map = built_from(nodes({"/a/b.txt"}));
         QCOMPARE(map.children(path), QStringList());
         QVERIFY(!map.is_folder(path));
+    }
+
+    void the_caseless_finder_finds_what_qt_finds_data()
+    {
+        QTest::addColumn<QString>("within");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << "Report.TXT and report.txt"
+                               << "REPORT";
+        QTest::newRow("beyond ASCII") << "ärger Ärger ÄRGER"
+                                      << "äRGER";
+        QTest::newRow("the Kelvin sign folds to k") << QStringLiteral("\u212Aelvin kelvin") << "KEL";
+        QTest::newRow("the long s folds to s") << QStringLiteral("\u017Fun sun") << "SUN";
+        QTest::newRow("final sigma") << QStringLiteral("\u03C3\u03BF\u03C6\u03CC\u03C2") << QStringLiteral("\u03A3");
+        QTest::newRow("a text beginning with a surrogate pair")
+            << QStringLiteral("\U00010400\U00010428 x\U00010428") << QStringLiteral("\U00010428");
+        QTest::newRow("a surrogate pair inside the text")
+            << QStringLiteral("a\U00010400b a\U00010428b") << QStringLiteral("A\U00010428B");
+        QTest::newRow("sharp s is not SS") << "Straße STRASSE"
+                                           << "ß";
+        QTest::newRow("at the very end") << "abc"
+                                         << "C";
+        QTest::newRow("longer than where it is looked for") << "ab"
+                                                            << "abc";
+    }
+    void the_caseless_finder_finds_what_qt_finds()
+    {
+        QFETCH(QString, within);
+        QFETCH(QString, text);
+        const CaselessFinder finder(text);
+        for (qsizetype from = 0; from <= within.size(); ++from)
+            QCOMPARE(finder.find(within, from), QStringView(within).indexOf(text, from, Qt::CaseInsensitive));
     }
 
     void searches_the_names_data()
