@@ -14,10 +14,13 @@ namespace {
 // Past this many, the engine searches every backup rather than a command line that some systems
 // cut short.
 constexpr qsizetype MOST_BACKUPS_NAMED = 200;
+// From this many on, a second run beside the first saves more than the time it takes to open the
+// repository.
+constexpr qsizetype SPLIT_FROM = 16;
 
 }  // namespace
 
-QStringList backups_to_search(const QList<BackupOfFile>& backups)
+QList<QStringList> version_searches(const QList<BackupOfFile>& backups, int processors)
 {
     QStringList searched;
     QSet<QString> trees;
@@ -27,23 +30,28 @@ QStringList backups_to_search(const QList<BackupOfFile>& backups)
             trees.insert(backup.tree);
         }
     }
-    if (searched.size() == backups.size() || searched.size() > MOST_BACKUPS_NAMED)
-        return {};
-    return searched;
+    if (searched.size() > MOST_BACKUPS_NAMED)
+        return {QStringList()};
+    if (processors < 2 || searched.size() < SPLIT_FROM)
+        return {searched};
+    const qsizetype half = searched.size() / 2;
+    return {searched.first(half), searched.sliced(half)};
 }
 
-std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backups, const QByteArray& answer,
+std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backups, const QList<QByteArray>& answers,
                                                 const QString& path)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(answer.trimmed().isEmpty() ? "[]" : answer, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
     QHash<QString, QJsonObject> found;
-    for (const QJsonValue& backup : document.array()) {
-        for (const QJsonValue& match : backup.toObject().value(QStringLiteral("matches")).toArray()) {
-            if (match.toObject().value(QStringLiteral("path")).toString() == path)
-                found.insert(backup.toObject().value(QStringLiteral("snapshot")).toString(), match.toObject());
+    for (const QByteArray& answer : answers) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(answer.trimmed().isEmpty() ? "[]" : answer, &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray())
+            return std::nullopt;
+        for (const QJsonValue& backup : document.array()) {
+            for (const QJsonValue& match : backup.toObject().value(QStringLiteral("matches")).toArray()) {
+                if (match.toObject().value(QStringLiteral("path")).toString() == path)
+                    found.insert(backup.toObject().value(QStringLiteral("snapshot")).toString(), match.toObject());
+            }
         }
     }
 

@@ -36,17 +36,18 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
-// The backups the engine's "find" has to search to tell the versions over `backups`: one backup of
-// each tree. Empty, meaning every backup, when no two share a tree or when naming them all would
-// make too long a command.
-QStringList backups_to_search(const QList<BackupOfFile>& backups);
+// The runs of the engine's "find" that tell the versions over `backups`, each naming the backups
+// it searches: one backup of each tree in all. Each backup searched adds a fixed time on one
+// processor, so many are split between two runs side by side when `processors` allow. One run of
+// every backup (naming none) when naming them would make too long a command.
+QList<QStringList> version_searches(const QList<BackupOfFile>& backups, int processors);
 
-// The versions of the file at `path`, newest first, from the engine's answer (its "find" with
-// "--json") over `backups`, which are given newest first; a backup the answer does not name holds
-// what the answer says of another backup of its tree. Backups in a row that hold the file with the
+// The versions of the file at `path`, newest first, from the engine's answers (its "find" with
+// "--json", one answer a run) over `backups`, which are given newest first; a backup the answers
+// do not name holds what they say of another backup of its tree. Backups in a row that hold the file with the
 // same size and modification time hold one version; a run of backups without it, after one held
 // it, is one missing entry. Nothing when the answer cannot be read.
-std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backups, const QByteArray& answer,
+std::optional<QList<FileVersion>> file_versions(const QList<BackupOfFile>& backups, const QList<QByteArray>& answers,
                                                 const QString& path);
 
 }  // namespace corvantis

@@ -5,7 +5,10 @@
 #include "engine/repositoryaccess.h"
 #include "engine/restorefilter.h"
 
+#include <QThread>
+
 #include <utility>
+#include <vector>
 
 namespace corvantis {
 
@@ -29,16 +32,25 @@ void FileVersionsThread::work()
         report(&FileVersionsThread::failed);
         return;
     }
-    const std::unique_ptr<EngineProcess> child = start_finding(repository.computer(), repository.password,
-                                                               include_pattern(path_), backups_to_search(backups_));
-    QByteArray answer;
-    while (const std::optional<QByteArray> line = child->read_line())
-        answer += *line + '\n';
-    const int exit_code = child->started() ? child->wait() : -1;
+    // The runs go side by side; each answers with one line a backup that holds the file, far less
+    // than a pipe holds, so reading them one after the other never holds one up.
+    std::vector<std::unique_ptr<EngineProcess>> children;
+    for (const QStringList& backups : version_searches(backups_, QThread::idealThreadCount()))
+        children.push_back(start_finding(repository.computer(), repository.password, include_pattern(path_), backups));
+    QList<QByteArray> answers;
+    int exit_code = 0;
+    for (const std::unique_ptr<EngineProcess>& child : children) {
+        QByteArray& answer = answers.emplace_back();
+        while (const std::optional<QByteArray> line = child->read_line())
+            answer += *line + '\n';
+        const int child_exit = child->started() ? child->wait() : -1;
+        if (exit_code == 0)
+            exit_code = child_exit;
+    }
     if (stopping())
         return;
     const std::optional<QList<FileVersion>> versions
-        = exit_code == 0 ? file_versions(backups_, answer, path_) : std::nullopt;
+        = exit_code == 0 ? file_versions(backups_, answers, path_) : std::nullopt;
     if (!versions) {
         get_logger().error(QStringLiteral("File versions failed: the engine ended with %1.").arg(exit_code));
         report(&FileVersionsThread::failed);

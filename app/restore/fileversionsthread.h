@@ -10,11 +10,11 @@
 
 namespace corvantis {
 
-// Finds every version of one file across the backups of a computer with one run of the engine's
-// "find" over one backup of each tree (fileversions.h), a worker (core/worker.h). Reports once:
-// found with the versions, newest first, or failed when the record cannot be had, the engine fails
-// or its answer cannot be read. Stopping ends the engine at once. The repository opens with
-// `password`, or the stored one when that is nothing.
+// Finds every version of one file across the backups of a computer with the engine's "find" over
+// one backup of each tree, in two runs side by side when there are many (fileversions.h), a worker
+// (core/worker.h). Reports once: found with the versions, newest first, or failed when the record
+// cannot be had, an engine run fails or an answer cannot be read. Stopping ends the engine at
+// once. The repository opens with `password`, or the stored one when that is nothing.
 class FileVersionsThread final : public Worker {
     Q_OBJECT
 public:

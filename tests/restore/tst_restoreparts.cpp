@@ -119,42 +119,56 @@ private slots:
                                          .join(',')
                                    + ']')
                                       .toUtf8();
-        const std::optional<QList<FileVersion>> versions = file_versions(backups, answer, "/d/f");
+        const std::optional<QList<FileVersion>> versions = file_versions(backups, {answer}, "/d/f");
         QVERIFY(versions);
         const QList<FileVersion> expected{{"f", "Fri", 1, true, 0, QString()},
                                           {"e", "Thu", 1, false, 3, "t3"},
                                           {"d", "Wed", 2, false, 2, "t2"},
                                           {"b", "Mon", 2, false, 1, "t1"}};
         QCOMPARE(*versions, expected);
-        QCOMPARE(file_versions(backups, "[]", "/d/f"), std::optional<QList<FileVersion>>(QList<FileVersion>()));
+        QCOMPARE(file_versions(backups, {"[]"}, "/d/f"), std::optional<QList<FileVersion>>(QList<FileVersion>()));
 
         // Backups of one tree hold the same: the engine searched one of each, and the answer holds
         // for the others too.
         const QList<BackupOfFile> with_trees{{"f", "Fri", "T5"}, {"e", "Thu", "T4"}, {"d", "Wed", "T3"},
                                              {"c", "Tue", "T3"}, {"b", "Mon", "T2"}, {"a", "Sun", "T2"},
                                              {"z", "Sat", "T1"}};
-        QCOMPARE(backups_to_search(with_trees), (QStringList{"f", "e", "d", "b", "z"}));
-        const QByteArray searched_answer
-            = ('[' + QStringList{found("e", 3, "t3"), found("d", 2, "t2"), found("b", 1, "t1")}.join(',') + ']')
-                  .toUtf8();
-        QCOMPARE(file_versions(with_trees, searched_answer, "/d/f"), std::optional(expected));
-        QCOMPARE(file_versions(backups, "not json", "/d/f"), std::nullopt);
+        QCOMPARE(version_searches(with_trees, 2), (QList<QStringList>{{"f", "e", "d", "b", "z"}}));
+        const QByteArray newer = ('[' + QStringList{found("e", 3, "t3"), found("d", 2, "t2")}.join(',') + ']').toUtf8();
+        const QByteArray older = ('[' + found("b", 1, "t1") + ']').toUtf8();
+        QCOMPARE(file_versions(with_trees, {newer, older}, "/d/f"), std::optional(expected));
+        QCOMPARE(file_versions(with_trees, {newer, "not json"}, "/d/f"), std::nullopt);
     }
 
-    void every_backup_is_searched_when_naming_them_saves_nothing_data()
+    void the_searches_split_many_backups_and_name_none_past_a_bound_data()
     {
-        QTest::addColumn<QList<BackupOfFile>>("backups");
-        QTest::newRow("no two alike") << QList<BackupOfFile>{{"b", "Mon", "T2"}, {"a", "Sun", "T1"}};
-        QTest::newRow("trees not known") << QList<BackupOfFile>{{"b", "Mon", {}}, {"a", "Sun", {}}};
-        QList<BackupOfFile> many;
-        for (int i = 0; i < 500; ++i)
-            many.append({QString::number(i), QString(), QString::number(i / 2)});
-        QTest::newRow("too many to name") << many;
+        QTest::addColumn<int>("backups");
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<QList<qsizetype>>("named");
+        QTest::newRow("a few: one run") << 15 << 8 << QList<qsizetype>{15};
+        QTest::newRow("many: two runs") << 50 << 2 << QList<qsizetype>{25, 25};
+        QTest::newRow("many on one processor: one run") << 50 << 1 << QList<qsizetype>{50};
+        QTest::newRow("too many to name: every backup") << 201 << 8 << QList<qsizetype>{0};
     }
-    void every_backup_is_searched_when_naming_them_saves_nothing()
+    void the_searches_split_many_backups_and_name_none_past_a_bound()
     {
-        QFETCH(QList<BackupOfFile>, backups);
-        QCOMPARE(backups_to_search(backups), QStringList());
+        QFETCH(int, backups);
+        QFETCH(int, processors);
+        QFETCH(QList<qsizetype>, named);
+        // Each backup of its own tree, and one more of the last one's.
+        QList<BackupOfFile> list;
+        for (int i = 0; i < backups; ++i)
+            list.append({QString::number(i), QString(), QString::number(i)});
+        list.append({QStringLiteral("again"), QString(), QString::number(backups - 1)});
+        QList<qsizetype> sizes;
+        QStringList all;
+        for (const QStringList& run : version_searches(list, processors)) {
+            sizes.append(run.size());
+            all += run;
+        }
+        QCOMPARE(sizes, named);
+        if (named != QList<qsizetype>{0})
+            QCOMPARE(all.size(), backups);
     }
 
     void recent_maps_drop_the_one_used_longest_ago_to_stay_in_their_bound()

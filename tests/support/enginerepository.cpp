@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 void write(const QString& path, const QByteArray& content)
@@ -83,6 +86,25 @@ QMap<QString, QByteArray> EngineRepository::expected(const QStringList& relative
     for (const QString& relative_path : relative_paths)
         files.insert(relative_path, relative_path.toUtf8());
     return files;
+}
+
+bool EngineRepository::run_side_by_side(const QList<QStringList>& runs, QList<QByteArray>* outputs)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList& arguments : runs) {
+        auto& process = processes.emplace_back(std::make_unique<QProcess>());
+        process->setProcessEnvironment(environment_);
+        process->setWorkingDirectory(data_.path());
+        process->start(corvantis::RESTIC_PATH(), arguments);
+    }
+    bool ok = true;
+    outputs->clear();
+    for (const std::unique_ptr<QProcess>& process : processes) {
+        process->waitForFinished(300000);
+        outputs->append(process->readAllStandardOutput());
+        ok = ok && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    }
+    return ok;
 }
 
 bool EngineRepository::engine(const QStringList& arguments, const QString& folder, QByteArray* output)

@@ -36,6 +36,10 @@ public:
         return engine(arguments, QString(), output);
     }
 
+    // Runs the engine once for each list of arguments, all at once, and waits for them all; each
+    // one's standard output into `outputs`. True when every run succeeded.
+    bool run_side_by_side(const QList<QStringList>& runs, QList<QByteArray>* outputs);
+
     // What restoring `relative_paths` gives: each path with its own content.
     static QMap<QString, QByteArray> expected(const QStringList& relative_paths);
 
