@@ -32,8 +32,8 @@ void FileVersionsThread::work()
         report(&FileVersionsThread::failed);
         return;
     }
-    // The runs go side by side; each answers with one line a backup that holds the file, far less
-    // than a pipe holds, so reading them one after the other never holds one up.
+    // The runs go side by side and are read one after the other: each writes a few hundred bytes a
+    // backup that holds the file, and one that filled its pipe before its turn would only wait.
     std::vector<std::unique_ptr<EngineProcess>> children;
     for (const QStringList& backups : version_searches(backups_, QThread::idealThreadCount()))
         children.push_back(start_finding(repository.computer(), repository.password, include_pattern(path_), backups));

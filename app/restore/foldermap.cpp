@@ -447,8 +447,9 @@ std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
     const quint64 length = qFromLittleEndian<quint64>(bytes.data() + 16);
     const QByteArrayView payload = bytes.sliced(HEADER_BYTES);
     // Every node takes one byte of the shape at least, which bounds what a damaged count could
-    // reserve.
+    // reserve; names are counted in 32 bits, as the map holds them.
     if (count == 0 || length != quint64(payload.size()) || quint64(count) > quint64(payload.size())
+        || quint64(payload.size()) >= NO_PARENT
         || checksum_of(payload) != qFromLittleEndian<quint32>(bytes.data() + 24))
         return std::nullopt;
 
@@ -461,9 +462,11 @@ std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
     quint64 name_units = 0;
     for (quint32 node = 0; node < count; ++node) {
         if (node != ROOT) {
-            // A node whose parent did not come first would make a loop or a second root.
+            // A node whose parent did not come first would make a loop or a second root, and the
+            // names together take no more units than the payload has bytes.
             const std::optional<quint64> name_length = read_number(payload, at);
-            if (node >= unclaimed || !name_length || *name_length == 0 || *name_length > quint64(payload.size()))
+            if (node >= unclaimed || !name_length || *name_length == 0
+                || *name_length > quint64(payload.size()) - name_units)
                 return std::nullopt;
             data->nodes[node].name_offset = quint32(name_units);
             data->nodes[node].name_length = quint32(*name_length);
