@@ -31,7 +31,7 @@ EngineRepository::EngineRepository(const QStringList& relative_paths)
     environment_.insert("RESTIC_REPOSITORY", repository_.path());
     environment_.insert("RESTIC_PASSWORD", "engine-repository-test");
     environment_.insert("RESTIC_CACHE_DIR", repository_.path() + "-cache");
-    ready_ = engine({"init"}, QString()) && engine({"backup", "."}, data_.path());
+    ready_ = run({"init"}) && run({"backup", "."});
 }
 
 QMap<QString, QByteArray> EngineRepository::restore(const QStringList& arguments,
@@ -56,7 +56,7 @@ bool EngineRepository::restore_into(const QString& target, const QStringList& ar
 {
     QStringList command{"restore", "latest", "--target", target};
     command << arguments;
-    return engine(command, QString());
+    return run(command);
 }
 
 bool EngineRepository::change_and_back_up(const QString& relative_path, const QByteArray& content)
@@ -65,13 +65,13 @@ bool EngineRepository::change_and_back_up(const QString& relative_path, const QB
         QFile::remove(data_.filePath(relative_path));
     else
         write(data_.filePath(relative_path), content);
-    return engine({"backup", "."}, data_.path());
+    return run({"backup", "."});
 }
 
 QList<QByteArray> EngineRepository::listing()
 {
     QByteArray output;
-    if (!engine({"ls", "latest", "--json"}, QString(), &output))
+    if (!run({"ls", "latest", "--json"}, &output))
         return {};
     QList<QByteArray> lines = output.split('\n');
     if (!lines.isEmpty())
@@ -88,6 +88,15 @@ QMap<QString, QByteArray> EngineRepository::expected(const QStringList& relative
     return files;
 }
 
+bool EngineRepository::run(const QStringList& arguments, QByteArray* output)
+{
+    QList<QByteArray> outputs;
+    const bool ok = run_side_by_side({arguments}, &outputs);
+    if (output)
+        *output = outputs.value(0);
+    return ok;
+}
+
 bool EngineRepository::run_side_by_side(const QList<QStringList>& runs, QList<QByteArray>* outputs)
 {
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -102,21 +111,9 @@ bool EngineRepository::run_side_by_side(const QList<QStringList>& runs, QList<QB
     for (const std::unique_ptr<QProcess>& process : processes) {
         process->waitForFinished(300000);
         outputs->append(process->readAllStandardOutput());
+        if (process->exitCode() != 0)
+            qWarning() << process->readAllStandardError();
         ok = ok && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     }
     return ok;
-}
-
-bool EngineRepository::engine(const QStringList& arguments, const QString& folder, QByteArray* output)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment_);
-    process.setWorkingDirectory(folder.isEmpty() ? data_.path() : folder);
-    process.start(corvantis::RESTIC_PATH(), arguments);
-    process.waitForFinished(300000);
-    if (output)
-        *output = process.readAllStandardOutput();
-    if (process.exitCode() != 0)
-        qWarning() << process.readAllStandardError();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -31,10 +31,7 @@ public:
     // up again; true when the engine succeeded.
     bool change_and_back_up(const QString& relative_path, const QByteArray& content);
     // Runs the engine on the repository with these arguments; its standard output into `output`.
-    bool run(const QStringList& arguments, QByteArray* output = nullptr)
-    {
-        return engine(arguments, QString(), output);
-    }
+    bool run(const QStringList& arguments, QByteArray* output = nullptr);
 
     // Runs the engine once for each list of arguments, all at once, and waits for them all; each
     // one's standard output into `outputs`. True when every run succeeded.
@@ -44,8 +41,6 @@ public:
     static QMap<QString, QByteArray> expected(const QStringList& relative_paths);
 
 private:
-    bool engine(const QStringList& arguments, const QString& folder, QByteArray* output = nullptr);
-
     QTemporaryDir data_;
     QTemporaryDir repository_;
     QProcessEnvironment environment_;
