@@ -134,10 +134,10 @@ void BackupThread::conditions_changed(const MachineConditions& now)
 {
     look_again();
     const std::optional<Deferral> deferral = backup_deferral(now);
-    if (!deferral)
-        return;
     QMutexLocker lock(&mutex_);
-    if (!process_ || backup_terminated_ || pass_forced_)
+    reported_conditions_ = now;
+    ++condition_reports_;
+    if (!deferral || !process_ || backup_child_done_ || backup_terminated_ || pass_forced_)
         return;
     get_logger().info(
         QStringLiteral("The running backup stops until the conditions allow it again: %1.").arg(log_reason(*deferral)));
@@ -231,7 +231,6 @@ bool BackupThread::wait_for_next_pass()
     // count; the clock of time awake, so that a wall clock set back delays nothing.
     const QDateTime wall_due = current_time().addMSecs(pass_pause_.count());
     const std::chrono::milliseconds awake_due = awake_time() + pass_pause_;
-    WakeDetector wake;
     for (;;) {
         const std::chrono::milliseconds wall_left(current_time().msecsTo(wall_due));
         const std::chrono::milliseconds awake_left = awake_due - awake_time();
@@ -239,10 +238,14 @@ bool BackupThread::wait_for_next_pass()
             return true;
         if (!pause(std::min({wall_left, awake_left, look_interval_})))
             return false;
-        if (const std::optional<std::chrono::seconds> slept = wake.slept())
-            get_logger().info(
-                QStringLiteral("The computer slept for about %1 minutes.").arg((slept->count() + 30) / 60));
+        note_wake();
     }
+}
+
+void BackupThread::note_wake()
+{
+    if (const std::optional<std::chrono::seconds> slept = wake_.slept())
+        get_logger().info(QStringLiteral("The computer slept for about %1 minutes.").arg((slept->count() + 30) / 60));
 }
 
 bool BackupThread::pass_held_back()
@@ -377,7 +380,9 @@ void BackupThread::backup()
             QMutexLocker lock(&mutex_);
             deferred = stopped_for_deferral_;
         }
-        if (deferred) {
+        if (result.held_back) {
+            throw_if_cancelled();
+        } else if (deferred) {
             // Stopped for the conditions: only the engine's lock must not stay behind; the rest of
             // the clean-up comes with the pass that resumes.
             throw_if_cancelled();
@@ -399,6 +404,7 @@ BackupThread::Prepared BackupThread::pre_backup()
         process_.reset();
         backup_terminated_ = false;
         stopped_for_deferral_ = false;
+        backup_child_done_ = false;
         pass_forced_ = force_run_;
         deferral_.reset();
         initial_selected_files_ = get_selected_files();
@@ -478,10 +484,30 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonO
     const QString log_file = QDir(LOGS_PATH())
                                  .filePath(QStringLiteral("backup-") + current_time().date().toString(Qt::ISODate)
                                            + QStringLiteral(".txt"));
+    quint64 reports_before_reading = 0;
+    bool forced = false;
+    {
+        QMutexLocker lock(&mutex_);
+        reports_before_reading = condition_reports_;
+        forced = pass_forced_;
+    }
+    // Read before the lock, since the system bus may keep us waiting; a report that arrives
+    // meanwhile is as fresh and wins.
+    const MachineConditions read = forced ? MachineConditions{} : read_machine_conditions();
     EngineProcess* child = nullptr;
     {
         QMutexLocker lock(&mutex_);
         throw_if_cancelled();
+        if (!forced) {
+            const MachineConditions now = condition_reports_ != reports_before_reading ? reported_conditions_ : read;
+            if (const std::optional<Deferral> deferral = backup_deferral(now)) {
+                get_logger().info(
+                    QStringLiteral("The backup waits before its engine starts: %1.").arg(log_reason(*deferral)));
+                backup_terminated_ = true;
+                stopped_for_deferral_ = true;
+                return RunResult{.held_back = true};
+            }
+        }
         process_ = run_backup(computer, password, log_file);
         child = process_.get();
     }
@@ -500,9 +526,14 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonO
             continue;
         }
         carried = handle_backup_output(document.object(), carried);
+        note_wake();
     }
     if (child->started())
         child->wait();
+    {
+        QMutexLocker lock(&mutex_);
+        backup_child_done_ = true;
+    }
     if (child->storage_failure())
         throw StorageFailed{*child->storage_failure(), QStringLiteral("backup")};
     return carried;
@@ -558,6 +589,8 @@ void BackupThread::post_backup(const RunResult& result)
     }
     const bool counted = result.files_done.value_or(0) != 0 && result.bytes_done.value_or(0) != 0;
     if (counted && !terminated && result.finished) {
+        throw_if_cancelled();
+        save_not_found(missing_inclusions_);
         update_status(QString(), QString(), date_time_text(current_time(), chosen_locale()));
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
@@ -634,10 +667,15 @@ void BackupThread::update_status(const QString& selected_for_backup, const QStri
         save_selected_files(selected_for_backup);
     if (!current_status.isEmpty())
         save_current_status(current_status);
-    if (!last_backed_up.isEmpty())
-        save_last_backed_up(translate(QStringLiteral("MainWindow"),
-                                      QStringLiteral("You are backed up as of %{last_backed_up}"),
-                                      {{QStringLiteral("last_backed_up"), last_backed_up}}));
+    if (last_backed_up.isEmpty())
+        return;
+    // A backup that left chosen folders out is not a clean success.
+    const QString sentence = missing_inclusions_.isEmpty()
+        ? QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "You are backed up as of %{last_backed_up}"))
+        : QStringLiteral(
+            QT_TRANSLATE_NOOP("MainWindow", "Backed up as of %{last_backed_up}, but some folders were not found"));
+    save_last_backed_up(
+        translate(QStringLiteral("MainWindow"), sentence, {{QStringLiteral("last_backed_up"), last_backed_up}}));
 }
 
 }  // namespace corvantis

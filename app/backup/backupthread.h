@@ -2,8 +2,10 @@
 
 #include "backup/backupdeferral.h"
 #include "core/constants.h"
+#include "core/wakedetector.h"
 #include "core/worker.h"
 #include "engine/engineprocess.h"
+#include "platform/machineconditions.h"
 
 #include <QJsonObject>
 #include <QMutex>
@@ -31,9 +33,12 @@ struct StorageFailed;
 // The pause between passes counts wall-clock time, so that the hours a laptop sleeps count too: a
 // wake that finds the pause over starts the next pass within LOOK_INTERVAL (look_again() makes it
 // sooner). A scheduled pass waits while backup_deferral() (backup/backupdeferral.h) says so, with
-// the current status telling why, and starts within LOOK_INTERVAL of the reason clearing; a
-// running scheduled backup that the conditions no longer allow is stopped, leaves no lock in the
-// repository, and resumes once they allow it again. A pass the person started does neither.
+// the current status telling why, and starts within LOOK_INTERVAL of the reason clearing. The
+// conditions are asked again just before the engine's backup starts, so that a change during the
+// service calls or the wait for unlock or prune holds the pass back too. A running scheduled
+// backup that the conditions no longer allow is stopped, leaves no lock in the repository, and
+// resumes once they allow it again; a backup whose engine has already finished is not stopped by
+// them, so its clean-up runs and it is recorded. A pass the person started does neither.
 //
 // A storage that refuses the credentials or cannot be reached (engine/storagewatch.h) ends the
 // pass at the engine command it failed, with no clean-up after it: the current status says which,
@@ -87,6 +92,8 @@ private:
         std::optional<qint64> files_done;
         std::optional<qint64> bytes_done;
         bool finished = false;
+        // The conditions held the backup back before its engine started: no lock to remove.
+        bool held_back = false;
     };
     struct Prepared {
         QString password;
@@ -104,6 +111,8 @@ private:
     // Whether the conditions hold the scheduled pass back; the current status says so when this
     // changes.
     bool pass_held_back();
+    // Logs a sleep of the computer since the last look, during a pass or between passes.
+    void note_wake();
     // Passes are skipped for the schedule or a pause: a wait for the conditions no longer counts.
     void forget_deferral();
     // Whether the last pass was stopped because of the conditions, and forgets it.
@@ -147,6 +156,7 @@ private:
     // The included paths this pass found missing: the status after the pass names them.
     QStringList missing_inclusions_;
     std::chrono::steady_clock::time_point status_updated_at_;
+    WakeDetector wake_;
 
     // Shared with the GUI thread.
     QMutex mutex_;
@@ -156,7 +166,12 @@ private:
     // The current pass runs whatever the conditions: the person started it.
     bool pass_forced_ = false;
     bool stopped_for_deferral_ = false;
+    // The engine's backup of this pass has ended; what follows is its clean-up.
+    bool backup_child_done_ = false;
     std::optional<Deferral> deferral_;
+    // The conditions the system last reported, and how many reports have come.
+    MachineConditions reported_conditions_;
+    quint64 condition_reports_ = 0;
 };
 
 }  // namespace corvantis

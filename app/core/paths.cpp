@@ -79,6 +79,10 @@ QString CURRENT_STATUS_PATH()
 {
     return in_home(QStringLiteral("currentstatus.txt"));
 }
+QString NOT_FOUND_PATH()
+{
+    return in_home(QStringLiteral("notfound.txt"));
+}
 QString INCLUSIONS_FILE_PATH()
 {
     return in_home(QStringLiteral("inclusions.txt"));
@@ -176,6 +180,10 @@ QString LOGO_PADDED_BLACK()
 QString CHECK_PATH()
 {
     return get_asset(QStringLiteral("img/check.png"));
+}
+QString WARNING_PATH()
+{
+    return get_asset(QStringLiteral("img/warning.png"));
 }
 QString COMPUTER_PATH()
 {

@@ -48,5 +48,9 @@ QString get_current_status()
 {
     return read_text_file(CURRENT_STATUS_PATH());
 }
+void save_not_found(const QStringList& paths)
+{
+    write_text_file(NOT_FOUND_PATH(), paths.join(QLatin1Char('\n')));
+}
 
 }  // namespace corvantis

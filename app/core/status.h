@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvantis {
 
@@ -12,6 +13,10 @@ void save_current_status(const QString& text);
 QString get_last_backed_up();
 QString get_selected_files();
 QString get_current_status();
+
+// The included folders and files that the last finished backup did not find, and so left out, one
+// per line; empty when it found them all, and before the first backup.
+void save_not_found(const QStringList& paths);
 
 // Replaces a small text file atomically, so that a reader sees the old or the new text, never a
 // part. A failed write is logged (the file and the reason, never the text) and returns false.

@@ -3,6 +3,8 @@
 #include "core/translator.h"
 #include "panel/backupage.h"
 
+#include <utility>
+
 namespace corvantis {
 namespace {
 
@@ -46,7 +48,7 @@ FailureNotice notice_for(FailureNotice::Cause cause)
                 "A backup made no progress for 8 hours while the computer was awake and was stopped. Corvantis tries again in an hour."))};
 }
 
-QString overdue_reason(const HeldBack& held, bool failing)
+QString overdue_reason(const HeldBack& held, std::optional<BackupThread::Outcome> last_failure)
 {
     if (held.paused)
         return translate(QStringLiteral("MainWindow"), QStringLiteral("Backups are paused."));
@@ -57,7 +59,10 @@ QString overdue_reason(const HeldBack& held, bool failing)
                          QStringLiteral("Backups are waiting for an unmetered connection."));
     if (held.deferral == Deferral::MainsPower)
         return translate(QStringLiteral("MainWindow"), QStringLiteral("Backups are waiting for mains power."));
-    if (failing)
+    if (last_failure == BackupThread::Outcome::ServiceUnreachable)
+        return translate(QStringLiteral("MainWindow"),
+                         QStringLiteral("Corvantis cannot reach its service. Check your internet connection."));
+    if (last_failure)
         return translate(QStringLiteral("MainWindow"), QStringLiteral("The last backups failed."));
     return translate(QStringLiteral("MainWindow"),
                      QStringLiteral("The computer was off or asleep when backups were due."));
@@ -74,31 +79,44 @@ std::optional<FailureNotice> FailureNotices::overdue(const std::optional<QDateTi
     if (overdue_told_at_ && overdue_told_at_->secsTo(now) < OVERDUE_NOTICE_SECONDS)
         return std::nullopt;
     overdue_told_at_ = now;
+    // The notice of a service out of reach has told this cause since the last overdue notice.
+    if (std::exchange(unreachable_told_since_overdue_, false))
+        return std::nullopt;
     return FailureNotice{FailureNotice::Cause::Overdue,
                          translate(QStringLiteral("MainWindow"), QStringLiteral("No backup for %{days} days"),
                                    {{QStringLiteral("days"), *days}}),
-                         overdue_reason(held, last_pass_failed_) + QLatin1Char(' ')
+                         overdue_reason(held, last_failure_) + QLatin1Char(' ')
                              + translate(QStringLiteral("MainWindow"), QStringLiteral("Click here to back up now."))};
 }
 
-std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome outcome, const QDateTime& now)
+std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome outcome,
+                                                        std::chrono::milliseconds awake_now)
 {
     const bool backed_up
         = outcome == BackupThread::Outcome::Succeeded || outcome == BackupThread::Outcome::FoldersMissing;
-    last_pass_failed_ = !backed_up;
-    if (backed_up)
+    if (backed_up) {
+        last_failure_.reset();
         overdue_told_at_.reset();
+        unreachable_told_since_overdue_ = false;
+    } else {
+        last_failure_ = outcome;
+    }
     switch (outcome) {
     case BackupThread::Outcome::Succeeded:
         told_.clear();
         unreachable_since_.reset();
         return std::nullopt;
-    case BackupThread::Outcome::ServiceUnreachable:
+    case BackupThread::Outcome::ServiceUnreachable: {
         if (!unreachable_since_)
-            unreachable_since_ = now;
-        if (unreachable_since_->secsTo(now) < UNREACHABLE_NOTICE_SECONDS)
+            unreachable_since_ = awake_now;
+        // The overdue notices already name this cause, once a day.
+        if (awake_now - *unreachable_since_ < UNREACHABLE_NOTICE_AWAKE || overdue_told_at_)
             return std::nullopt;
-        return raise(FailureNotice::Cause::ServiceUnreachable);
+        std::optional<FailureNotice> notice = raise(FailureNotice::Cause::ServiceUnreachable);
+        if (notice)
+            unreachable_told_since_overdue_ = true;
+        return notice;
+    }
     case BackupThread::Outcome::FoldersMissing:
         told_.removeIf([](FailureNotice::Cause told) { return told != FailureNotice::Cause::FoldersMissing; });
         unreachable_since_.reset();

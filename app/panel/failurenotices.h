@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace corvantis {
@@ -31,17 +32,20 @@ struct HeldBack {
 // Decides when the person hears that backups are not succeeding: once per cause until a backup
 // succeeds again. A backup that left out missing included folders counts as a success for every
 // other cause, and is told once until a backup finds every folder again. A service out of reach counts only once it has
-// been for a day, so the routine gaps of a laptop off the network go untold. The texts are in the language chosen when
-// the notice is raised. GUI thread only; nothing is kept across a restart.
+// been for a day of time awake (core/clock.h), so the routine gaps of a laptop off the network, and the nights it
+// sleeps, go untold. The texts are in the language chosen when the notice is raised. GUI thread only; nothing is kept
+// across a restart.
 //
 // A last backup older than OVERDUE_DAYS (panel/backupage.h) is told once a day, whatever the cause,
-// with the cause the program knows (paused, the manual schedule, waiting for the conditions, failing
-// passes, else a computer that was off or asleep when backups were due), and offers to back up now.
-// A backup that succeeds ends it.
+// with the cause the program knows (paused, the manual schedule, waiting for the conditions, a
+// service out of reach, failing passes, else a computer that was off or asleep when backups were
+// // due), and offers to back up now. A backup that succeeds ends it. One cause is told by one notice:
+// once an overdue notice has been told, it names a service out of reach and that cause's own notice
+// stays untold; an overdue notice due right after that notice waits a day.
 class FailureNotices {
 public:
-    // The notice a pass that ended at `now` calls for, if any.
-    std::optional<FailureNotice> pass_ended(BackupThread::Outcome outcome, const QDateTime& now);
+    // The notice a pass that ended at `awake_now` (core/clock.h's awake_time()) calls for, if any.
+    std::optional<FailureNotice> pass_ended(BackupThread::Outcome outcome, std::chrono::milliseconds awake_now);
     // The notice for a backup that made no progress for hours and was restarted, if any.
     std::optional<FailureNotice> backup_stuck();
     // The notice for a last backup at `last_backup` that is overdue at `now`, at most once a day.
@@ -52,15 +56,18 @@ private:
     std::optional<FailureNotice> raise(FailureNotice::Cause cause);
 
     QList<FailureNotice::Cause> told_;
-    std::optional<QDateTime> unreachable_since_;
+    // On the clock of time awake.
+    std::optional<std::chrono::milliseconds> unreachable_since_;
     std::optional<QDateTime> overdue_told_at_;
-    bool last_pass_failed_ = false;
+    // How the last pass that backed nothing up ended; nothing once one backs up.
+    std::optional<BackupThread::Outcome> last_failure_;
+    bool unreachable_told_since_overdue_ = false;
 };
 
 // The most often the overdue notice comes.
 constexpr qint64 OVERDUE_NOTICE_SECONDS = 24 * 3600;
 
-// How long the service may be out of reach before the person is told.
-constexpr qint64 UNREACHABLE_NOTICE_SECONDS = 24 * 3600;
+// How long the service may be out of reach, in time awake, before the person is told.
+constexpr std::chrono::hours UNREACHABLE_NOTICE_AWAKE{24};
 
 }  // namespace corvantis

@@ -44,6 +44,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     , ui_(std::make_unique<Ui::MainWindow>())
     , arrow_(get_pixmap(ARROW_PATH(), 50, 50, devicePixelRatioF()))
     , check_(get_pixmap(CHECK_PATH(), 20, 20, devicePixelRatioF()))
+    , warning_(get_pixmap(WARNING_PATH(), 20, 20, devicePixelRatioF()))
 {
     Logger& logger = get_logger();
     ui_->setupUi(this);
@@ -149,7 +150,7 @@ void MainWindow::launch_backup_thread(bool force_run)
     connect(backup_thread_, &BackupThread::pass_ended, this, [this](BackupThread::Outcome outcome) {
         if (outcome == BackupThread::Outcome::Succeeded)
             ui_->notice_label->hide();
-        show_notice(failure_notices_.pass_ended(outcome, current_time()));
+        show_notice(failure_notices_.pass_ended(outcome, awake_time()));
     });
     start_worker(backup_thread_);
 }
@@ -278,13 +279,28 @@ void MainWindow::apply(const PanelView& view)
     if (changed(&PanelView::backup_button))
         ui_->backup_now_button->setText(view.backup_button);
     if (changed(&PanelView::progress))
-        ui_->arrow_label->setPixmap(view.progress == PanelView::Picture::Arrow ? arrow_ : check_);
+        ui_->arrow_label->setPixmap(progress_picture(view.progress));
+    if (changed(&PanelView::tray_tip) && tray_)
+        tray_->setToolTip(view.tray_tip);
     if (changed(&PanelView::paused)) {
         ui_->resume_button->setVisible(view.paused);
         if (tray_)
             tray_->set_paused(view.paused);
     }
     shown_ = view;
+}
+
+const QPixmap& MainWindow::progress_picture(PanelView::Picture picture) const
+{
+    switch (picture) {
+    case PanelView::Picture::Arrow:
+        return arrow_;
+    case PanelView::Picture::Warning:
+        return warning_;
+    case PanelView::Picture::Check:
+        break;
+    }
+    return check_;
 }
 
 void MainWindow::toggle_backup()

@@ -87,6 +87,7 @@ private:
     // Lets go of the current backup thread: it is cancelled and deletes itself once it has ended.
     void release_backup_thread();
     void apply(const PanelView& view);
+    const QPixmap& progress_picture(PanelView::Picture picture) const;
     // Without a tray the panel carries the tray menu's controls itself.
     void follow_tray_presence();
     void grow_to_fit();
@@ -106,6 +107,7 @@ private:
     QShortcut* developer_dialog_shortcut_ = nullptr;
     QPixmap arrow_;
     QPixmap check_;
+    QPixmap warning_;
 };
 
 }  // namespace corvantis

@@ -30,6 +30,7 @@ PanelStatus::PanelStatus()
     , last_backed_up_(LAST_BACKED_UP_PATH)
     , selected_files_(SELECTED_FILES_PATH)
     , current_status_(CURRENT_STATUS_PATH)
+    , not_found_(NOT_FOUND_PATH)
 {
 }
 
@@ -40,6 +41,8 @@ PanelView PanelStatus::refresh(bool backup_running)
 
     PanelView view;
     view.last_backed_up = last_backed_up_.text();
+    view.tray_tip = view.last_backed_up.isEmpty() ? QStringLiteral("Corvantis")
+                                                  : QStringLiteral("Corvantis\n") + view.last_backed_up;
 
     const QString selected = selected_files_.text();
     if (selected != last_selected_files_) {
@@ -72,7 +75,7 @@ PanelView PanelStatus::refresh(bool backup_running)
         view.restart_needed = backup_stuck();
     } else {
         view.backup_button = translate(QStringLiteral("MainWindow"), QStringLiteral("Backup Now"));
-        view.progress = PanelView::Picture::Check;
+        view.progress = not_found_.text().isEmpty() ? PanelView::Picture::Check : PanelView::Picture::Warning;
     }
 
     heartbeat();

@@ -12,7 +12,8 @@ namespace corvantis {
 
 // What the control panel shows after one refresh. The window applies it and nothing more.
 struct PanelView {
-    enum class Picture { Check, Arrow };
+    // Check: the last backup found everything chosen; Warning: it left chosen folders out.
+    enum class Picture { Check, Warning, Arrow };
 
     QString last_backed_up;
     QString selected_files;
@@ -29,12 +30,14 @@ struct PanelView {
     bool restart_needed = false;
     // Backups are paused from the tray: the tray offers to resume them.
     bool paused = false;
+    // The tray icon's tool tip: the program's name over the last-backed-up text.
+    QString tray_tip;
 
     bool operator==(const PanelView&) const = default;
 };
 
 // The control panel's once-a-second refresh, without the window: re-reads the configuration and
-// the three status files (only those that changed on disk), writes the heartbeat, watches the
+// the status files (only those that changed on disk), writes the heartbeat, watches the
 // selected-files text for a backup that makes no progress, and decides every text and picture.
 // GUI thread only (it owns the heartbeat); failures are not possible: a missing or unreadable
 // status file shows as empty text.
@@ -53,6 +56,7 @@ private:
     ChangedFile last_backed_up_;
     ChangedFile selected_files_;
     ChangedFile current_status_;
+    ChangedFile not_found_;
     std::optional<QString> last_selected_files_;
     // On the clock of time awake (core/clock.h).
     std::optional<std::chrono::milliseconds> selected_files_updated_at_;

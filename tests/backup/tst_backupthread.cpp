@@ -255,9 +255,20 @@ private slots:
             " ERROR An included folder or file does not exist and is not backed up: " + removed + "\n"));
         QTRY_COMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::FoldersMissing});
         QCOMPARE(get_current_status(), "Not found, so not backed up: " + removed + "; " + unplugged);
-        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+        // The rest is backed up and recorded, but that is not a clean success.
+        QVERIFY2(get_last_backed_up().startsWith("Backed up as of ")
+                     && get_last_backed_up().endsWith(", but some folders were not found"),
+                 qPrintable(get_last_backed_up()));
+        QCOMPARE(read_text_file(NOT_FOUND_PATH()), removed + "\n" + unplugged);
         QCOMPARE(client_->service().raw_record(client_->computer_id())->value("last_backed_up_num_files").toInteger(),
                  3);
+
+        config().set(key::INCLUSIONS, join_setting_list({client_->data_folder()}));
+        ThreadUnderTest again(true);
+        QTRY_COMPARE_WITH_TIMEOUT(again.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded},
+                                  CYCLE_TIMEOUT_MS);
+        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+        QCOMPARE(read_text_file(NOT_FOUND_PATH()), QString());
     }
 
     void a_lost_computer_that_cannot_be_registered_again_is_an_api_error()

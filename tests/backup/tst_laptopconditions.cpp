@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "core/wakedetector.h"
+#include "engine/repositoryuse.h"
 #include "keyringtestmain.h"
 #include "platform/machineconditions.h"
 #include "platform/sleepsignal.h"
@@ -208,6 +209,67 @@ private slots:
         QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
     }
 
+    // The laptop roams onto a metered network at each step of a scheduled pass, and the watch tells
+    // the thread as it would. Before the engine's backup has started, however late, the pass waits
+    // and no backup runs on the metered network; once the backup has finished, its clean-up goes on
+    // and the backup is recorded like any other.
+    void a_change_at_each_step_of_a_pass_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("during the service calls") << "service";
+        QTest::newRow("while unlock or prune runs") << "maintenance";
+        QTest::newRow("during the clean-up") << "clean-up";
+    }
+    void a_change_at_each_step_of_a_pass()
+    {
+        QFETCH(QString, step);
+        const qsizetype snapshots_before = client_->snapshots().size();
+        const auto roam_onto_metered = [this](BackupThread& thread) {
+            QVERIFY(set_conditions(1, false));
+            thread.conditions_changed(read_machine_conditions());
+        };
+        std::optional<RepositoryUse> maintenance;
+        if (step == "maintenance")
+            maintenance.emplace(RepositoryUse::Mode::Maintenance);
+        if (step == "service")
+            QVERIFY(client_->service().fault({"GET", "/api/v1/backups/\\d+", 0, 3000, QString(), 1}));
+        ThreadUnderTest run(false);
+
+        if (step == "clean-up") {
+            QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Cleaning snapshots"), CYCLE_TIMEOUT_MS);
+            roam_onto_metered(run.thread);
+            QVERIFY(run.outcomes.wait(CYCLE_TIMEOUT_MS));
+            QCOMPARE(run.outcomes.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
+            QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
+            QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+            const QJsonObject record = *client_->service().raw_record(client_->computer_id());
+            QVERIFY(!record.value("last_backed_up_at").toString().isEmpty());
+            QTest::qWait(int(LOOK.count()) * 5);
+            QCOMPARE(run.outcomes.size(), 1);
+            QVERIFY(!client_->general_log().contains("The running backup stops"));
+            return;
+        }
+        if (step == "maintenance") {
+            QTRY_VERIFY_WITH_TIMEOUT(client_->general_log().contains("The backup pass waits until unlock or prune"),
+                                     CYCLE_TIMEOUT_MS);
+            roam_onto_metered(run.thread);
+            maintenance.reset();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Preparing for backup"), CYCLE_TIMEOUT_MS);
+            roam_onto_metered(run.thread);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), WAITING_UNMETERED, CYCLE_TIMEOUT_MS);
+        QVERIFY(
+            client_->general_log().contains(" INFO The backup waits before its engine starts: metered connection.\n"));
+        QCOMPARE(run.outcomes.size(), 0);
+        QCOMPARE(client_->snapshots().size(), snapshots_before);
+
+        QVERIFY(set_conditions(2, false));
+        QVERIFY(run.outcomes.wait(CYCLE_TIMEOUT_MS));
+        QCOMPARE(run.outcomes.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
+        QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
+    }
+
     // The laptop sleeps through the hour: the wake finds the pass overdue and starts it at the next
     // look, not an hour of time awake later.
     void a_wake_after_a_long_sleep_starts_the_next_pass()
@@ -222,6 +284,23 @@ private slots:
         QVERIFY(run.outcomes.wait(CYCLE_TIMEOUT_MS));
         QCOMPARE(run.outcomes.at(1).at(0).value<Outcome>(), Outcome::Succeeded);
         QVERIFY(client_->general_log().contains(" INFO The computer slept for about 600 minutes.\n"));
+    }
+
+    // A sleep in the middle of an upload is told in the log too, not only one between passes.
+    void a_sleep_during_a_backup_is_told()
+    {
+        const auto offset_seconds = std::make_shared<std::atomic<qint64>>(0);
+        test::ScopedClock clock([offset_seconds] { return QDateTime::currentDateTime().addSecs(*offset_seconds); });
+        client_->add_file(QStringLiteral("large.bin"), 2 * 1024 * 1024);
+        QVERIFY(config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("256")));
+        ThreadUnderTest run(true);
+        QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running(), CYCLE_TIMEOUT_MS);
+        *offset_seconds += 3 * 3600;
+        QVERIFY(run.outcomes.wait(CYCLE_TIMEOUT_MS));
+        const QString log = client_->general_log();
+        const qsizetype told = log.indexOf(" INFO The computer slept for about 180 minutes.\n");
+        QVERIFY2(told >= 0, qPrintable(log.right(2000)));
+        QVERIFY(told < log.indexOf("Backup process finished"));
     }
 
     void a_wake_is_told_by_the_clocks_data()

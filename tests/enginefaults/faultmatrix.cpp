@@ -109,10 +109,10 @@ void verify_no_secret_leaked(FaultSuite& suite)
 QStringList notice_titles(const QList<BackupThread::Outcome>& outcomes)
 {
     FailureNotices notices;
-    notices.pass_ended(BackupThread::Outcome::Succeeded, current_time());
+    notices.pass_ended(BackupThread::Outcome::Succeeded, awake_time());
     QStringList titles;
     for (const BackupThread::Outcome outcome : outcomes) {
-        const std::optional<FailureNotice> notice = notices.pass_ended(outcome, current_time());
+        const std::optional<FailureNotice> notice = notices.pass_ended(outcome, awake_time());
         titles << (notice ? notice->title : QStringLiteral("-"));
     }
     return titles;

@@ -8,27 +8,45 @@ namespace {
 
 const QDateTime START(QDate(2026, 12, 15), QTime(9, 0));
 
-// "outcome@hours" for a pass that ended so many hours after START, "stuck", or "overdue@hours" for
-// the overdue check that many hours after a last backup at START.
-std::optional<FailureNotice> feed(FailureNotices& notices, const QString& event)
-{
-    if (event == QLatin1String("stuck"))
-        return notices.backup_stuck();
-    const QStringList parts = event.split(u'@');
-    const QDateTime at = START.addSecs(parts.value(1).toLongLong() * 3600);
-    const QString outcome = parts.first();
-    if (outcome == QLatin1String("overdue"))
-        return notices.overdue(START, at, HeldBack{});
-    if (outcome == QLatin1String("succeeded"))
-        return notices.pass_ended(BackupThread::Outcome::Succeeded, at);
-    if (outcome == QLatin1String("quota"))
-        return notices.pass_ended(BackupThread::Outcome::QuotaExhausted, at);
-    if (outcome == QLatin1String("unreachable"))
-        return notices.pass_ended(BackupThread::Outcome::ServiceUnreachable, at);
-    if (outcome == QLatin1String("missing"))
-        return notices.pass_ended(BackupThread::Outcome::FoldersMissing, at);
-    return notices.pass_ended(BackupThread::Outcome::Failed, at);
-}
+// The events of one test: "outcome@hours" for a pass that ended so many hours of time awake after
+// START, "stuck", "overdue@hours" for the overdue check that many hours awake after a last backup at
+// START, and "slept@hours" for a sleep that long, which moves the wall clock alone.
+class Feed {
+public:
+    explicit Feed(FailureNotices& notices)
+        : notices_(notices)
+    {
+    }
+
+    std::optional<FailureNotice> operator()(const QString& event)
+    {
+        if (event == QLatin1String("stuck"))
+            return notices_.backup_stuck();
+        const QStringList parts = event.split(u'@');
+        const qint64 hours = parts.value(1).toLongLong();
+        const QString outcome = parts.first();
+        if (outcome == QLatin1String("slept")) {
+            slept_hours_ += hours;
+            return std::nullopt;
+        }
+        const std::chrono::milliseconds awake = std::chrono::hours(hours);
+        if (outcome == QLatin1String("overdue"))
+            return notices_.overdue(START, START.addSecs((hours + slept_hours_) * 3600), HeldBack{});
+        if (outcome == QLatin1String("succeeded"))
+            return notices_.pass_ended(BackupThread::Outcome::Succeeded, awake);
+        if (outcome == QLatin1String("quota"))
+            return notices_.pass_ended(BackupThread::Outcome::QuotaExhausted, awake);
+        if (outcome == QLatin1String("unreachable"))
+            return notices_.pass_ended(BackupThread::Outcome::ServiceUnreachable, awake);
+        if (outcome == QLatin1String("missing"))
+            return notices_.pass_ended(BackupThread::Outcome::FoldersMissing, awake);
+        return notices_.pass_ended(BackupThread::Outcome::Failed, awake);
+    }
+
+private:
+    FailureNotices& notices_;
+    qint64 slept_hours_ = 0;
+};
 
 QString title_or_dash(const std::optional<FailureNotice>& notice)
 {
@@ -59,9 +77,10 @@ private slots:
     {
         QFETCH(QStringList, events);
         FailureNotices notices;
+        Feed feed(notices);
         QStringList titles;
         for (const QString& event : std::as_const(events))
-            titles << title_or_dash(feed(notices, event));
+            titles << title_or_dash(feed(event));
         QTEST(titles, "told");
     }
 
@@ -70,16 +89,18 @@ private slots:
         QTest::addColumn<bool>("paused");
         QTest::addColumn<bool>("manual");
         QTest::addColumn<int>("deferral");  // -1: none
-        QTest::addColumn<bool>("failing");
+        QTest::addColumn<int>("failing");  // 0: no pass failed, 1: the last failed, 2: it found no service
         QTest::addColumn<QString>("reason");
-        QTest::newRow("paused") << true << true << 0 << true << "Backups are paused.";
-        QTest::newRow("manual") << false << true << 0 << true << "Backups are set to Manual.";
-        QTest::newRow("metered") << false << false << int(Deferral::UnmeteredConnection) << true
+        QTest::newRow("paused") << true << true << 0 << 1 << "Backups are paused.";
+        QTest::newRow("manual") << false << true << 0 << 1 << "Backups are set to Manual.";
+        QTest::newRow("metered") << false << false << int(Deferral::UnmeteredConnection) << 1
                                  << "Backups are waiting for an unmetered connection.";
-        QTest::newRow("battery") << false << false << int(Deferral::MainsPower) << false
+        QTest::newRow("battery") << false << false << int(Deferral::MainsPower) << 0
                                  << "Backups are waiting for mains power.";
-        QTest::newRow("failing") << false << false << -1 << true << "The last backups failed.";
-        QTest::newRow("nothing known") << false << false << -1 << false
+        QTest::newRow("failing") << false << false << -1 << 1 << "The last backups failed.";
+        QTest::newRow("service out of reach")
+            << false << false << -1 << 2 << "Corvantis cannot reach its service. Check your internet connection.";
+        QTest::newRow("nothing known") << false << false << -1 << 0
                                        << "The computer was off or asleep when backups were due.";
     }
     void an_overdue_notice_names_the_reason_and_offers_a_backup()
@@ -87,11 +108,13 @@ private slots:
         QFETCH(bool, paused);
         QFETCH(bool, manual);
         QFETCH(int, deferral);
-        QFETCH(bool, failing);
+        QFETCH(int, failing);
         QFETCH(QString, reason);
         FailureNotices notices;
-        if (failing)
-            notices.pass_ended(BackupThread::Outcome::Failed, START);
+        if (failing == 1)
+            notices.pass_ended(BackupThread::Outcome::Failed, std::chrono::milliseconds(0));
+        if (failing == 2)
+            notices.pass_ended(BackupThread::Outcome::ServiceUnreachable, std::chrono::milliseconds(0));
         HeldBack held{paused, manual, std::nullopt};
         if (deferral >= 0)
             held.deferral = Deferral(deferral);
@@ -119,6 +142,15 @@ private slots:
         QTest::newRow("reaching the service starts the day over")
             << QStringList{"unreachable@0", "failed@20", "unreachable@21", "unreachable@30", "unreachable@45"}
             << QStringList{"-", "Backup failed", "-", "-", "Backups are not running"};
+        QTest::newRow("a sleep is not time out of reach")
+            << QStringList{"unreachable@0", "slept@30", "unreachable@0", "unreachable@1", "unreachable@24"}
+            << QStringList{"-", "-", "-", "-", "Backups are not running"};
+        QTest::newRow("an overdue notice tells the service out of reach, so its own notice is not told")
+            << QStringList{"unreachable@0", "slept@80", "overdue@0", "unreachable@0", "unreachable@25", "overdue@26"}
+            << QStringList{"-", "-", "No backup for 3 days", "-", "-", "No backup for 4 days"};
+        QTest::newRow("after the service's notice the overdue notice waits a day")
+            << QStringList{"unreachable@0", "unreachable@24", "slept@50", "overdue@24", "overdue@47", "overdue@48"}
+            << QStringList{"-", "Backups are not running", "-", "-", "-", "No backup for 4 days"};
         QTest::newRow("successes tell nothing") << QStringList{"succeeded@0", "succeeded@1"} << QStringList{"-", "-"};
         QTest::newRow("missing folders are told once until every folder is found")
             << QStringList{"missing@0", "missing@1", "succeeded@2", "missing@3"}
@@ -132,16 +164,18 @@ private slots:
         QFETCH(QStringList, events);
         QFETCH(QStringList, told);
         FailureNotices notices;
+        Feed feed(notices);
         QStringList titles;
         for (const QString& event : events)
-            titles << title_or_dash(feed(notices, event));
+            titles << title_or_dash(feed(event));
         QCOMPARE(titles, told);
     }
 
     void a_notice_names_its_cause_in_a_sentence()
     {
         FailureNotices notices;
-        const std::optional<FailureNotice> notice = notices.pass_ended(BackupThread::Outcome::QuotaExhausted, START);
+        const std::optional<FailureNotice> notice
+            = notices.pass_ended(BackupThread::Outcome::QuotaExhausted, std::chrono::milliseconds(0));
         QVERIFY(notice);
         QCOMPARE(notice->cause, FailureNotice::Cause::QuotaExhausted);
         QCOMPARE(notice->message,

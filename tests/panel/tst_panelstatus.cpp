@@ -62,6 +62,34 @@ private slots:
         QCOMPARE(running.progress, PanelView::Picture::Arrow);
     }
 
+    // A backup that left chosen folders out shows a warning, not the check mark, until a backup
+    // finds them all again; the tray's tool tip carries the same word.
+    void folders_left_out_are_not_a_clean_success_data()
+    {
+        QTest::addColumn<QStringList>("not_found");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("picture");
+        QTest::newRow("everything found") << QStringList() << false << int(PanelView::Picture::Check);
+        QTest::newRow("a folder left out")
+            << QStringList{"/home/a/Photos"} << false << int(PanelView::Picture::Warning);
+        QTest::newRow("a backup runs") << QStringList{"/home/a/Photos"} << true << int(PanelView::Picture::Arrow);
+    }
+    void folders_left_out_are_not_a_clean_success()
+    {
+        QFETCH(QStringList, not_found);
+        QFETCH(bool, running);
+        QFETCH(int, picture);
+        const QString last = QStringLiteral("Backed up as of 09:00 AM on Dec 15 2026, but some folders were not found");
+        save_last_backed_up(last);
+        save_not_found(not_found);
+        PanelStatus status;
+        const PanelView view = status.refresh(running);
+        QCOMPARE(int(view.progress), picture);
+        QCOMPARE(view.tray_tip, QStringLiteral("Corvantis\n") + last);
+        save_not_found({});
+        QCOMPARE(status.refresh(running).progress, running ? PanelView::Picture::Arrow : PanelView::Picture::Check);
+    }
+
     void a_change_of_the_configuration_on_disk_shows_at_the_next_tick()
     {
         PanelStatus status;

@@ -5,6 +5,7 @@
 #include "account/logindialog.h"
 #include "account/welcomedialog.h"
 #include "backup/backuppause.h"
+#include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
@@ -148,6 +149,22 @@ std::unique_ptr<QWidget> main_window_showing(const QString& status)
     return window;
 }
 
+// After a backup that did not find a chosen folder; the status files are put back for the next window.
+std::unique_ptr<QWidget> main_window_folders_missing()
+{
+    const QString folder = QStringLiteral("/media/ann/Photos, 2020");
+    save_not_found({folder});
+    save_last_backed_up(translate(QStringLiteral("MainWindow"),
+                                  QStringLiteral("Backed up as of %{last_backed_up}, but some folders were not found"),
+                                  {{QStringLiteral("last_backed_up"), QStringLiteral("09:00 AM on Dec 15 2026")}}));
+    std::unique_ptr<QWidget> window = main_window_showing(
+        translate(QStringLiteral("MainWindow"), QStringLiteral("Not found, so not backed up: %{folders}"),
+                  {{QStringLiteral("folders"), folder}}));
+    save_not_found({});
+    save_last_backed_up(QStringLiteral("You are backed up as of 09:00 AM on Dec 15 2026"));
+    return window;
+}
+
 // A tray notice for a pass that ended so: the desktop draws tray notices itself; this shows their
 // words in a bubble of the same kind.
 std::unique_ptr<QWidget> bubble_of(const std::optional<FailureNotice>& notice)
@@ -172,7 +189,7 @@ std::unique_ptr<QWidget> bubble_of(const std::optional<FailureNotice>& notice)
 std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
 {
     FailureNotices notices;
-    return bubble_of(notices.pass_ended(outcome, QDateTime::currentDateTime()));
+    return bubble_of(notices.pass_ended(outcome, awake_time()));
 }
 
 // The control panel five days after the last backup: the last-backed-up text tells its age.
@@ -200,12 +217,7 @@ const std::vector<Exhibit>& exhibits()
              window->update_status();
              return window;
          }},
-        {"mainwindow-foldersmissing",
-         [] {
-             return main_window_showing(
-                 translate(QStringLiteral("MainWindow"), QStringLiteral("Not found, so not backed up: %{folders}"),
-                           {{QStringLiteral("folders"), QStringLiteral("/media/ann/Photos, 2020")}}));
-         }},
+        {"mainwindow-foldersmissing", main_window_folders_missing},
         {"mainwindow-storageunreachable",
          [] {
              return main_window_showing(translate(QStringLiteral("MainWindow"),
@@ -218,8 +230,7 @@ const std::vector<Exhibit>& exhibits()
              auto window = std::make_unique<MainWindow>();
              window->update_status();
              FailureNotices notices;
-             window->show_notice_in_panel(
-                 *notices.pass_ended(BackupThread::Outcome::Failed, QDateTime::currentDateTime()));
+             window->show_notice_in_panel(*notices.pass_ended(BackupThread::Outcome::Failed, awake_time()));
              return window;
          }},
         {"mainwindow-paused",
