@@ -107,6 +107,12 @@ bool BackupThread::backup_recurring() const
     return config().get(key::BACKUP_SCHEDULE) == QLatin1String(SCHEDULE_AUTOMATIC);
 }
 
+bool BackupThread::pass_forced()
+{
+    QMutexLocker lock(&mutex_);
+    return pass_forced_;
+}
+
 bool BackupThread::backup_running()
 {
     QMutexLocker lock(&mutex_);
@@ -505,7 +511,9 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonO
                     QStringLiteral("The backup waits before its engine starts: %1.").arg(log_reason(*deferral)));
                 backup_terminated_ = true;
                 stopped_for_deferral_ = true;
-                return RunResult{.held_back = true};
+                RunResult held;
+                held.held_back = true;
+                return held;
             }
         }
         process_ = run_backup(computer, password, log_file);

@@ -59,6 +59,8 @@ public:
     void stop_backup();
 
     bool backup_recurring() const;
+    // Whether the current pass runs whatever the schedule and the conditions. Any thread.
+    bool pass_forced();
 
     // The system reports new conditions. A scheduled backup they no longer allow is stopped; a
     // pass that waits looks again at once. GUI thread.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/failurenotices.h"
+#include "backup/failurenotices.h"
 
 #include <QObject>
 #include <QSet>

@@ -11,16 +11,11 @@
 #include "core/paths.h"
 #include "core/programend.h"
 #include "core/translator.h"
-#include "core/worker.h"
 #include "engine/enginecache.h"
-#include "panel/backupage.h"
-#include "panel/conditionswatch.h"
 #include "panel/developerdialog.h"
 #include "panel/pausemenu.h"
 #include "panel/settingsdialog.h"
-#include "panel/statusthread.h"
 #include "panel/systemtrayicon.h"
-#include "platform/sleepsignal.h"
 #include "registration/startupregistration.h"
 #include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
@@ -67,7 +62,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     build_pause_menu();
     connect(&desktop_notices_, &DesktopNotices::open_requested, this, [this] { bring_forward(*this); });
     connect(&desktop_notices_, &DesktopNotices::not_delivered, this, &MainWindow::show_notice_in_panel);
-    connect(&desktop_notices_, &DesktopNotices::backup_now_requested, this, &MainWindow::back_up_now);
+    connect(&desktop_notices_, &DesktopNotices::backup_now_requested, &backups_, &BackupService::back_up_now);
     connect(ui_->privacy_label, &QLabel::linkActivated, this, [] { open_url(PRIVACY_URL()); });
     connect(ui_->help_label, &QLabel::linkActivated, this, [] { open_url(SUPPORT_URL()); });
     connect(ui_->login_label, &QLabel::linkActivated, this, [] { open_url(STORAGE_LOGIN_URL()); });
@@ -75,9 +70,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     developer_dialog_shortcut_ = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this);
     connect(developer_dialog_shortcut_, &QShortcut::activated, this, &MainWindow::open_developer_dialog);
 
-    launch_status_thread();
-    launch_backup_thread(false);
-    watch_conditions();
+    watch_backups();
 
     // The icon comes with the panel, so that the program can be reached while the first notice is up.
     tray_ = new SystemTrayIcon(this);
@@ -86,10 +79,11 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     connect(tray_, &SystemTrayIcon::quit_requested, this, &MainWindow::quit_application);
     connect(tray_, &SystemTrayIcon::pause_requested, this, &MainWindow::pause_backups_for);
     connect(tray_, &SystemTrayIcon::resume_requested, this, &MainWindow::resume_paused_backups);
-    connect(tray_, &SystemTrayIcon::backup_now_requested, this, &MainWindow::back_up_now);
+    connect(tray_, &SystemTrayIcon::backup_now_requested, &backups_, &BackupService::back_up_now);
     tray_->set_paused(backups_paused_until().has_value());
     tray_->setVisible(true);
     follow_tray_presence();
+    backups_.start();
 
     logger.info(QStringLiteral("Inside MainWindow before first_time"));
     if (first_time) {
@@ -100,96 +94,29 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     logger.info(QStringLiteral("Inside MainWindow after first_time"));
 }
 
-MainWindow::~MainWindow()
-{
-    if (status_thread_)
-        status_thread_->request_stop();
-    if (conditions_watch_)
-        conditions_watch_->request_stop();
-    release_backup_thread();
-}
+MainWindow::~MainWindow() = default;
 
-void MainWindow::launch_status_thread()
+void MainWindow::watch_backups()
 {
-    status_thread_ = new StatusThread;
-    connect(status_thread_, &StatusThread::update_status, this, &MainWindow::update_status);
-    start_worker(status_thread_);
-}
-
-void MainWindow::watch_conditions()
-{
-    watch_platform_network();
-    conditions_watch_ = new ConditionsWatch;
-    connect(conditions_watch_, &ConditionsWatch::changed, this, [this](bool metered, bool on_battery) {
-        conditions_ = {metered, on_battery};
-        get_logger().info(QStringLiteral("Connection %1, power %2.")
-                              .arg(metered ? QStringLiteral("metered") : QStringLiteral("unmetered"),
-                                   on_battery ? QStringLiteral("on battery") : QStringLiteral("on mains")));
-        if (backup_thread_)
-            backup_thread_->conditions_changed(conditions_);
-    });
-    start_worker(conditions_watch_);
-    auto* sleep = new SleepSignal(this);
-    connect(sleep, &SleepSignal::woke, this, [this] {
-        get_logger().info(QStringLiteral("The computer woke from sleep."));
-        if (backup_thread_)
-            backup_thread_->look_again();
-    });
-}
-
-void MainWindow::launch_backup_thread(bool force_run)
-{
-    reset_backup_stuck_variables();
-    Logger& logger = get_logger();
-    logger.info(QStringLiteral("Before BackupThread (MainWindow)"));
-    backup_thread_ = new BackupThread(force_run);
-    logger.info(QStringLiteral("After BackupThread (MainWindow)"));
-    connect(backup_thread_, &BackupThread::api_error, this, &MainWindow::api_error);
-    connect(backup_thread_, &BackupThread::space_limit, this, &MainWindow::space_limit);
-    connect(backup_thread_, &BackupThread::backup_complete, this, &MainWindow::reset_backup_stuck_variables);
-    connect(backup_thread_, &BackupThread::pass_ended, this, [this](BackupThread::Outcome outcome) {
+    connect(&backups_, &BackupService::ticked, this, &MainWindow::update_status);
+    connect(&backups_, &BackupService::pass_ended, this, [this](BackupThread::Outcome outcome) {
         if (outcome == BackupThread::Outcome::Succeeded)
             ui_->notice_label->hide();
-        show_notice(failure_notices_.pass_ended(outcome, awake_time()));
     });
-    start_worker(backup_thread_);
-}
-
-void MainWindow::release_backup_thread()
-{
-    if (!backup_thread_)
-        return;
-    disconnect(backup_thread_, nullptr, this, nullptr);
-    backup_thread_->request_stop();
-    backup_thread_ = nullptr;
-}
-
-void MainWindow::reset_backup_stuck_variables()
-{
-    status_.reset_stuck_clock();
+    connect(&backups_, &BackupService::notice_due, this, [this](const FailureNotice& notice) { show_notice(notice); });
+    connect(&backups_, &BackupService::sign_in_needed, this, &MainWindow::api_error);
+    connect(&backups_, &BackupService::storage_full, this, &MainWindow::space_limit);
 }
 
 void MainWindow::update_status()
 {
-    const PanelView view = status_.refresh(backup_thread_ && backup_thread_->backup_running());
-    apply(view);
+    apply(status_.refresh(backups_.backup_running()));
     follow_tray_presence();
-    if (view.restart_needed) {
-        restart_backup();
-        show_notice(failure_notices_.backup_stuck());
-    }
-    if (backup_thread_ && backup_thread_->backup_running())
-        return;
-    const HeldBack held{view.paused, config().get(key::BACKUP_SCHEDULE) != QLatin1String(SCHEDULE_AUTOMATIC),
-                        backup_thread_ ? backup_thread_->deferral() : std::nullopt};
-    show_notice(failure_notices_.overdue(last_backup_time(), current_time(), held));
 }
 
 void MainWindow::back_up_now()
 {
-    if (backup_thread_ && backup_thread_->backup_running())
-        return;
-    toggle_backup();
+    backups_.back_up_now();
 }
 
 void MainWindow::follow_tray_presence()
@@ -305,27 +232,12 @@ const QPixmap& MainWindow::progress_picture(PanelView::Picture picture) const
 
 void MainWindow::toggle_backup()
 {
-    if (backup_thread_ && backup_thread_->backup_running()) {
-        backup_thread_->stop_backup();
-        reset_backup_stuck_variables();
-        return;
-    }
-    // Idle or pausing between passes: a new thread runs a pass at once, whatever the schedule.
-    release_backup_thread();
-    launch_backup_thread(true);
-}
-
-void MainWindow::restart_backup()
-{
-    toggle_backup();
-    toggle_backup();
-    get_logger().info(QStringLiteral("Backup restarted."));
+    backups_.toggle_backup();
 }
 
 void MainWindow::stop_backup()
 {
-    if (backup_thread_ && backup_thread_->backup_running())
-        backup_thread_->stop_backup();
+    backups_.stop_backup();
 }
 
 void MainWindow::open_settings()
@@ -344,11 +256,7 @@ void MainWindow::follow(SettingsDialog& dialog)
     connect(&dialog, &SettingsDialog::language_changed, this, &MainWindow::retranslate);
     connect(&dialog, &SettingsDialog::backup_stop_needed, this, &MainWindow::stop_backup);
     connect(&dialog, &SettingsDialog::backup_start_needed, this, &MainWindow::toggle_backup);
-    // New settings may free a waiting pass or forbid a running one.
-    connect(&dialog, &QDialog::accepted, this, [this] {
-        if (backup_thread_)
-            backup_thread_->conditions_changed(conditions_);
-    });
+    connect(&dialog, &QDialog::accepted, &backups_, &BackupService::settings_changed);
 }
 
 void MainWindow::open_restore_files()

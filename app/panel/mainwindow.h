@@ -1,14 +1,12 @@
 #pragma once
 
 #include "backup/backuppause.h"
+#include "backup/backupservice.h"
 #include "panel/desktopnotices.h"
-#include "panel/failurenotices.h"
 #include "panel/panelstatus.h"
-#include "platform/machineconditions.h"
 
 #include <QMainWindow>
 #include <QPixmap>
-#include <QPointer>
 
 #include <memory>
 
@@ -20,15 +18,12 @@ class QShortcut;
 
 namespace corvantis {
 
-class BackupThread;
-class ConditionsWatch;
 class SettingsDialog;
-class StatusThread;
 class SystemTrayIcon;
 
-// The control panel. It owns the once-a-second ticker and the backup thread, applies what the
-// refresh (PanelStatus) decided, restarts a backup that makes no progress, and carries out the
-// backup thread's reports, logout and quit.
+// The control panel. It holds the backups (backup/backupservice.h) and watches them: at each of
+// their ticks it applies what the refresh (PanelStatus) decided, it tells their notices, and it
+// carries out what needs a person (a new sign-in, a full storage), logout and quit.
 //
 // The tray icon comes with the window. While the desktop offers no tray (checked on every tick, so
 // a tray host that starts later takes over), the window itself offers what the tray menu would:
@@ -40,9 +35,8 @@ class SystemTrayIcon;
 // that an ending during the first notice, before the main loop runs, is not lost), and the program
 // stops what still runs afterwards. Settings, restore and the developer dialog open once at most:
 // a second request raises the open one (ui/singledialog.h). Logout also removes the account
-// password from the credential store, off the GUI thread. Destroying the window asks both workers to stop and lets go
-// of them: each deletes itself when it has finished, and the end of the program waits for it (core/worker.h). GUI
-// thread only.
+// password from the credential store, off the GUI thread. Destroying the window lets go of the backups with it
+// (backup/backupservice.h). GUI thread only.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -53,7 +47,6 @@ public:
     void toggle_backup();
     // Starts a backup unless one runs (the overdue notice offers it).
     void back_up_now();
-    void restart_backup();
     void stop_backup();
     void open_settings();
     // Acts on what the settings dialog says: a new language, a backup to stop or to start.
@@ -75,17 +68,11 @@ public:
     void show_notice_in_panel(const FailureNotice& notice);
 
     SystemTrayIcon* tray() const { return tray_; }
-    BackupThread* backup_thread() const { return backup_thread_; }
+    BackupService& backups() { return backups_; }
+    BackupThread* backup_thread() const { return backups_.backup_thread(); }
 
 private:
-    void launch_status_thread();
-    // The network and power conditions, and the login manager's word of a wake, reach the backup
-    // thread from here.
-    void watch_conditions();
-    void launch_backup_thread(bool force_run = false);
-    void reset_backup_stuck_variables();
-    // Lets go of the current backup thread: it is cancelled and deletes itself once it has ended.
-    void release_backup_thread();
+    void watch_backups();
     void apply(const PanelView& view);
     const QPixmap& progress_picture(PanelView::Picture picture) const;
     // Without a tray the panel carries the tray menu's controls itself.
@@ -94,15 +81,11 @@ private:
     void build_pause_menu();
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    BackupService backups_;
     PanelStatus status_;
-    FailureNotices failure_notices_;
     DesktopNotices desktop_notices_;
     std::optional<bool> tray_available_;
     std::optional<PanelView> shown_;
-    QPointer<StatusThread> status_thread_;
-    QPointer<ConditionsWatch> conditions_watch_;
-    MachineConditions conditions_;
-    BackupThread* backup_thread_ = nullptr;
     SystemTrayIcon* tray_ = nullptr;
     QShortcut* developer_dialog_shortcut_ = nullptr;
     QPixmap arrow_;

@@ -1,14 +1,13 @@
 #include "panel/panelstatus.h"
 
+#include "backup/backupage.h"
 #include "backup/backuppause.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/constants.h"
 #include "core/deployment.h"
-#include "core/heartbeat.h"
 #include "core/paths.h"
 #include "core/translator.h"
-#include "panel/backupage.h"
 
 namespace corvantis {
 namespace {
@@ -44,12 +43,7 @@ PanelView PanelStatus::refresh(bool backup_running)
     view.tray_tip = view.last_backed_up.isEmpty() ? QStringLiteral("Corvantis")
                                                   : QStringLiteral("Corvantis\n") + view.last_backed_up;
 
-    const QString selected = selected_files_.text();
-    if (selected != last_selected_files_) {
-        last_selected_files_ = selected;
-        selected_files_updated_at_ = awake_time();
-    }
-    view.selected_files = selected;
+    view.selected_files = selected_files_.text();
 
     view.schedule = schedule_text(config().get(key::BACKUP_SCHEDULE));
     view.current_status = current_status_.text();
@@ -72,27 +66,12 @@ PanelView PanelStatus::refresh(bool backup_running)
     if (backup_running) {
         view.backup_button = translate(QStringLiteral("MainWindow"), QStringLiteral("Stop Backup"));
         view.progress = PanelView::Picture::Arrow;
-        view.restart_needed = backup_stuck();
     } else {
         view.backup_button = translate(QStringLiteral("MainWindow"), QStringLiteral("Backup Now"));
         view.progress = not_found_.text().isEmpty() ? PanelView::Picture::Check : PanelView::Picture::Warning;
     }
 
-    heartbeat();
     return view;
-}
-
-void PanelStatus::reset_stuck_clock()
-{
-    last_selected_files_.reset();
-    selected_files_updated_at_.reset();
-}
-
-bool PanelStatus::backup_stuck() const
-{
-    if (!selected_files_updated_at_)
-        return false;
-    return awake_time() - *selected_files_updated_at_ > std::chrono::hours(BACKUP_STUCK_HOURS);
 }
 
 }  // namespace corvantis

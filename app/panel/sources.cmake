@@ -1,13 +1,9 @@
 target_sources(corvantis_logic PRIVATE
-  panel/backupage.cpp panel/backupage.h
   panel/backupinheritance.cpp panel/backupinheritance.h
-  panel/conditionswatch.cpp panel/conditionswatch.h
   panel/desktopnotices.cpp panel/desktopnotices.h
-  panel/failurenotices.cpp panel/failurenotices.h
   panel/panelstatus.cpp panel/panelstatus.h
   panel/prunethread.cpp panel/prunethread.h
   panel/settingsvalues.cpp panel/settingsvalues.h
-  panel/statusthread.cpp panel/statusthread.h
   panel/unlockthread.cpp panel/unlockthread.h
 )
 target_sources(corvantis_widgets PRIVATE

@@ -6,7 +6,7 @@
 #include "core/paths.h"
 #include "core/status.h"
 #include "devservicefixture.h"
-#include "panel/failurenotices.h"
+#include "backup/failurenotices.h"
 #include "processtree.h"
 
 #include <QDeadlineTimer>

@@ -171,23 +171,6 @@ private slots:
         QCOMPARE(window.findChild<QLabel*>("arrow_label")->pixmap().size(), QSize(20, 20));
     }
 
-    void a_backup_without_progress_for_eight_hours_awake_is_stopped()
-    {
-        const test::FakeEngine engine(long_backup());
-        test::ScopedAwakeClock awake;
-        MainWindow window;
-        emit window.findChild<QPushButton*>("backup_now_button")->pressed();
-        QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
-        window.update_status();
-        awake.advance(std::chrono::hours(8));
-        window.update_status();
-        QVERIFY2(!process_gone(engine.last_pid()), "eight hours exactly are not too long");
-        awake.advance(std::chrono::seconds(1));
-        window.update_status();
-        QTRY_VERIFY_WITH_TIMEOUT(process_gone(engine.last_pid()), CYCLE_TIMEOUT_MS);
-        QVERIFY(client_->general_log().contains(QStringLiteral(" INFO Backup restarted.\n")));
-    }
-
     void logout_keeps_the_configuration_for_the_user_and_asks_for_a_restart()
     {
         test::ScriptedInteraction person;

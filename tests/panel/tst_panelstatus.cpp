@@ -1,16 +1,13 @@
 #include "backup/backuppause.h"
 #include "core/config.h"
 #include "core/coreinit.h"
-#include "core/heartbeat.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "panel/panelstatus.h"
-#include "panel/statusthread.h"
 #include "scopedoverrides.h"
 #include "temphome.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvantis;
@@ -108,15 +105,12 @@ private slots:
         QCOMPARE(status.refresh(false).schedule, QStringLiteral("Weekly"));
     }
 
-    void missing_status_files_show_empty_texts_and_the_heartbeat_goes_on()
+    void missing_status_files_show_empty_texts()
     {
         PanelStatus status;
         const PanelView view = status.refresh(false);
         QCOMPARE(view.last_backed_up, QString());
         QCOMPARE(view.current_status, QString());
-        QVERIFY(QFile::exists(HEARTBEAT_PATH()));
-        clock_->set(START.addSecs(1));
-        QVERIFY(is_alive());
     }
 
     void a_pause_shows_its_end_and_ends_by_itself()
@@ -178,68 +172,9 @@ private slots:
         QVERIFY2(link.contains(QStringLiteral("Account: &lt;b&gt;eve&lt;/b&gt;")), qPrintable(link));
     }
 
-    // The no-progress clock runs from the last change of the selected-files text, in time awake: at
-    // exactly eight hours a backup is not stuck, a second later it is, and only while one runs.
-    // Hours asleep, the wall clock jumping while the awake one stands, count for nothing.
-    void stuck_detection_counts_time_awake_since_the_last_change_data()
-    {
-        QTest::addColumn<int>("awake_seconds");
-        QTest::addColumn<int>("asleep_seconds");
-        QTest::addColumn<bool>("running");
-        QTest::addColumn<bool>("restart");
-        QTest::newRow("just changed") << 0 << 0 << true << false;
-        QTest::newRow("exactly eight hours") << 8 * 3600 << 0 << true << false;
-        QTest::newRow("eight hours and a second") << 8 * 3600 + 1 << 0 << true << true;
-        QTest::newRow("idle for a day") << 24 * 3600 << 0 << false << false;
-        QTest::newRow("a ten-hour sleep") << 60 << 10 * 3600 << true << false;
-        QTest::newRow("a night asleep and eight hours awake") << 8 * 3600 + 1 << 10 * 3600 << true << true;
-    }
-    void stuck_detection_counts_time_awake_since_the_last_change()
-    {
-        QFETCH(int, awake_seconds);
-        QFETCH(int, asleep_seconds);
-        QFETCH(bool, running);
-        PanelStatus status;
-        save_selected_files(QStringLiteral("10 files / 1.00 KB"));
-        QVERIFY(!status.refresh(true).restart_needed);
-        awake_.advance(std::chrono::seconds(awake_seconds));
-        clock_->set(START.addSecs(awake_seconds + asleep_seconds));
-        QTEST(status.refresh(running).restart_needed, "restart");
-    }
-
-    void new_progress_and_a_reset_start_the_clock_over()
-    {
-        PanelStatus status;
-        save_selected_files(QStringLiteral("10 files / 1.00 KB"));
-        status.refresh(true);
-        awake_.advance(std::chrono::hours(5));
-        save_selected_files(QStringLiteral("20 files / 2.00 KB"));
-        status.refresh(true);
-        awake_.advance(std::chrono::hours(7));
-        QVERIFY2(!status.refresh(true).restart_needed, "seven quiet hours since the last change");
-
-        status.reset_stuck_clock();
-        status.refresh(true);
-        awake_.advance(std::chrono::hours(8));
-        QVERIFY2(!status.refresh(true).restart_needed, "eight quiet hours since the reset, not more");
-        awake_.advance(std::chrono::seconds(1));
-        QVERIFY(status.refresh(true).restart_needed);
-    }
-
-    void the_ticker_ticks_at_once_and_stops_when_asked()
-    {
-        StatusThread ticker;
-        QSignalSpy ticks(&ticker, &StatusThread::update_status);
-        ticker.start();
-        QVERIFY(ticks.wait(5000));
-        ticker.request_stop();
-        QVERIFY(ticker.wait(5000));
-    }
-
 private:
     std::unique_ptr<test::TempHome> home_;
     std::optional<test::ScopedClock> clock_;
-    test::ScopedAwakeClock awake_;
 };
 
 QTEST_GUILESS_MAIN(TestPanelStatus)

@@ -11,7 +11,7 @@
 #include "core/status.h"
 #include "core/translator.h"
 #include "panel/developerdialog.h"
-#include "panel/failurenotices.h"
+#include "backup/failurenotices.h"
 #include "panel/mainwindow.h"
 #include "panel/settingsdialog.h"
 #include "panel/systemtrayicon.h"

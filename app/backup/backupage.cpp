@@ -1,4 +1,4 @@
-#include "panel/backupage.h"
+#include "backup/backupage.h"
 
 #include "core/paths.h"
 

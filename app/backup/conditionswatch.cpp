@@ -1,4 +1,4 @@
-#include "panel/conditionswatch.h"
+#include "backup/conditionswatch.h"
 
 #include <optional>
 

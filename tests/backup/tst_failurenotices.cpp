@@ -1,4 +1,4 @@
-#include "panel/failurenotices.h"
+#include "backup/failurenotices.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "panel/failurenotices.h"
+#include "backup/failurenotices.h"
 
+#include "backup/backupage.h"
 #include "core/translator.h"
-#include "panel/backupage.h"
 
 #include <utility>
 

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "backup/backupthread.h"
+#include "backup/failurenotices.h"
+#include "backup/stuckwatch.h"
+#include "platform/machineconditions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+namespace corvantis {
+
+class ConditionsWatch;
+class SleepSignal;
+
+// The backups of this computer, without a window: owns the backup thread (backup/backupthread.h),
+// the watch over the network and power conditions, the login manager's word of a wake, the
+// once-a-second tick, the rule that restarts a backup without progress (backup/stuckwatch.h) and
+// the notices of failing or overdue backups (backup/failurenotices.h). The control panel, the
+// tray and the desktop's notices watch its signals and ask it for things; none of them holds a
+// thread or decides when a backup runs.
+//
+// Each tick writes the heartbeat (core/heartbeat.h) that tells a second start that the program
+// runs, checks the running backup for progress and the last backup for its age, then tells
+// ticked(), upon which a window refreshes what it shows. The tick runs on the GUI thread's event
+// loop, so the heartbeat stops when that thread is blocked, as a second start must see.
+//
+// GUI thread only. Destroying it lets go of its workers: each is asked to stop and deletes itself
+// once it has ended; the end of the program waits for them (core/worker.h). Nothing here fails;
+// what goes wrong in a pass arrives as its outcome and notices.
+class BackupService final : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        std::chrono::milliseconds tick{std::chrono::seconds(1)};
+        // How often the conditions are read while nothing else tells of a change.
+        std::chrono::milliseconds conditions{std::chrono::seconds(10)};
+        // How often the backup thread looks at the clocks between passes and at the conditions while
+        // a pass waits.
+        std::chrono::milliseconds look{BackupThread::LOOK_INTERVAL};
+    };
+
+    explicit BackupService(Timing timing, QObject* parent = nullptr);
+    explicit BackupService(QObject* parent = nullptr);
+    ~BackupService() override;
+
+    // Starts the tick, the conditions watch and the scheduled backups; the first tick comes at once.
+    void start();
+
+    // Whether an engine backup belongs to the current pass, clean-up included.
+    bool backup_running() const;
+    // The current backup thread; "Backup Now" and a restart replace it.
+    BackupThread* backup_thread() const { return thread_; }
+
+    // "Backup Now" while none runs, "Stop Backup" while one does.
+    void toggle_backup();
+    // Starts a backup unless one runs.
+    void back_up_now();
+    // Stops the running engine backup, if there is one; the pass still cleans up and reports.
+    void stop_backup();
+    // The settings may free a waiting pass or forbid a running one.
+    void settings_changed();
+
+signals:
+    void ticked();
+    void pass_ended(corvantis::BackupThread::Outcome outcome);
+    void notice_due(const corvantis::FailureNotice& notice);
+    // The service no longer accepts this computer's sign-in: the person must sign in again.
+    void sign_in_needed();
+    // The account's storage is full: no backup can run until there is room.
+    void storage_full();
+
+private:
+    void tick();
+    void launch_backup_thread(bool force_run);
+    void release_backup_thread();
+    // Ends the stuck backup's pass and starts a new one at once.
+    void restart_backup();
+    void conditions_reported(const MachineConditions& now);
+    // What keeps scheduled backups from running now.
+    HeldBack held_back() const;
+
+    const Timing timing_;
+    QTimer ticker_;
+    BackupThread* thread_ = nullptr;
+    QPointer<ConditionsWatch> conditions_watch_;
+    SleepSignal* sleep_signal_ = nullptr;
+    MachineConditions conditions_;
+    StuckWatch stuck_;
+    FailureNotices notices_;
+};
+
+}  // namespace corvantis
