@@ -230,6 +230,13 @@ private slots:
         QProcess first;
         QVERIFY(start_running(first));
         QCOMPARE(end_running(first), 0);
+        // What it left reads as nobody running to any guard, also to an older version's.
+        QFile heartbeat(HEARTBEAT_PATH());
+        QVERIFY(heartbeat.open(QIODevice::ReadOnly));
+        bool parsed = false;
+        const double stored = heartbeat.readAll().toDouble(&parsed);
+        QVERIFY(parsed);
+        QVERIFY(seconds_from_now(0) - stored >= 2.0);
 
         // At once, well within the two seconds in which its heartbeat would still count.
         QCOMPARE(run_until({"--open-minimized"}, QStringLiteral(" INFO Before application.exec\n"), 2), 0);
