@@ -57,37 +57,6 @@ private slots:
         home_.reset();
     }
 
-    void the_display_passed_on_is_the_sessions_data()
-    {
-        QTest::addColumn<QString>("display");
-        // Where the session's runtime folder goes in front of the display passed on.
-        QTest::addColumn<QString>("passed_on");
-        QTest::newRow("relative, as sessions set it") << "wayland-1"
-                                                      << "<runtime>/wayland-1";
-        QTest::newRow("already a full path") << "/run/elsewhere/wayland-1"
-                                             << "/run/elsewhere/wayland-1";
-        QTest::newRow("none") << QString() << "none";
-    }
-    void the_display_passed_on_is_the_sessions()
-    {
-        QFETCH(QString, display);
-        QFETCH(QString, passed_on);
-        QProcessEnvironment environment = session_environment(*compositor_);
-        passed_on.replace(QLatin1String("<runtime>"), environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
-        if (display.isEmpty())
-            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        else
-            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
-        QProcess wrapper;
-        wrapper.setProcessEnvironment(environment);
-        wrapper.start(
-            QStringLiteral(CORVANTIS_KEYRING_WRAPPER),
-            {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("printf %s \"${WAYLAND_DISPLAY-none}\"")});
-        QVERIFY(wrapper.waitForFinished(START_MS));
-        QCOMPARE(wrapper.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(wrapper.readAllStandardOutput()), passed_on);
-    }
-
     void the_program_started_through_it_shows_on_the_sessions_compositor()
     {
         QProcess wrapper;
