@@ -84,23 +84,49 @@ void LoginDialog::login()
     username_ = ui_->login_line_edit->text().trimmed();
     password_ = ui_->password_line_edit->text().trimmed();
     auto* attempt = new LoginThread(username_, password_, reauth_);
-    connect(attempt, &LoginThread::attempt_finished, this, qOverload<bool>(&LoginDialog::accept));
+    connect(attempt, &LoginThread::attempt_finished, this, qOverload<SignInOutcome>(&LoginDialog::accept));
     start_worker(attempt);
 }
 
-void LoginDialog::accept(bool success)
+void LoginDialog::accept(SignInOutcome outcome)
 {
     setWindowTitle(title_);
     if (reauth_)
         busy_->hide();
     set_elements_enabled(true);
-    if (!success) {
-        warn(this, QStringLiteral("Sign In Failed"), QStringLiteral("Invalid credentials."));
+    if (outcome != SignInOutcome::SignedIn) {
+        tell_failure(outcome);
         get_logger().info(QStringLiteral("Login failed displayed"));
         return;
     }
     get_logger().info(QStringLiteral("Login succeded"));
     QDialog::accept();
+}
+
+void LoginDialog::tell_failure(SignInOutcome outcome)
+{
+    // A service that was not reached has judged no password: the person must not be sent to retype it.
+    const QString title = translate(QStringLiteral("LoginDialog"), QStringLiteral("Sign In Failed"));
+    switch (outcome) {
+    case SignInOutcome::Unreachable:
+        warn(this, title,
+             translate(
+                 QStringLiteral("LoginDialog"),
+                 QStringLiteral("The service could not be reached. Check your internet connection and try again.")));
+        return;
+    case SignInOutcome::NotSecure:
+        warn(
+            this, title,
+            translate(
+                QStringLiteral("LoginDialog"),
+                QStringLiteral(
+                    "The service could not be reached securely: its certificate could not be verified. Your password was not sent.")));
+        return;
+    case SignInOutcome::SignedIn:
+    case SignInOutcome::Refused:
+        break;
+    }
+    warn(this, QStringLiteral("Sign In Failed"), QStringLiteral("Invalid credentials."));
 }
 
 void LoginDialog::set_elements_enabled(bool value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/signin.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -17,7 +19,8 @@ class LoadingDialog;
 // Asks for the account's user name and password and signs in on a worker thread. It serves the
 // first sign-in (its user name and password then go on to the welcome dialog), the password check
 // before a sensitive action, and the re-authentication after the service refused the stored
-// token. Accepted only after a successful attempt; a failed one says so and keeps the fields.
+// token. Accepted only after a successful attempt; a failed one says why (refused, or the service
+// not reached, or not securely) and keeps the fields.
 // GUI thread only; the attempt runs on a LoginThread that deletes itself when done.
 class LoginDialog : public QDialog {
     Q_OBJECT
@@ -44,13 +47,14 @@ public:
 
     void login();
     using QDialog::accept;
-    void accept(bool success);
+    void accept(corvantis::SignInOutcome outcome);
     void set_elements_enabled(bool value);
     void on_language_select();
     void retranslate();
 
 private:
     QString default_title() const;
+    void tell_failure(SignInOutcome outcome);
 
     std::unique_ptr<Ui::LoginDialog> ui_;
     LoadingDialog* busy_ = nullptr;

@@ -1,7 +1,5 @@
 #include "account/loginthread.h"
 
-#include "account/signin.h"
-
 namespace corvantis {
 
 LoginThread::LoginThread(const QString& username, const QString& password, bool reauth)
@@ -14,8 +12,7 @@ LoginThread::LoginThread(const QString& username, const QString& password, bool 
 
 void LoginThread::work()
 {
-    const bool signed_in = sign_in(username_, password_, reauth_);
-    report(&LoginThread::attempt_finished, signed_in);
+    report(&LoginThread::attempt_finished, sign_in(username_, password_, reauth_));
 }
 
 }  // namespace corvantis

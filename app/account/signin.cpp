@@ -21,15 +21,30 @@ void update_login_and_password(const QString& username, const QString& password)
         get_logger().error(stored.error());
 }
 
+SignInOutcome outcome_of(LoginAttempt::Failure failure)
+{
+    switch (failure) {
+    case LoginAttempt::Failure::Unreachable:
+        return SignInOutcome::Unreachable;
+    case LoginAttempt::Failure::NotSecure:
+        return SignInOutcome::NotSecure;
+    case LoginAttempt::Failure::None:
+    case LoginAttempt::Failure::Refused:
+        break;
+    }
+    return SignInOutcome::Refused;
+}
+
 }  // namespace
 
-bool sign_in(const QString& username, const QString& password, bool reauth)
+SignInOutcome sign_in(const QString& username, const QString& password, bool reauth)
 {
     Logger& logger = get_logger();
-    const std::optional<QJsonObject> answer = login(username, password);
+    const LoginAttempt attempt = attempt_login(username, password);
+    const std::optional<QJsonObject>& answer = attempt.answer;
     if (!answer || !answer->value(QStringLiteral("user")).isObject()) {
         logger.error(QStringLiteral("User login failed."));
-        return false;
+        return outcome_of(attempt.failure);
     }
     logger.info(QStringLiteral("User is retrieved"));
     update_auth_token(
@@ -38,7 +53,7 @@ bool sign_in(const QString& username, const QString& password, bool reauth)
         update_login_and_password(username, password);
         logger.info(QStringLiteral("User reauth successful."));
     }
-    return true;
+    return SignInOutcome::SignedIn;
 }
 
 }  // namespace corvantis

@@ -83,6 +83,25 @@ QString refusal_of(const QString& url)
                    + QStringLiteral(" in deployment.ini or the environment."));
 }
 
+bool is_certificate_failure(CURLcode result)
+{
+    return result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE
+        || result == CURLE_SSL_ISSUER_ERROR || result == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
+// What went wrong in transport: curl's own words about this transfer where it has them (they name
+// the certificate problem), its general text for the code otherwise.
+QString transport_error_of(CURLcode result, const char* details)
+{
+    const QString text = QString::fromUtf8(details).trimmed();
+    QString error = text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : text;
+    if (is_certificate_failure(result))
+        error += QStringLiteral(". The peer cannot be reached securely; when its certificate comes from an authority "
+                                "this system does not trust, name that authority's certificate file in the deployment "
+                                "setting extra_ca_file (CORVANTIS_CA_FILE).");
+    return error;
+}
+
 }  // namespace
 
 HttpResponse send_request(const HttpRequest& request)
@@ -143,11 +162,14 @@ HttpResponse send_request(const HttpRequest& request)
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_to_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    char details[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, details);
 
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
         response.timed_out = result == CURLE_OPERATION_TIMEDOUT;
-        response.transport_error = QString::fromUtf8(curl_easy_strerror(result));
+        response.certificate_refused = is_certificate_failure(result);
+        response.transport_error = transport_error_of(result, details);
         response.body.clear();
         return response;
     }

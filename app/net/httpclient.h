@@ -27,6 +27,10 @@ struct HttpResponse {
     // TLS refused, or timed out.
     bool answered = false;
     bool timed_out = false;
+    // The peer could not be reached securely: its certificate could not be verified (an authority
+    // this system does not trust, another host's name, expired) or no trusted authority could be
+    // read. The transport error then names the problem and the setting that adds an authority.
+    bool certificate_refused = false;
     long status = 0;
     QByteArray body;
     // What went wrong in transport, for the log; never holds request data.

@@ -3,16 +3,19 @@
 #include "core/logger.h"
 #include "core/paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTimer>
 
 #include <optional>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -26,8 +29,66 @@ constexpr char SHOWN_ANSWER[] = "shown\n";
 // start from the launcher does not linger.
 constexpr int ANSWER_WAIT_MS = 3000;
 constexpr int PEER_WAIT_MS = 5000;
+// Taking the socket is a matter of milliseconds; a start that holds the turn longer has hung.
+constexpr int TAKE_TURN_WAIT_MS = 10000;
 // Set on a connection once it has been answered or refused.
 constexpr char HANDLED[] = "handled";
+
+constexpr QFileDevice::Permissions OPEN_TO_OTHERS = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions OWNER_ONLY
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The desktop's runtime folder when it is fit for a private socket: an absolute path to a folder
+// of this user's that nobody else may enter, as the desktop makes it.
+std::optional<QString> runtime_folder()
+{
+#ifdef Q_OS_UNIX
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return std::nullopt;
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.ownerId() != static_cast<uint>(::getuid()) || (info.permissions() & OPEN_TO_OTHERS))
+        return std::nullopt;
+    return folder;
+#else
+    return std::nullopt;
+#endif
+}
+
+bool fits_socket_address(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un{}.sun_path));
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+// There is one instance per home folder, and the user's one runtime folder serves every home
+// folder the user starts the program with.
+QString home_folder_key()
+{
+    const QFileInfo home(HOME_PATH());
+    const QString canonical = home.canonicalFilePath();
+    const QString path = canonical.isEmpty() ? home.absoluteFilePath() : canonical;
+    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+bool listens_on(const QString& path)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    const bool connected = socket.waitForConnected(ANSWER_WAIT_MS);
+    socket.abort();
+    return connected;
+}
+
+ShowRequestListener::Listening listen_failed(const QString& error)
+{
+    return {ShowRequestListener::Listening::Outcome::Failed, error};
+}
 
 // The user the peer runs as, where the system tells it; the folder's permissions guard the rest.
 std::optional<uint> peer_user_id(QLocalSocket& peer)
@@ -59,6 +120,12 @@ bool peer_is_this_user(QLocalSocket& peer)
 
 QString SHOW_REQUEST_SOCKET_PATH()
 {
+    if (const std::optional<QString> runtime = runtime_folder()) {
+        const QString path
+            = QDir(*runtime).filePath(QStringLiteral("corvantis/instance-%1.sock").arg(home_folder_key()));
+        if (fits_socket_address(path))
+            return path;
+    }
     return QDir(HOME_PATH()).filePath(QStringLiteral("instance.sock"));
 }
 
@@ -77,6 +144,11 @@ ShowRequestOutcome ask_running_instance_to_show()
     return answer == SHOWN_ANSWER ? ShowRequestOutcome::Shown : ShowRequestOutcome::NoAnswer;
 }
 
+bool running_instance_listens()
+{
+    return listens_on(SHOW_REQUEST_SOCKET_PATH());
+}
+
 ShowRequestListener::ShowRequestListener(QObject* parent)
     : QObject(parent)
 {
@@ -88,24 +160,44 @@ ShowRequestListener::~ShowRequestListener()
     server_.close();
 }
 
-Result ShowRequestListener::listen()
+ShowRequestListener::Listening ShowRequestListener::listen()
 {
     const QString path = SHOW_REQUEST_SOCKET_PATH();
     const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (folder.permissions()
-        & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-           | QFileDevice::WriteOther | QFileDevice::ExeOther))
-        return Result::failure(QStringLiteral("The folder %1 is open to other users; no instance socket is made in it.")
-                                   .arg(folder.absoluteFilePath()));
+    if (!folder.exists() && !QDir().mkdir(folder.absoluteFilePath(), OWNER_ONLY))
+        return listen_failed(
+            QStringLiteral("The folder %1 for the instance socket cannot be made.").arg(folder.absoluteFilePath()));
+    if (QFileInfo(folder.absoluteFilePath()).permissions() & OPEN_TO_OTHERS)
+        return listen_failed(QStringLiteral("The folder %1 is open to other users; no instance socket is made in it.")
+                                 .arg(folder.absoluteFilePath()));
+    return take_socket(path);
+}
+
+ShowRequestListener::Listening ShowRequestListener::take_socket(const QString& path)
+{
+    // Two instances may both have passed the heartbeat guard (the hourly start at wake, before the
+    // running one has written its heartbeat again). One after the other, the second finds the first
+    // listening and leaves its socket alone: removing it would leave the first unreachable.
+    QLockFile turn(path + QStringLiteral(".lock"));
+    if (!turn.tryLock(TAKE_TURN_WAIT_MS))
+        return listen_failed(QStringLiteral("The instance socket %1 cannot be taken: another start holds %2.")
+                                 .arg(path, path + QStringLiteral(".lock")));
+    if (listens_on(path))
+        return {Listening::Outcome::AnotherInstanceListens, QString()};
     QLocalServer::removeServer(path);
     if (!server_.listen(path))
-        return Result::failure(
+        return listen_failed(
             QStringLiteral("The instance socket %1 cannot be made: %2").arg(path, server_.errorString()));
     if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         server_.close();
-        return Result::failure(QStringLiteral("The instance socket %1 cannot be made private.").arg(path));
+        return listen_failed(QStringLiteral("The instance socket %1 cannot be made private.").arg(path));
     }
-    return Result::success();
+    return {Listening::Outcome::Listening, QString()};
+}
+
+void ShowRequestListener::close()
+{
+    server_.close();
 }
 
 void ShowRequestListener::accept_pending()

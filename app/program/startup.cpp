@@ -99,6 +99,21 @@ void log_show_request(ShowRequestOutcome outcome)
     get_logger().error(QStringLiteral("The running instance did not answer the request to show its control panel."));
 }
 
+// A heartbeat alone can miss a running instance: one whose computer has just woken has not written
+// it again yet. An instance that listens for show requests runs, whatever its heartbeat says.
+bool another_instance_runs()
+{
+    return is_alive() || running_instance_listens();
+}
+
+// The keep-alive and logon starts come minimised; only a start by the person wants the panel.
+void end_as_already_running(bool open_minimized)
+{
+    if (!open_minimized)
+        log_show_request(ask_running_instance_to_show());
+    get_logger().info(QStringLiteral("Application not started (already running)."));
+}
+
 }  // namespace
 
 bool client_initialized()
@@ -130,11 +145,8 @@ int run_program(const QString& executable, const QStringList& arguments)
         return 2;
     }
 
-    if (is_alive()) {
-        // The keep-alive and logon starts come minimised; only a start by the person wants the panel.
-        if (!parse.options.open_minimized)
-            log_show_request(ask_running_instance_to_show());
-        logger.info(QStringLiteral("Application not started (already running)."));
+    if (another_instance_runs()) {
+        end_as_already_running(parse.options.open_minimized);
         return 0;
     }
     logger.info(QStringLiteral("Application started."));
@@ -156,9 +168,15 @@ int run_program(const QString& executable, const QStringList& arguments)
                       {QStringLiteral("backup_id"), computer_id ? QString::number(*computer_id) : QString()}});
 
     ShowRequestListener show_requests;
-    const Result listening = show_requests.listen();
-    if (!listening)
-        logger.error(listening.error());
+    const ShowRequestListener::Listening listening = show_requests.listen();
+    if (listening.outcome == ShowRequestListener::Listening::Outcome::AnotherInstanceListens) {
+        // It started while this one was starting; both passed the guard.
+        logger.info(QStringLiteral("Another instance started at the same time and listens for show requests."));
+        end_as_already_running(parse.options.open_minimized);
+        return shut_down(0);
+    }
+    if (listening.outcome == ShowRequestListener::Listening::Outcome::Failed)
+        logger.error(listening.error);
     // Destroyed at the end of this function, after the program's work has stopped.
     MainWindow window(first_time);
     QObject::connect(&show_requests, &ShowRequestListener::show_requested, &window,
@@ -173,6 +191,9 @@ int run_program(const QString& executable, const QStringList& arguments)
     const int result = run_main_loop();
     // Stop this instance's engine children before a successor can start its own.
     const ShutdownOutcome stopped = stop_program_work();
+    // From here on a new start may take over at once: this one neither listens nor runs anything.
+    show_requests.close();
+    heartbeat_ended();
     relaunch_if_asked(result, {executable, arguments},
                       [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); });
     logger.info(QStringLiteral("After application.exec"));

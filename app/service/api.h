@@ -22,6 +22,20 @@ namespace corvantis {
 // access token), or nothing when the service refuses or cannot be reached.
 std::optional<QJsonObject> login(const QString& username, const QString& password);
 
+// A sign-in with the reason it failed: the person is told a refusal apart from a service that
+// could not be reached, or not securely, and only a refusal says anything about the password.
+struct [[nodiscard]] LoginAttempt {
+    enum class Failure {
+        None,
+        Refused,  // the service answered, and not with the account's access token
+        Unreachable,  // no answer: refused connection, unresolvable, timed out
+        NotSecure,  // the service's certificate could not be verified; the log names the problem
+    };
+    std::optional<QJsonObject> answer;
+    Failure failure = Failure::None;
+};
+LoginAttempt attempt_login(const QString& username, const QString& password);
+
 struct ComputerCreation {
     std::optional<QJsonObject> record;
     // "ok" with a record; otherwise the service's answer text (any secret in it masked) or what

@@ -21,6 +21,11 @@ bool carries_access_token(const QJsonObject& answer)
 
 std::optional<QJsonObject> login(const QString& username, const QString& password)
 {
+    return attempt_login(username, password).answer;
+}
+
+LoginAttempt attempt_login(const QString& username, const QString& password)
+{
     Logger& log = get_logger();
     HttpRequest request = api_request("POST", QStringLiteral("/auth/login"));
     add_bearer(request, BASE_AUTH_TOKEN());
@@ -31,17 +36,20 @@ std::optional<QJsonObject> login(const QString& username, const QString& passwor
 
     const HttpResponse response = send_request(request);
     if (!response.answered) {
+        if (response.certificate_refused)
+            log.error(QStringLiteral("The service could not be reached securely: ") + response.transport_error);
         log.error(QStringLiteral("Login connection error."));
-        return std::nullopt;
+        return {std::nullopt,
+                response.certificate_refused ? LoginAttempt::Failure::NotSecure : LoginAttempt::Failure::Unreachable};
     }
     const std::optional<QJsonObject> answer
         = response.status == 200 ? parse_answer(response.body).object : std::nullopt;
     if (!answer || !carries_access_token(*answer)) {
         log.error(QStringLiteral("Login failed"));
-        return std::nullopt;
+        return {std::nullopt, LoginAttempt::Failure::Refused};
     }
     log.info(QString::fromUtf8(QJsonDocument(redact_json(*answer)).toJson(QJsonDocument::Compact)));
-    return answer;
+    return {answer, LoginAttempt::Failure::None};
 }
 
 std::optional<bool> change_password(const QString& username, const QString& password, const QString& new_password,

@@ -1,8 +1,11 @@
 #include "account/logindialog.h"
 #include "core/config.h"
 #include "core/coreinit.h"
+#include "core/deployment.h"
 #include "core/keyring.h"
+#include "core/logger.h"
 #include "core/paths.h"
+#include "core/status.h"
 #include "devservicefixture.h"
 #include "keyringtestmain.h"
 #include "scriptedinteraction.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace corvantis;
 
@@ -31,7 +35,20 @@ void attempt(LoginDialog& dialog, const QString& login, const QString& password)
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
 }
 
+// The general log's lines from `offset` on, without their time stamps.
+QStringList log_messages_from(qsizetype offset)
+{
+    QStringList messages;
+    for (const QString& line : read_text_file(get_logger().target()).mid(offset).split('\n', Qt::SkipEmptyParts))
+        messages << line.section(' ', 2);
+    return messages;
+}
+
+enum class Peer { Untrusted, Gone };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Peer)
 
 class TestLoginDialog : public QObject {
     Q_OBJECT
@@ -78,6 +95,55 @@ private slots:
         QVERIFY(!config().get(key::AUTH_TOKEN).isEmpty());
         QCOMPARE(config().get(key::USERNAME), QString());
         QCOMPARE(get_password_from_keyring(), std::optional<QString>(QStringLiteral("stored earlier")));
+    }
+
+    // The right password, and a service that was not reached: nothing was judged, so nothing may
+    // say that the password is wrong.
+    void a_service_not_reached_is_named_never_a_wrong_password_data()
+    {
+        QTest::addColumn<Peer>("peer");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a certificate of an authority not trusted")
+            << Peer::Untrusted
+            << "The service could not be reached securely: its certificate could not be verified. Your password was "
+               "not sent."
+            << "ERROR The service could not be reached securely: SSL certificate problem: ";
+        QTest::newRow("nobody listening")
+            << Peer::Gone << "The service could not be reached. Check your internet connection and try again."
+            << "ERROR Login connection error.";
+    }
+    void a_service_not_reached_is_named_never_a_wrong_password()
+    {
+        QFETCH(Peer, peer);
+        QFETCH(QString, told);
+        QFETCH(QString, logged);
+        // The client trusts the usual authority alone, as an installed package trusts the system's.
+        test::DevService stranger(test::DevService::default_accounts(), 60, test::DevService::Certificate::Stranger);
+        QVERIFY2(stranger.start(), qPrintable(stranger.error()));
+        if (peer == Peer::Gone)
+            stranger.stop();
+        qputenv("CORVANTIS_BASE_AUTH_URL", stranger.base_url().toUtf8());
+        reload_deployment();
+        const auto restored = qScopeGuard([this] { service_->apply_to_environment(); });
+        const qsizetype logged_before = read_text_file(get_logger().target()).size();
+
+        test::ScriptedInteraction person;
+        LoginDialog dialog;
+        attempt(dialog, QStringLiteral("alice"), QStringLiteral("alice-password"));
+        QCOMPARE(person.boxes().size(), 1);
+        QCOMPARE(person.boxes().first(),
+                 (MessageBox{MessageBox::Icon::Warning, QStringLiteral("Sign In Failed"), told, false}));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.findChild<QLineEdit*>("password_line_edit")->text(), QStringLiteral("alice-password"));
+        QCOMPARE(config().get(key::AUTH_TOKEN), QString());
+
+        const QStringList messages = log_messages_from(logged_before);
+        const QStringList named = messages.filter(logged);
+        QVERIFY2(named.size() == 1 && named.first().startsWith(logged), qPrintable(messages.join('\n')));
+        if (peer == Peer::Untrusted)
+            QVERIFY2(named.first().contains(QLatin1String("CORVANTIS_CA_FILE")), qPrintable(named.first()));
+        QVERIFY(messages.contains(QStringLiteral("ERROR Login connection error.")));
     }
 
     void the_language_row_shows_only_before_the_set_up_and_a_choice_is_saved()

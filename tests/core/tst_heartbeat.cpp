@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace corvantis;
 
 namespace {
@@ -19,6 +23,12 @@ void write_heartbeat(const QByteArray& content)
     QFile file(HEARTBEAT_PATH());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
+}
+
+QByteArray read_heartbeat()
+{
+    QFile file(HEARTBEAT_PATH());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray seconds_before_now(double age)
@@ -52,7 +62,6 @@ private slots:
         QTest::newRow("1.5 seconds old") << seconds_before_now(1.5) << true;
         QTest::newRow("exactly 2.0 seconds old") << seconds_before_now(2.0) << false;
         QTest::newRow("an hour old") << seconds_before_now(3600) << false;
-        QTest::newRow("in the future") << seconds_before_now(-30) << true;
         QTest::newRow("white space around") << QByteArray(" ") + seconds_before_now(0.5) + "\n" << true;
     }
     void age_decides()
@@ -83,12 +92,45 @@ private slots:
         QVERIFY(!is_alive());
     }
 
-    void a_future_heartbeat_blocks_until_the_clock_passes_it()
+    // The clock was set back an hour after the last instance ended.
+    void a_heartbeat_from_the_future_that_nobody_rewrites_is_no_instance()
     {
-        write_heartbeat(seconds_before_now(-10));
-        clock_->set(NOW.addMSecs(11900));
+        write_heartbeat(seconds_before_now(-3600));
+        QVERIFY(!is_alive());
+        QCOMPARE(read_heartbeat(), seconds_before_now(-3600));
+    }
+
+    // The clock was set back while an instance runs: it goes on rewriting the heartbeat.
+    void a_heartbeat_from_the_future_that_is_rewritten_is_a_live_instance()
+    {
+        write_heartbeat(seconds_before_now(-3600));
+        std::atomic<bool> ended = false;
+        std::thread running_instance([&ended] {
+            // Its next tick comes after the guard has read the time from the future.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            while (!ended) {
+                heartbeat();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const bool alive = is_alive();
+        ended = true;
+        running_instance.join();
+        QVERIFY(alive);
+    }
+
+    void an_ended_instance_leaves_a_heartbeat_that_lets_the_next_start_go_ahead()
+    {
+        heartbeat();
         QVERIFY(is_alive());
-        clock_->set(NOW.addSecs(12));
+        heartbeat_ended();
+        QVERIFY(!is_alive());
+        // Still a time, as an older version's guard reads it: long past, also for a clock set back.
+        bool parsed = false;
+        const double stored = read_heartbeat().toDouble(&parsed);
+        QVERIFY(parsed);
+        clock_->set(NOW.addYears(-10));
+        QVERIFY(current_time().toMSecsSinceEpoch() / 1000.0 - stored >= 2.0);
         QVERIFY(!is_alive());
     }
 

@@ -37,6 +37,21 @@ const QString BACKED_UP = QStringLiteral("You are backed up as of 09:00 AM on De
 const MessageBox SIGN_IN_FAILED{MessageBox::Icon::Warning, QStringLiteral("Sign In Failed"),
                                 QStringLiteral("Invalid credentials."), false};
 
+// What the sign-in tells the person: only a service that answered has judged the password.
+MessageBox sign_in_failure(ServiceFault fault)
+{
+    if (fault == ServiceFault::UntrustedCertificate)
+        return {MessageBox::Icon::Warning, QStringLiteral("Sign In Failed"),
+                QStringLiteral("The service could not be reached securely: its certificate could not be verified. "
+                               "Your password was not sent."),
+                false};
+    if (test::is_connection_fault(fault))
+        return {MessageBox::Icon::Warning, QStringLiteral("Sign In Failed"),
+                QStringLiteral("The service could not be reached. Check your internet connection and try again."),
+                false};
+    return SIGN_IN_FAILED;
+}
+
 void add_every_fault()
 {
     QTest::addColumn<ServiceFault>("fault");
@@ -185,7 +200,7 @@ private slots:
                 QVERIFY2(suite_->faults().apply(fault, test::route::login()), qPrintable(suite_->faults().error()));
                 attempt_sign_in(dialog, USER, PASSWORD);
                 QCOMPARE(person.boxes().size(), 1);
-                QCOMPARE(person.boxes().first(), SIGN_IN_FAILED);
+                QCOMPARE(person.boxes().first(), sign_in_failure(fault));
                 QVERIFY(!dialog.findChild<LoadingDialog*>()->isVisible());
                 QVERIFY(dialog.result() != QDialog::Accepted);
                 QCOMPARE(dialog.findChild<QLineEdit*>("password_line_edit")->text(), PASSWORD);

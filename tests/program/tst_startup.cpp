@@ -10,7 +10,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 using namespace corvantis;
 
@@ -55,14 +61,15 @@ QStringList log_messages_among(const QStringList& wanted)
     return kept;
 }
 
-// Starts the program, waits for the log line `mark`, then ends it as a service manager would.
-int run_until(const QStringList& arguments, const QString& mark)
+// Starts the program, waits until the log holds the line `mark` `times` times, then ends it as a
+// service manager would.
+int run_until(const QStringList& arguments, const QString& mark, int times = 1)
 {
     QProcess program;
     program.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), arguments);
     if (!program.waitForStarted())
         return -1;
-    const bool reached = QTest::qWaitFor([&mark] { return test::todays_log().contains(mark); }, 30000);
+    const bool reached = QTest::qWaitFor([&mark, times] { return test::todays_log().count(mark) >= times; }, 30000);
     program.terminate();
     if (!program.waitForFinished(60000)) {
         program.kill();
@@ -70,6 +77,77 @@ int run_until(const QStringList& arguments, const QString& mark)
         return -2;
     }
     return reached && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -3;
+}
+
+void write_heartbeat(double seconds)
+{
+    QDir().mkpath(HOME_PATH());
+    QFile heartbeat(HEARTBEAT_PATH());
+    if (heartbeat.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        heartbeat.write(QByteArray::number(seconds, 'f', 3));
+}
+
+double seconds_from_now(double seconds)
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0 + seconds;
+}
+
+// The heartbeat of an instance that runs: rewritten with the time, again and again, while it lives.
+class LiveHeartbeat {
+public:
+    LiveHeartbeat()
+        : writer_([this] {
+            while (!ended_) {
+                write_heartbeat(seconds_from_now(0));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        })
+    {
+    }
+    ~LiveHeartbeat()
+    {
+        ended_ = true;
+        writer_.join();
+    }
+    LiveHeartbeat(const LiveHeartbeat&) = delete;
+    LiveHeartbeat& operator=(const LiveHeartbeat&) = delete;
+
+private:
+    std::atomic<bool> ended_ = false;
+    std::thread writer_;
+};
+
+// Starts the program minimised, as logon and the keep-alive do, and waits until it runs its event
+// loop and has written its heartbeat.
+bool start_running(QProcess& program)
+{
+    program.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), {QStringLiteral("--open-minimized")});
+    return program.waitForStarted()
+        && QTest::qWaitFor(
+               [] {
+                   return test::todays_log().contains(QLatin1String(" INFO Before application.exec\n"))
+                       && QFile::exists(HEARTBEAT_PATH());
+               },
+               30000);
+}
+
+// Ends the program as Quit does; its exit status, or -1 when it did not end.
+int end_running(QProcess& program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    program.terminate();
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return -1;
+    }
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+int count_logged(const QString& message)
+{
+    return static_cast<int>(log_messages().count(message));
 }
 
 // Files as a save killed before its replacement leaves them, and look-alikes that are not such.
@@ -122,11 +200,7 @@ private slots:
 
     void a_live_heartbeat_stops_the_second_start()
     {
-        QVERIFY(QDir().mkpath(HOME_PATH()));
-        QFile heartbeat(HEARTBEAT_PATH());
-        QVERIFY(heartbeat.open(QIODevice::WriteOnly));
-        heartbeat.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch() / 1000.0 + 20, 'f', 3));
-        heartbeat.close();
+        const LiveHeartbeat running_instance;
         place_files(interrupted_saves);
 
         const Finished run = run_program({"--open-min"});
@@ -148,6 +222,108 @@ private slots:
             const QString line = "INFO Removed what an interrupted save left: " + QDir(HOME_PATH()).filePath(name);
             QVERIFY2(log_messages().contains(line), qPrintable(line));
         }
+    }
+
+    void a_start_right_after_a_clean_end_goes_ahead()
+    {
+        QVERIFY(test::write_initialized_configuration());
+        QProcess first;
+        QVERIFY(start_running(first));
+        QCOMPARE(end_running(first), 0);
+        // What it left reads as nobody running to any guard, also to an older version's.
+        QFile heartbeat(HEARTBEAT_PATH());
+        QVERIFY(heartbeat.open(QIODevice::ReadOnly));
+        bool parsed = false;
+        const double stored = heartbeat.readAll().toDouble(&parsed);
+        QVERIFY(parsed);
+        QVERIFY(seconds_from_now(0) - stored >= 2.0);
+
+        // At once, well within the two seconds in which its heartbeat would still count.
+        QCOMPARE(run_until({"--open-minimized"}, QStringLiteral(" INFO Before application.exec\n"), 2), 0);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application started.")), 2);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application not started (already running).")), 0);
+    }
+
+    void a_start_after_the_clock_was_set_back_goes_ahead()
+    {
+        QVERIFY(test::write_initialized_configuration());
+        // An instance ended, then the clock was put back an hour: its last heartbeat lies ahead.
+        write_heartbeat(seconds_from_now(3600));
+
+        QCOMPARE(run_until({"--open-minimized"}, QStringLiteral(" INFO Before application.exec\n")), 0);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application not started (already running).")), 0);
+    }
+
+    void a_running_instance_still_stops_a_start_after_the_clock_was_set_back()
+    {
+        QVERIFY(test::write_initialized_configuration());
+        QProcess first;
+        QVERIFY(start_running(first));
+        const auto ended = qScopeGuard([&first] { end_running(first); });
+        // The clock is put back while it runs: for a moment its heartbeat lies an hour ahead.
+        write_heartbeat(seconds_from_now(3600));
+
+        const Finished second = run_program({"--open-minimized"});
+        QCOMPARE(second.exit_code, 0);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application started.")), 1);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application not started (already running).")), 1);
+        QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    // The hourly start comes at wake, before the running instance has written its heartbeat again.
+    void a_start_while_the_running_instance_sleeps_ends_and_leaves_it_reachable()
+    {
+        QVERIFY(test::write_initialized_configuration());
+        QProcess first;
+        QVERIFY(start_running(first));
+        const auto ended = qScopeGuard([&first] { end_running(first); });
+        {
+            // Asleep for a minute: the process stands still and its heartbeat is old.
+            ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+            const auto woken = qScopeGuard([&first] { ::kill(static_cast<pid_t>(first.processId()), SIGCONT); });
+            write_heartbeat(seconds_from_now(-60));
+            place_files(interrupted_saves);
+
+            const Finished hourly = run_program({"--open-minimized", "--no-reload-scripts"});
+            QCOMPARE(hourly.exit_code, 0);
+        }
+        QCOMPARE(count_logged(QStringLiteral("INFO Application started.")), 1);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application not started (already running).")), 1);
+        QCOMPARE(present(interrupted_saves), interrupted_saves);  // the running instance may be saving
+
+        // The one that runs is still reached by a start from the launcher.
+        QCOMPARE(run_program({}).exit_code, 0);
+        QCOMPARE(count_logged(QStringLiteral("INFO Another start asked for the control panel.")), 1);
+        QCOMPARE(count_logged(QStringLiteral("INFO The running instance shows its control panel.")), 1);
+        QCOMPARE(end_running(first), 0);
+    }
+
+    void of_two_starts_at_once_one_runs_and_is_reachable()
+    {
+        QVERIFY(test::write_initialized_configuration());
+        QProcess one;
+        QProcess other;
+        const auto ended = qScopeGuard([&] {
+            end_running(one);
+            end_running(other);
+        });
+        one.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), {QStringLiteral("--open-minimized")});
+        other.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), {QStringLiteral("--open-minimized")});
+        QVERIFY(one.waitForStarted() && other.waitForStarted());
+
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return one.state() == QProcess::NotRunning || other.state() == QProcess::NotRunning; }, 60000),
+            "both starts run");
+        QProcess& left = one.state() == QProcess::NotRunning ? other : one;
+        QProcess& gone = one.state() == QProcess::NotRunning ? one : other;
+        QCOMPARE(end_running(gone), 0);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application not started (already running).")), 1);
+        QCOMPARE(left.state(), QProcess::Running);
+
+        QCOMPARE(run_program({}).exit_code, 0);
+        QCOMPARE(count_logged(QStringLiteral("INFO The running instance shows its control panel.")), 1);
+        QCOMPARE(end_running(left), 0);
     }
 
     void even_a_stopped_start_prepares_the_home_folder()
