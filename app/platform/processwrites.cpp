@@ -18,7 +18,7 @@ std::optional<quint64> process_written_bytes(qint64 pid)
     if (!process)
         return std::nullopt;
     IO_COUNTERS counters{};
-    const bool counted = GetProcessIoCounters(process, &counters);
+    const bool counted = GetProcessIoCounters(process, &counters) != FALSE;
     CloseHandle(process);
     if (!counted)
         return std::nullopt;
