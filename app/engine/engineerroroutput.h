@@ -13,9 +13,9 @@ namespace corvantis {
 
 // The standard error of one engine child on its way to where it goes, read line by line through a
 // StorageWatch on the way, together with the count of what the child writes while the watch waits
-// for a retry to work (platform/processwrites.h). Belongs to the thread that owns the child. A log file that cannot be
-// opened or written is logged once, and the output meant for it is dropped; the watch still reads
-// every line.
+// for a retry to work (platform/processwrites.h). Belongs to the thread that owns the child. A log
+// file that cannot be opened or written is logged once, and the output meant for it is dropped;
+// the watch still reads every line.
 class EngineErrorOutput {
 public:
     enum class Destination { LogFile, ClientError, Kept };
