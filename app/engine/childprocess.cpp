@@ -36,7 +36,8 @@ void wait_for_child_exit(QProcess& process, EngineErrorOutput& error_output)
 {
     std::optional<QDeadlineTimer> kill_at;
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(CHILD_WAIT_STEP_MS)) {
-        error_output.drain(process);
+        // Standard output is kept in the process's buffer until the end.
+        error_output.drain(process, process.bytesAvailable());
         if (!kill_at && (stop_requested() || error_output.storage_failure())) {
 #ifdef Q_OS_WIN
             // A console child has no window to receive the close message that terminate() sends.

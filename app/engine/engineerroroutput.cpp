@@ -1,6 +1,7 @@
 #include "engine/engineerroroutput.h"
 
 #include "core/logger.h"
+#include "platform/processwrites.h"
 
 #include <cstdio>
 
@@ -27,23 +28,43 @@ void EngineErrorOutput::give_up_log_file()
                            .arg(log_file_.fileName(), log_file_.errorString()));
 }
 
-void EngineErrorOutput::drain(QProcess& process)
+void EngineErrorOutput::drain(QProcess& process, qint64 output_taken)
 {
     const auto now = StorageWatch::Clock::now();
-    const QByteArray bytes = process.readAllStandardError();
-    if (!bytes.isEmpty()) {
-        pass_on(bytes);
-        read_lines(bytes, now);
-    }
+    take_error_output(process, now);
+    count_writes(process, output_taken, now);
     watch_.check(now);
 }
 
 void EngineErrorOutput::finish(QProcess& process)
 {
-    drain(process);
+    const auto now = StorageWatch::Clock::now();
+    take_error_output(process, now);
     if (!partial_line_.isEmpty())
-        watch_.take_line(partial_line_, StorageWatch::Clock::now());
+        watch_.take_line(partial_line_, now);
     partial_line_.clear();
+    watch_.check(now);
+}
+
+void EngineErrorOutput::take_error_output(QProcess& process, StorageWatch::Clock::time_point now)
+{
+    const QByteArray bytes = process.readAllStandardError();
+    if (bytes.isEmpty())
+        return;
+    error_taken_ += bytes.size();
+    pass_on(bytes);
+    read_lines(bytes, now);
+}
+
+void EngineErrorOutput::count_writes(const QProcess& process, qint64 output_taken, StorageWatch::Clock::time_point now)
+{
+    if (!watch_.outage_clock_running() || process.state() != QProcess::Running)
+        return;
+    const std::optional<quint64> written = process_written_bytes(process.processId());
+    if (!written)
+        return;
+    const quint64 taken = static_cast<quint64>(error_taken_ + output_taken);
+    watch_.take_written(*written > taken ? *written - taken : 0, now);
 }
 
 void EngineErrorOutput::pass_on(const QByteArray& bytes)

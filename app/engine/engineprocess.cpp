@@ -121,7 +121,7 @@ void EngineProcess::watch_error_output_locked()
     if (reaped_)
         error_output_.finish(process_);
     else
-        error_output_.drain(process_);
+        error_output_.drain(process_, output_taken_ + process_.bytesAvailable());
     // Against a storage that refuses or has gone the engine keeps retrying for many minutes.
     if (error_output_.storage_failure()) {
         termination_requested_.store(true);
@@ -143,9 +143,11 @@ void EngineProcess::obey_stop_request()
 
 std::optional<QByteArray> EngineProcess::take_line()
 {
-    if (process_.canReadLine())
-        return without_line_end(process_.readLine());
-    return std::nullopt;
+    if (!process_.canReadLine())
+        return std::nullopt;
+    QByteArray line = process_.readLine();
+    output_taken_ += line.size();
+    return without_line_end(std::move(line));
 }
 
 std::optional<QByteArray> EngineProcess::read_line()

@@ -81,6 +81,8 @@ private:
     bool started_ = false;
     QString start_error_;
     EngineErrorOutput error_output_;
+    // The bytes of standard output handed out so far; owner thread only.
+    qint64 output_taken_ = 0;
 
     QMutex mutex_;
     qint64 pid_ = 0;

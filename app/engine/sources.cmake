@@ -11,6 +11,7 @@ target_sources(corvantis_logic PRIVATE
   engine/repositoryuse.cpp engine/repositoryuse.h
   engine/restorefilter.cpp engine/restorefilter.h
   engine/resticenv.cpp engine/resticenv.h
+  engine/storageline.cpp engine/storageline.h
   engine/storagewatch.cpp engine/storagewatch.h
   engine/subprocess.cpp engine/subprocess.h
 )

@@ -1,7 +1,6 @@
 #include "engine/storagewatch.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "engine/storageline.h"
 
 #include <array>
 
@@ -42,17 +41,13 @@ constexpr std::array<Refusal, 11> REFUSALS{{
      QLatin1StringView("the storage does not hold the repository")},
 }};
 
-constexpr QByteArrayView RETRYING = "returned error, retrying after";
-constexpr QByteArrayView RETRY_WORKED = "operation successful after";
-
-// A backup reports a file it could not read as a JSON line naming the file; the file's name is the
-// person's, so words in it say nothing about the storage.
-bool names_a_file(QByteArrayView line)
+std::optional<StorageFailure> refusal_in(QByteArrayView error)
 {
-    if (!line.startsWith('{'))
-        return false;
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray());
-    return document.isObject() && document.object().contains(QLatin1String("item"));
+    for (const Refusal& refusal : REFUSALS) {
+        if (error.contains(refusal.marker))
+            return StorageFailure{refusal.kind, QString(refusal.cause)};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -61,18 +56,36 @@ void StorageWatch::take_line(QByteArrayView line, Clock::time_point now)
 {
     if (failure_)
         return;
-    if (names_a_file(line))
-        return;
-    for (const Refusal& refusal : REFUSALS) {
-        if (line.contains(refusal.marker)) {
-            failure_ = StorageFailure{refusal.kind, QString(refusal.cause)};
-            return;
-        }
-    }
-    if (line.contains(RETRY_WORKED))
+    const StorageLine said = read_storage_line(line);
+    switch (said.kind) {
+    case StorageLine::Kind::Other:
+        break;
+    case StorageLine::Kind::Recovered:
         retrying_since_.reset();
-    else if (line.contains(RETRYING) && !retrying_since_)
+        break;
+    case StorageLine::Kind::Retrying:
+    case StorageLine::Kind::Failed:
+        failure_ = refusal_in(said.error);
+        if (!failure_ && said.kind == StorageLine::Kind::Retrying && !retrying_since_) {
+            retrying_since_ = now;
+            written_mark_.reset();
+        }
+        break;
+    }
+    check(now);
+}
+
+void StorageWatch::take_written(quint64 bytes, Clock::time_point now)
+{
+    if (!outage_clock_running())
+        return;
+    // The count can fall back a little as the client empties the pipes; the mark follows it down.
+    if (!written_mark_ || bytes < *written_mark_) {
+        written_mark_ = bytes;
+    } else if (bytes - *written_mark_ >= SIGN_OF_LIFE_BYTES) {
+        written_mark_ = bytes;
         retrying_since_ = now;
+    }
     check(now);
 }
 

@@ -5,6 +5,7 @@ target_sources(corvantis_logic PRIVATE
   platform/machineconditions.cpp platform/machineconditions.h
   platform/platformidentity.cpp platform/platformidentity.h
   platform/processflags.h
+  platform/processwrites.cpp platform/processwrites.h
   platform/sleepsignal.cpp platform/sleepsignal.h
   platform/systemcommandrunner.cpp platform/systemcommandrunner.h
 )

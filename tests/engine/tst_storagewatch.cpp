@@ -33,6 +33,14 @@ const QString SUSPENDED
 const QString NO_BUCKET_CODE
     = QStringLiteral("List(lock) returned error, retrying after 1.7s: Error response code NoSuchBucket.");
 const QString WORKED = QStringLiteral("List(lock) operation successful after 3 retries");
+const QString PACK_RETRIED = QStringLiteral("Save(<data/9c1d0e>) returned error, retrying after 1.2s: unexpected HTTP "
+                                            "response (500): 500 Internal Server Error");
+const QString PACK_WORKED = QStringLiteral("Save(<data/9c1d0e>) operation successful after 1 retries");
+const QString LOAD_DENIED = QStringLiteral("Load(<data/9c1d0e>, 0, 0) failed: Access Denied.");
+const QString FATAL_UNKNOWN_KEY = QStringLiteral(
+    "Fatal: unable to open config file: Stat: The access key ID you provided does not exist in our records.");
+const QString OTHER_EXIT_ERROR = QStringLiteral(
+    "{\"message_type\":\"exit_error\",\"code\":1,\"message\":\"Fatal: all source directories/files do not exist\"}");
 
 const QString SECRET_KEY_REFUSED = QStringLiteral("the storage refused the secret key");
 const QString UNKNOWN_ACCESS_KEY = QStringLiteral("the storage does not know the access key");
@@ -41,10 +49,25 @@ const QString USER_REFUSED = QStringLiteral("the storage refused the user name o
 const QString NOT_HELD = QStringLiteral("the storage does not hold the repository");
 const QString NOT_REACHED = QStringLiteral("the storage could not be reached for 60 seconds");
 
+constexpr qint64 KIB = 1024;
+constexpr qint64 MIB = 1024 * KIB;
+
 // "<seconds>|<line>": the line read at that second; "<seconds>|" alone: a check while none comes.
 QString at(int seconds, const QString& line = QString())
 {
     return QString::number(seconds) + QLatin1Char('|') + line;
+}
+
+// "<seconds>#<bytes>": the child's writes counted at that second.
+QString wrote(int seconds, qint64 bytes)
+{
+    return QString::number(seconds) + QLatin1Char('#') + QString::number(bytes);
+}
+
+// The engine's word for an included path that is gone; the path is the person's.
+QString missing(const QString& path)
+{
+    return path + QStringLiteral(" does not exist, skipping");
 }
 
 }  // namespace
@@ -77,6 +100,28 @@ private slots:
         QTest::newRow("a file of that name is the person's, not the storage's")
             << QStringList{at(0, FILE_NAMED_ACCESS_DENIED)} << ""
             << "";
+        QTest::newRow("a refusal as a retried operation's last word")
+            << QStringList{at(0, LOAD_DENIED)} << "refused" << ACCESS_DENIED;
+        QTest::newRow("S3 refusal as the engine's fatal word")
+            << QStringList{at(0, FATAL_UNKNOWN_KEY)} << "refused" << UNKNOWN_ACCESS_KEY;
+        QTest::newRow("an exit error that is not the storage's") << QStringList{at(0, OTHER_EXIT_ERROR)} << ""
+                                                                 << "";
+        for (const QString& name :
+             {QStringLiteral("Access Denied"), QStringLiteral("Error response code NoSuchBucket"),
+              QStringLiteral("Error response code SignatureDoesNotMatch"),
+              QStringLiteral("unexpected HTTP response (401)"), QStringLiteral("The specified bucket does not exist"),
+              QStringLiteral("The request signature we calculated does not match")}) {
+            QTest::addRow("a missing folder named \"%s\"", qPrintable(name))
+                << QStringList{at(0, missing("/home/a/" + name)), at(1, missing("/home/a/Documents/" + name + "/x"))}
+                << ""
+                << "";
+        }
+        QTest::newRow("a missing Windows folder named like a refusal")
+            << QStringList{at(0, missing("C:\\Users\\a\\Access Denied"))} << ""
+            << "";
+        QTest::newRow("a missing folder named like a retry starts no clock")
+            << QStringList{at(0, missing("/home/a/List(lock) returned error, retrying after 1s: x")), at(200)} << ""
+            << "";
 
         QTest::newRow("retrying for longer than the bound")
             << QStringList{at(0, UNREACHABLE), at(20, UNREACHABLE), at(61)} << "unreachable" << NOT_REACHED;
@@ -93,6 +138,39 @@ private slots:
             << NOT_REACHED;
         QTest::newRow("a failure stays after a later success")
             << QStringList{at(0, UNREACHABLE), at(61), at(62, WORKED), at(70)} << "unreachable" << NOT_REACHED;
+        QTest::newRow("a retried pack's success stops the clock")
+            << QStringList{at(0, PACK_RETRIED), at(50, PACK_WORKED), at(200)} << ""
+            << "";
+
+        QTest::newRow("bytes written while retrying restart the clock")
+            << QStringList{at(0, PACK_RETRIED), wrote(1, 0), wrote(40, 2 * MIB), at(100)} << ""
+            << "";
+        QTest::newRow("a slow upload keeps restarting it")
+            << QStringList{at(0, PACK_RETRIED),    wrote(1, 0),
+                           wrote(30, 300 * KIB),   wrote(60, 600 * KIB),
+                           wrote(90, 900 * KIB),   wrote(120, 1200 * KIB),
+                           wrote(150, 1500 * KIB), at(200)}
+            << ""
+            << "";
+        QTest::newRow("the restarted clock has its bound")
+            << QStringList{at(0, PACK_RETRIED), wrote(1, 0), wrote(40, 2 * MIB), wrote(70, 2 * MIB + 10 * KIB), at(101)}
+            << "unreachable" << NOT_REACHED;
+        QTest::newRow("the writes of failing retries are no sign of life")
+            << QStringList{at(0, UNREACHABLE),  wrote(1, 0),          wrote(20, 80 * KIB),
+                           at(30, UNREACHABLE), wrote(50, 200 * KIB), at(61)}
+            << "unreachable" << NOT_REACHED;
+        QTest::newRow("writes before the retry count for nothing")
+            << QStringList{wrote(0, 0), at(10, UNREACHABLE), wrote(11, 50 * MIB), wrote(60, 50 * MIB + 100 * KIB),
+                           at(71)}
+            << "unreachable" << NOT_REACHED;
+        QTest::newRow("a count that falls back as the pipes empty is measured from its low")
+            << QStringList{at(0, PACK_RETRIED), wrote(1, 500 * KIB), wrote(2, 440 * KIB), wrote(30, 700 * KIB), at(85)}
+            << ""
+            << "";
+        QTest::newRow("a clock started afresh after a success waits for its own writes")
+            << QStringList{at(0, PACK_RETRIED), wrote(1, 0),        at(20, PACK_WORKED),           wrote(30, 5 * MIB),
+                           at(40, UNREACHABLE), wrote(41, 5 * MIB), wrote(90, 5 * MIB + 10 * KIB), at(101)}
+            << "unreachable" << NOT_REACHED;
         QTest::newRow("a long healthy run")
             << QStringList{at(0, "open repository"), at(100, "no parent snapshot found, will read all files"),
                            at(3600, "Files: 3 new, 0 changed, 0 unmodified"), at(7200)}
@@ -107,12 +185,18 @@ private slots:
         const StorageWatch::Clock::time_point start{};
         StorageWatch watch;
         for (const QString& event : events) {
-            const StorageWatch::Clock::time_point now = start + std::chrono::seconds(event.section('|', 0, 0).toInt());
-            const QString line = event.section('|', 1);
-            if (line.isEmpty())
+            const qsizetype bar = event.indexOf(QLatin1Char('|'));
+            const qsizetype hash = event.indexOf(QLatin1Char('#'));
+            const bool is_count = hash >= 0 && (bar < 0 || hash < bar);
+            const qsizetype split = is_count ? hash : bar;
+            const StorageWatch::Clock::time_point now = start + std::chrono::seconds(event.left(split).toInt());
+            const QString rest = event.mid(split + 1);
+            if (is_count)
+                watch.take_written(rest.toULongLong(), now);
+            else if (rest.isEmpty())
                 watch.check(now);
             else
-                watch.take_line(line.toUtf8(), now);
+                watch.take_line(rest.toUtf8(), now);
         }
         if (kind.isEmpty()) {
             QVERIFY2(!watch.failure(), qPrintable(watch.failure() ? watch.failure()->cause : QString()));

@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
+#include "core/settinglist.h"
 #include "core/status.h"
 #include "engine/resticenv.h"
 #include "faultmatrix.h"
@@ -265,6 +266,45 @@ private slots:
 
         test::verify_next_pass_succeeds(suite_->client());
         QVERIFY(this->listing_loads(newest_snapshot()));
+    }
+
+    // The engine quotes an included path that is gone in its warning; words of a storage's refusal
+    // in the folder's name are the person's, and the pass is the one of any missing folder.
+    void a_missing_folder_named_like_a_refusal_is_only_missing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Access Denied") << "Access Denied";
+        QTest::newRow("NoSuchBucket") << "Error response code NoSuchBucket";
+        QTest::newRow("SignatureDoesNotMatch") << "Error response code SignatureDoesNotMatch";
+        QTest::newRow("HTTP 401") << "unexpected HTTP response (401)";
+    }
+    void a_missing_folder_named_like_a_refusal_is_only_missing()
+    {
+        QFETCH(QString, name);
+        const QString inclusions = config().get(key::INCLUSIONS);
+        const QString gone = suite_->client().data_folder() + QStringLiteral("-gone/") + name;
+        QVERIFY(config().set(key::INCLUSIONS, join_setting_list({suite_->client().data_folder(), gone})));
+        const qsizetype log_before = suite_->client().general_log().size();
+        const qsizetype engine_log_before = test::engine_log().size();
+        const qsizetype reports_before = suite_->watch().reports().size();
+        const qsizetype snapshots_before = suite_->client().snapshots().size();
+        QList<Outcome> outcomes;
+        {
+            test::BackupPass pass;
+            const bool ended = pass.wait_for_end();
+            QVERIFY(config().set(key::INCLUSIONS, inclusions));
+            QVERIFY2(ended, qPrintable(log_tail()));
+            outcomes = pass.outcomes();
+        }
+        const QString log = suite_->client().general_log().mid(log_before);
+        QVERIFY2(!log.contains(QStringLiteral("Storage failure")), qPrintable(log.right(3000)));
+        QCOMPARE(outcomes, QList<Outcome>{Outcome::FoldersMissing});
+        QCOMPARE(get_current_status(), QStringLiteral("Not found, so not backed up: ") + gone);
+        QVERIFY2(test::engine_log().mid(engine_log_before).contains(gone + QStringLiteral(" does not exist, skipping")),
+                 qPrintable(test::engine_log().right(3000)));
+        QCOMPARE(suite_->watch().reports().mid(reports_before), QStringList());
+        QCOMPARE(suite_->client().snapshots().size(), snapshots_before + 1);
+        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
     }
 };
 

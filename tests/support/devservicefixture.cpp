@@ -330,6 +330,11 @@ bool DevService::set_quota(const QString& username, qint64 quota_bytes)
         == 200;
 }
 
+bool DevService::set_storage_url(const QString& url)
+{
+    return admin_request("PUT", QStringLiteral("/_admin/storage_url"), {{QStringLiteral("url"), url}}).status == 200;
+}
+
 bool DevService::set_maintenance(qint64 id, bool on)
 {
     return admin_request("PUT", QStringLiteral("/_admin/backups/%1/maintenance").arg(id),

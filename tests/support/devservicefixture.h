@@ -102,6 +102,8 @@ public:
     bool clear_faults();
     bool drop_computer(qint64 id);
     bool set_quota(const QString& username, qint64 quota_bytes);
+    // Hands out `url` as every record's storage address; an empty one hands out the storage's own.
+    bool set_storage_url(const QString& url);
     // A flag set here stays until it is cleared here.
     bool set_maintenance(qint64 id, bool on);
     // The record as the service stores it, or nothing when it does not exist.

@@ -18,6 +18,7 @@ target_sources(corvantis_testsupport PRIVATE
   processtree.cpp processtree.h
   servicefaults.cpp servicefaults.h
   faultsuite.cpp faultsuite.h
+  uploadfaultproxy.cpp uploadfaultproxy.h
   privategateway.cpp privategateway.h
   initializedclient.cpp initializedclient.h
   notificationservice.cpp notificationservice.h

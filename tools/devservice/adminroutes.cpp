@@ -106,6 +106,18 @@ void raw_record(ServiceState& state, const httplib::Request& request, httplib::R
     reply_json(response, 200, stored);
 }
 
+void set_storage_url(ServiceState& state, const httplib::Request& request, httplib::Response& response)
+{
+    const std::optional<QJsonObject> body = request_object(request);
+    if (!body || !body->value(QStringLiteral("url")).isString()) {
+        reply_message(response, 400, QStringLiteral("Expected {\"url\": text}."));
+        return;
+    }
+    const auto held = state.lock();
+    state.set_storage_url(body->value(QStringLiteral("url")).toString());
+    reply_json(response, 200, {});
+}
+
 }  // namespace
 
 void add_admin_routes(RouteTable& routes, ServiceState& state, FaultInjector& faults)
@@ -133,6 +145,10 @@ void add_admin_routes(RouteTable& routes, ServiceState& state, FaultInjector& fa
     routes.admin(HttpMethod::put, "/_admin/quota",
                  [&state](const httplib::Request& request, httplib::Response& response) {
                      set_quota(state, request, response);
+                 });
+    routes.admin(HttpMethod::put, "/_admin/storage_url",
+                 [&state](const httplib::Request& request, httplib::Response& response) {
+                     set_storage_url(state, request, response);
                  });
 }
 

@@ -43,8 +43,10 @@ QList<HtpasswdEntry> ServiceState::storage_credentials() const
 QJsonObject ServiceState::answer_of(const ComputerRecord& record)
 {
     const Account* account = accounts_.find(record.user_id);
-    return record.to_answer(account ? repositories_.storage_entry(*account) : QJsonObject(),
-                            QDateTime::currentMSecsSinceEpoch());
+    QJsonObject storage = account ? repositories_.storage_entry(*account) : QJsonObject();
+    if (!storage.isEmpty() && !storage_url_.isEmpty())
+        storage.insert(QStringLiteral("upload_url"), storage_url_);
+    return record.to_answer(storage, QDateTime::currentMSecsSinceEpoch());
 }
 
 bool ServiceState::save() const

@@ -34,6 +34,9 @@ public:
     RepositoryStore& repositories() { return repositories_; }
     // The record as the API answers it, with the storage of its account.
     QJsonObject answer_of(const ComputerRecord& record);
+    // An address handed out instead of the storage's own, such as a test's proxy in front of it;
+    // empty for the storage's own. Not kept in the state file.
+    void set_storage_url(const QString& url) { storage_url_ = url; }
     int maintenance_seconds() const { return maintenance_seconds_; }
 
     // The storage server's view of the accounts: storage name and storage password hash.
@@ -49,6 +52,7 @@ private:
     RepositoryStore& repositories_;
     StorageServer& storage_;
     int maintenance_seconds_;
+    QString storage_url_;
     AccountStore accounts_;
     ComputerStore computers_;
 };
