@@ -78,11 +78,20 @@ QString include_pattern(const QString& path)
     return pattern;
 }
 
+bool names_an_entry(QStringView path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    return path.size() == 1 || (!path.endsWith(u'/') && !path.contains(u"//"));
+}
+
 RestoreFilter::RestoreFilter(const QStringList& paths)
 {
     QStringList patterns;
-    for (const QString& path : covering_paths(paths))
-        patterns << include_pattern(path);
+    for (const QString& path : covering_paths(paths)) {
+        if (names_an_entry(path))
+            patterns << include_pattern(path);
+    }
     build(patterns);
 }
 
