@@ -45,7 +45,8 @@ private:
     QString error_;
 };
 
-// A glob pattern that matches `path` and nothing else of its folder.
+// A glob pattern that matches `path` and nothing else of its folder; a U+FFFD of the engine's
+// listing matches the byte it stands for.
 QString include_pattern(const QString& path);
 
 // Whether `path` names one entry of a snapshot: absolute, and "/" or no name in it empty.
