@@ -501,10 +501,18 @@ private slots:
         QCOMPARE(test::byte_named_content(restored + "bad\xFF.txt"), QByteArray("bad\xFF.txt"));
     }
 
-    // The engine ends well without bringing back a chosen file (one the backup does not hold):
-    // the person is told which, and that nothing was restored.
+    // A chosen path that does not come back is named, and the person is told nothing was
+    // restored: one the backup does not hold (the engine ends well), and one with an empty name,
+    // which never reaches the engine, as without a pattern it would restore the whole backup.
+    void a_chosen_file_that_does_not_come_back_is_named_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("a file the backup does not hold") << "/docs/gone.txt";
+        QTest::newRow("a folder's path with a slash at its end") << "/docs/";
+    }
     void a_chosen_file_that_does_not_come_back_is_named()
     {
+        QFETCH(QString, chosen);
         RestoreDialog dialog(PASSWORD, client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
@@ -512,12 +520,12 @@ private slots:
         test::ScriptedInteraction person;
         person.choose_next_folder(target.path());
         person.answer_next_question(true);
-        const QString gone = data_ + "/docs/gone.txt";
-        dialog.restore_version(dialog.findChild<QComboBox*>("snapshots_combo_box")->currentData().toString(), gone);
+        const QString path = data_ + chosen;
+        dialog.restore_version(dialog.findChild<QComboBox*>("snapshots_combo_box")->currentData().toString(), path);
         QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
         QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Incomplete"));
         QCOMPARE(person.boxes().last().text,
-                 QStringLiteral("These files could not be restored:\n%1\n\nNothing was restored.").arg(gone));
+                 QStringLiteral("These files could not be restored:\n%1\n\nNothing was restored.").arg(path));
         QVERIFY(idle(dialog));
         QCOMPARE(files_below(target.path()), QStringList());
     }
