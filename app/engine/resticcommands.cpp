@@ -66,8 +66,9 @@ QStringList _get_restic_restore_command(const QString& snapshot_id, const QStrin
 {
     QStringList command{RESTIC_RESTORE_PATH()};
     // Left to itself the engine replaces whatever it finds; a file is only replaced when the
-    // person said so.
-    command << QStringLiteral("restore") << QStringLiteral("--target") << target << QStringLiteral("--verbose")
+    // person said so. At its second verbosity it names each entry it brings back, which is how a
+    // chosen file that did not come back is found.
+    command << QStringLiteral("restore") << QStringLiteral("--target") << target << QStringLiteral("--verbose=2")
             << QStringLiteral("--json") << QStringLiteral("--overwrite")
             << (existing == ExistingFiles::Replace ? QStringLiteral("always") : QStringLiteral("never"));
     if (!use_cache)

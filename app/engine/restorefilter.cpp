@@ -17,6 +17,15 @@ bool is_wildcard(QChar character)
     return character == u'*' || character == u'?' || character == u'[' || character == u'\\';
 }
 
+// The engine writes each byte of a name that is not UTF-8 as U+FFFD, so the name it lists is not
+// the name it matches, and U+FFFD as it is matches none of those bytes. In brackets, where the
+// engine compares whole characters, it matches one such byte and U+FFFD itself: every name that
+// the listing shows alike.
+bool stands_for_unreadable_bytes(QChar character)
+{
+    return character == QChar::ReplacementCharacter;
+}
+
 QString in_brackets(QStringView characters)
 {
     if (characters == u"\\")
@@ -70,7 +79,7 @@ QString include_pattern(const QString& path)
     QString pattern;
     pattern.reserve(path.size());
     for (const QChar character : path) {
-        if (is_wildcard(character))
+        if (is_wildcard(character) || stands_for_unreadable_bytes(character))
             pattern += in_brackets(QStringView(&character, 1));
         else
             pattern += character;
@@ -78,11 +87,20 @@ QString include_pattern(const QString& path)
     return pattern;
 }
 
+bool names_an_entry(QStringView path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    return path.size() == 1 || (!path.endsWith(u'/') && !path.contains(u"//"));
+}
+
 RestoreFilter::RestoreFilter(const QStringList& paths)
 {
     QStringList patterns;
-    for (const QString& path : covering_paths(paths))
-        patterns << include_pattern(path);
+    for (const QString& path : covering_paths(paths)) {
+        if (names_an_entry(path))
+            patterns << include_pattern(path);
+    }
     build(patterns);
 }
 

@@ -18,8 +18,11 @@ namespace corvantis {
 // break or keep trailing blanks or "$" as they are, so those are written in a form the engine
 // reads back exactly, and a path with a line break stays on the command line.
 //
-// No paths means no filter: the engine restores the whole snapshot. Failures (the pattern file
-// cannot be written) are kept in error(), with an empty argument list.
+// A path with an empty name in it (a "//", or a "/" at its end) names no entry and gets no
+// pattern: as a pattern it would take in a whole folder. No paths means no filter: the engine
+// restores the whole snapshot, so chosen paths that leave no pattern must not reach the engine
+// (arguments() is empty then). Failures (the pattern file cannot be written) are kept in error(),
+// with an empty argument list.
 class RestoreFilter {
 public:
     // One pattern for each chosen path that no other chosen folder holds.
@@ -42,8 +45,12 @@ private:
     QString error_;
 };
 
-// A glob pattern that matches `path` and nothing else of its folder.
+// A glob pattern that matches `path` and nothing else of its folder; a U+FFFD of the engine's
+// listing matches the byte it stands for.
 QString include_pattern(const QString& path);
+
+// Whether `path` names one entry of a snapshot: absolute, and "/" or no name in it empty.
+bool names_an_entry(QStringView path);
 
 // The chosen paths without those that a chosen folder above them already brings back, in the
 // order given, each once.

@@ -41,6 +41,15 @@ bool name_less(std::u16string_view a, std::u16string_view b)
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
+// Names are decoded one at a time, and a decoder left to itself takes a U+FEFF at the start of
+// each for a byte order mark and drops it: "\uFEFFreport.txt" would become "report.txt", and a
+// name of U+FEFF alone no name at all, which as a pattern selects its whole folder.
+QStringDecoder exact_name_decoder()
+{
+    return QStringDecoder(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+}
+
 // A listed path as the engine can write it: absolute, and no component empty.
 bool is_node_path(std::string_view path)
 {
@@ -164,7 +173,7 @@ struct FolderMap::Data {
 struct FolderMapBuilder::State {
     std::unique_ptr<FolderMap::Data> data = std::make_unique<FolderMap::Data>();
     simdjson::dom::parser parser;
-    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QStringDecoder decoder = exact_name_decoder();
 
     std::vector<quint32> table = std::vector<quint32>(1024, 0);
     std::vector<quint32> hashes{0};
@@ -358,7 +367,8 @@ FolderMap FolderMapBuilder::finish()
 namespace {
 
 constexpr char FORM[8] = {'C', 'V', 'F', 'M', 'A', 'P', '\r', '\n'};
-constexpr quint32 FORM_VERSION = 2;
+// 3: maps of earlier versions may have lost the U+FEFF that began a name.
+constexpr quint32 FORM_VERSION = 3;
 // The form, its version, the node count, the payload's length and its CRC-32. The checksum finds
 // damage; a file someone else could have written is refused before it is read (foldermapstore.h).
 constexpr qsizetype HEADER_BYTES = 8 + 4 + 4 + 8 + 4;
@@ -489,7 +499,7 @@ std::optional<FolderMap> FolderMap::from_bytes(QByteArrayView bytes)
     if (name_units > quint64(utf8.size()))
         return std::nullopt;
     data->names.resize(std::size_t(utf8.size()));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder = exact_name_decoder();
     QChar* start = reinterpret_cast<QChar*>(data->names.data());
     const QChar* end = decoder.appendToBuffer(start, utf8);
     if (decoder.hasError() || quint64(end - start) != name_units)

@@ -152,12 +152,20 @@ void QLazyTreeWidget::populate_children(QTreeWidgetItem* parent_item, const QStr
         return a.path < b.path;
     });
 
+    // The engine lists each byte of a name that is not UTF-8 as U+FFFD, so such a name may stand
+    // for several files, which come back together.
+    const QString unreadable_name_hint = translate(
+        QStringLiteral("RestoreDialog"),
+        QStringLiteral(
+            "Part of this name could not be read from the backup. Every file shown with this name is restored together."));
     // Items are made complete before they join the tree, so the view hears of them once.
     QList<QTreeWidgetItem*> items;
     items.reserve(children.size());
     for (const Child& child : std::as_const(children)) {
         auto* item = new QTreeWidgetItem({last_component(child.path)});
         item->setData(0, Qt::WhatsThisRole, child.path);
+        if (item->text(0).contains(QChar::ReplacementCharacter))
+            item->setToolTip(0, unreadable_name_hint);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, state);
         if (child.folder) {

@@ -22,6 +22,7 @@ namespace corvantis {
 // would open them), everything else is hidden until the search is cleared, and the matches are
 // selected. Ticking works as usual meanwhile.
 //
+// A name with bytes the engine could not list as UTF-8 (shown as U+FFFD) says so in its tool tip.
 // A file's context menu, or Ctrl+Shift+V on the current file, asks for its versions
 // (versions_requested); folders have none. GUI thread only.
 class QLazyTreeWidget : public QTreeWidget {

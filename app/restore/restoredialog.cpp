@@ -33,6 +33,9 @@ namespace {
 // Long enough to let a word be typed before the tree changes under it.
 constexpr int SEARCH_DELAY_MS = 250;
 
+// The most files named when some did not come back; a longer list would outgrow the screen.
+constexpr qsizetype NOT_RESTORED_NAMED = 10;
+
 // Beside each backup's snapshot id in the list: the id of its tree, for the versions of a file.
 constexpr int TREE_ROLE = Qt::UserRole + 1;
 
@@ -220,6 +223,7 @@ void RestoreDialog::start_restore(const QString& snapshot_id, const QStringList&
     restoring_gui_state();
     auto* restoring = new RestoreThread(password_, computer_id_, snapshot_id, folder, paths, tree, *existing);
     connect(restoring, &RestoreThread::restored, this, &RestoreDialog::restored);
+    connect(restoring, &RestoreThread::restored_in_part, this, &RestoreDialog::restored_in_part);
     connect(restoring, &RestoreThread::failed, this, &RestoreDialog::restore_failed);
     connect(restoring, &RestoreThread::restore_progress_update, this, &RestoreDialog::update_restore_status);
     run(restoring);
@@ -266,13 +270,43 @@ void RestoreDialog::restored(const QString& target)
     running_ = nullptr;
     reset_gui_state();
     const QString place = restored_place_.isEmpty() ? target : restored_place_;
-    const int answer
-        = choose(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Complete")),
-                 translate(QStringLiteral("RestoreDialog"), QStringLiteral("Your files have been restored to %{path}."),
-                           {{QStringLiteral("path"), QDir::toNativeSeparators(place)}}),
-                 {translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open Folder")),
-                  translate(QStringLiteral("RestoreDialog"), QStringLiteral("OK"))},
-                 1);
+    tell_restored(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Complete")),
+                  translate(QStringLiteral("RestoreDialog"),
+                            QStringLiteral("Your files have been restored to %{path}."),
+                            {{QStringLiteral("path"), QDir::toNativeSeparators(place)}}),
+                  place);
+}
+
+void RestoreDialog::restored_in_part(const QString& target, const QStringList& not_restored, bool others_restored)
+{
+    running_ = nullptr;
+    reset_gui_state();
+    QStringList lines{translate(QStringLiteral("RestoreDialog"), QStringLiteral("These files could not be restored:"))};
+    for (const QString& path : not_restored.mid(0, NOT_RESTORED_NAMED))
+        lines << QDir::toNativeSeparators(path);
+    if (not_restored.size() > NOT_RESTORED_NAMED)
+        lines << translate(QStringLiteral("RestoreDialog"), QStringLiteral("and %{count} more"),
+                           {{QStringLiteral("count"), QString::number(not_restored.size() - NOT_RESTORED_NAMED)}});
+    const QString title = translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Incomplete"));
+    if (!others_restored) {
+        lines << QString() << translate(QStringLiteral("RestoreDialog"), QStringLiteral("Nothing was restored."));
+        warn(this, title, lines.join(u'\n'));
+        return;
+    }
+    const QString place = restored_place_.isEmpty() ? target : restored_place_;
+    lines << QString()
+          << translate(QStringLiteral("RestoreDialog"),
+                       QStringLiteral("The rest of your files have been restored to %{path}."),
+                       {{QStringLiteral("path"), QDir::toNativeSeparators(place)}});
+    tell_restored(title, lines.join(u'\n'), place);
+}
+
+void RestoreDialog::tell_restored(const QString& title, const QString& text, const QString& place)
+{
+    const int answer = choose(this, title, text,
+                              {translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open Folder")),
+                               translate(QStringLiteral("RestoreDialog"), QStringLiteral("OK"))},
+                              1);
     if (answer == 0)
         interaction().open_url(QUrl::fromLocalFile(place));
 }

@@ -32,7 +32,8 @@ class Worker;
 // A backup's tree, once listed, is kept for the dialog's life (and on disk by the listing thread),
 // so going back to it needs no engine. Before a restore the person picks the target folder and,
 // when it already holds files of the restore, whether to replace or keep them; afterwards they are
-// told the folder the files really went to. A file's versions open in a VersionsDialog, from which
+// told the folder the files really went to, and which chosen files did not come back, by name,
+// when the engine left any behind. A file's versions open in a VersionsDialog, from which
 // one version is restored alone.
 //
 // Closing the dialog stops the thread that runs, after asking when that is a restore; a stopped
@@ -56,6 +57,8 @@ public:
     void restore_version(const QString& snapshot_id, const QString& path);
     void update_restore_status(const QString& current_progress);
     void restored(const QString& target);
+    // Names the chosen files that did not come back, and where the others went, if anything did.
+    void restored_in_part(const QString& target, const QStringList& not_restored, bool others_restored);
     void restore_failed();
 
     void loading_backups_gui_state();
@@ -75,6 +78,8 @@ private:
     void retranslate();
     void run(Worker* thread);
     void stop_running_thread();
+    // Tells how a restore ended and offers to open `place`, where the restored files are.
+    void tell_restored(const QString& title, const QString& text, const QString& place);
     void search();
     // Neither the backups nor a backup's tree could be had.
     void warn_load_failed();

@@ -25,9 +25,25 @@ bool joins_brackets(char32_t character)
     return QChar::isLetterOrNumber(character);
 }
 
+// QString::fromUcs4 takes a U+FEFF at the start for a byte order mark and drops it, and a name
+// of U+FEFF alone would leave a pattern of its folder.
+QString text_of(const char32_t* characters, qsizetype count)
+{
+    QString text;
+    text.reserve(count);
+    for (qsizetype at = 0; at < count; ++at) {
+        const char32_t character = characters[at];
+        if (QChar::requiresSurrogates(character))
+            text.append(QChar(QChar::highSurrogate(character))).append(QChar(QChar::lowSurrogate(character)));
+        else
+            text.append(QChar(char16_t(character)));
+    }
+    return text;
+}
+
 QString literal(const char32_t* characters, qsizetype count)
 {
-    return include_pattern(QString::fromUcs4(characters, count));
+    return include_pattern(text_of(characters, count));
 }
 
 // Consecutive characters of three or more become a range, which matches them and nothing else.
@@ -39,11 +55,10 @@ QString bracket(const std::vector<char32_t>& characters)
         while (end < characters.size() && characters[end] == characters[end - 1] + 1)
             ++end;
         if (end - at >= 3) {
-            text += QString::fromUcs4(&characters[at], 1) + QLatin1Char('-')
-                + QString::fromUcs4(&characters[end - 1], 1);
+            text += text_of(&characters[at], 1) + QLatin1Char('-') + text_of(&characters[end - 1], 1);
         } else {
             for (std::size_t i = at; i < end; ++i)
-                text += QString::fromUcs4(&characters[i], 1);
+                text += text_of(&characters[i], 1);
         }
         at = end;
     }
@@ -146,6 +161,9 @@ QStringList selection_patterns(const QStringList& paths, const FolderMap& map)
     QStringList parents;
     QHash<QString, QSet<QString>> ticked_names;
     for (const QString& path : covering_paths(paths)) {
+        // An empty name would leave the folder's own pattern, which takes in all it holds.
+        if (!names_an_entry(path))
+            continue;
         if (path == QLatin1String("/")) {
             patterns << include_pattern(path);
             continue;

@@ -15,7 +15,8 @@ namespace corvantis {
 // of the folder with its beginning becomes that beginning and "*", and names that differ only in
 // one place, where the rest of them is selected alike, share one bracket of the characters that
 // differ. The map says which entries a folder holds, so a pattern never takes in an entry that
-// was not ticked; names the map does not know keep a pattern of their own. Pure and thread-safe.
+// was not ticked; names the map does not know keep a pattern of their own, and a path with an
+// empty name in it (names_an_entry) gets none at all. Pure and thread-safe.
 QStringList selection_patterns(const QStringList& paths, const FolderMap& map);
 
 }  // namespace corvantis

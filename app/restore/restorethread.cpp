@@ -6,6 +6,7 @@
 #include "engine/apirestic.h"
 #include "engine/repositoryaccess.h"
 #include "engine/restorefilter.h"
+#include "restore/restoredentries.h"
 #include "restore/restoreprogress.h"
 #include "restore/restoreselection.h"
 
@@ -57,6 +58,13 @@ void RestoreThread::work()
         report(&RestoreThread::failed);
         return;
     }
+    RestoredEntries entries(paths_);
+    // Without a single pattern the engine would restore the whole backup, not the chosen paths.
+    if (!paths_.isEmpty() && filter.arguments().isEmpty()) {
+        get_logger().error(QStringLiteral("Restore not run: no chosen path names an entry of the backup."));
+        report(&RestoreThread::restored_in_part, target_, entries.missing(), false);
+        return;
+    }
     QDir().mkpath(LOGS_PATH());
     const QString log_file = restore_log_path();
     const std::unique_ptr<EngineProcess> child
@@ -75,12 +83,20 @@ void RestoreThread::work()
                 plain_output.removeFirst();
             continue;
         }
+        entries.add(document.object());
         if (const std::optional<QString> progress = restore_progress_text(document.object()))
             report(&RestoreThread::restore_progress_update, *progress);
     }
     const int exit_code = child->started() ? child->wait() : -1;
     if (stopping()) {
         get_logger().info(QStringLiteral("Restore stopped."));
+        return;
+    }
+    const QStringList not_restored = entries.missing();
+    if (exit_code == 0 && !not_restored.isEmpty()) {
+        get_logger().error(
+            QStringLiteral("Restore incomplete: %1 of the chosen paths did not come back.").arg(not_restored.size()));
+        report(&RestoreThread::restored_in_part, target_, not_restored, entries.any_brought_back());
         return;
     }
     if (exit_code == 0) {

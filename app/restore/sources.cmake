@@ -6,6 +6,7 @@ target_sources(corvantis_logic PRIVATE
   restore/foldermap.cpp restore/foldermap.h
   restore/foldermapstore.cpp restore/foldermapstore.h
   restore/recentfoldermaps.cpp restore/recentfoldermaps.h
+  restore/restoredentries.cpp restore/restoredentries.h
   restore/restoreprogress.cpp restore/restoreprogress.h
   restore/restoresearch.cpp restore/restoresearch.h
   restore/restoreselection.cpp restore/restoreselection.h

@@ -175,7 +175,7 @@ private slots:
             lines << *line;
         QCOMPARE(lines.last(), QStringLiteral("last line without end"));
         QCOMPARE(lines.mid(lines.indexOf("-- arguments") + 1, 11),
-                 (QStringList{"restore", "--target", "/target dir", "--verbose", "--json", "--overwrite", "never",
+                 (QStringList{"restore", "--target", "/target dir", "--verbose=2", "--json", "--overwrite", "never",
                               "--include", "/a b", "4f1e", "last line without end"}));
         QVERIFY(child->has_exited());
         QCOMPARE(child->exit_code(), std::optional<int>(0));

@@ -74,9 +74,9 @@ private slots:
         const QString exclusions = QStringLiteral("<exclusions>");
         const QStringList backup = {"backup",          "--json",   "--files-from-verbatim", inclusions,
                                     "--iexclude-file", exclusions, "--limit-upload",        "0"};
-        const QStringList restore = {"restore", "--target", TARGET, "--verbose", "--json", "--overwrite", "never"};
+        const QStringList restore = {"restore", "--target", TARGET, "--verbose=2", "--json", "--overwrite", "never"};
         const QStringList restore_replacing
-            = {"restore", "--target", TARGET, "--verbose", "--json", "--overwrite", "always"};
+            = {"restore", "--target", TARGET, "--verbose=2", "--json", "--overwrite", "always"};
         const QStringList includes = {"--include", "/Users/ann/a b.txt", "--include", "/etc"};
         const QStringList kept_tags = {"forget", "--keep-tag", "initial", "--keep-tag", "paths_change"};
         const QStringList forget

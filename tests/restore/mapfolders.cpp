@@ -18,6 +18,11 @@ MapWalk walk(const FolderMap& map)
         if (!folder)
             continue;
         for (const QString& child : std::as_const(children)) {
+            if (child.endsWith(u'/')) {
+                if (result.failure.isEmpty())
+                    result.failure = path + QStringLiteral(": a child without a name");
+                continue;
+            }
             if (seen.contains(child)) {
                 if (result.failure.isEmpty())
                     result.failure = child + QStringLiteral(": reached twice");

@@ -12,7 +12,8 @@ namespace corvantis::test {
 using Folders = QMap<QString, QStringList>;
 
 // Walks a map from "/" through children(). A path whose is_folder() disagrees with whether it
-// has children is a failure of the walk; so is a node that children() reaches twice.
+// has children is a failure of the walk; so is a node that children() reaches twice, and one
+// without a name.
 struct MapWalk {
     Folders folders;
     qsizetype nodes = 0;

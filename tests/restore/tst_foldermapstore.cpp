@@ -67,7 +67,7 @@ QByteArray payload(std::initializer_list<char> shape, QByteArrayView names)
 QByteArray sealed(quint32 nodes, const QByteArray& payload)
 {
     QByteArray bytes("CVFMAP\r\n");
-    append_fixed<quint32>(bytes, 2);
+    append_fixed<quint32>(bytes, 3);
     append_fixed<quint32>(bytes, nodes);
     append_fixed<quint64>(bytes, quint64(payload.size()));
     append_fixed<quint32>(bytes,
@@ -108,6 +108,28 @@ private slots:
         QVERIFY(!read_kept_folder_map(10, SNAPSHOT));
         // Only the engine's own ids name a file.
         QCOMPARE(kept_folder_map_path(9, "../../x"), QString());
+    }
+
+    // Names that begin with U+FEFF (first of all the kept names, in the middle, or U+FEFF alone),
+    // and names the engine wrote with U+FFFD for bytes that are not UTF-8, come back as they were.
+    void names_that_begin_with_a_byte_order_mark_read_back_exactly()
+    {
+        test::TempHome home;
+        const QString bom(QChar(0xFEFF));
+        // The shortest name of the top folder is kept first: U+FEFF alone.
+        const QString top = "/" + bom;
+        const FolderMap map = map_of({top + "/" + bom, top + "/" + bom + "report.txt", top + "/report.txt",
+                                      top + "/bad\uFFFD.txt", "/etc/hosts"});
+        const test::MapWalk written = test::walk(map);
+        QVERIFY2(written.failure.isEmpty(), qPrintable(written.failure));
+        QCOMPARE(written.folders.value(top).size(), 4);
+        keep_folder_map(9, SNAPSHOT, map);
+        const std::optional<FolderMap> read = read_kept_folder_map(9, SNAPSHOT);
+        QVERIFY(read);
+        const test::MapWalk walked = test::walk(*read);
+        QVERIFY2(walked.failure.isEmpty(), qPrintable(walked.failure));
+        QCOMPARE(walked.folders, written.folders);
+        QCOMPARE(read->search(bom, 10).total, 3);
     }
 
     void an_empty_map_reads_back_empty()

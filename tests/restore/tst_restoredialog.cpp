@@ -1,5 +1,6 @@
 #include "backup/selectionfiles.h"
 #include "backupfixture.h"
+#include "bytenamedfiles.h"
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/worker.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -453,6 +455,98 @@ private slots:
         QCOMPARE(wait_for_workers(QDeadlineTimer(30000)), 0);
         QCOMPARE(::kill(static_cast<pid_t>(engine.last_pid()), 0), -1);
         QCOMPARE(person.boxes().size(), 3);
+    }
+
+    // Near the end, since it adds a backup. A U+FEFF that begins a name, and bytes that are not
+    // UTF-8 (which show as U+FFFD), come back exactly as ticked.
+    void names_a_decoder_could_mistake_come_back_exactly()
+    {
+        const QByteArray names = QFile::encodeName(data_) + "/names/";
+        for (const QByteArray& name :
+             QList<QByteArray>{"\xEF\xBB\xBF", "\xEF\xBB\xBFreport.txt", "report.txt", "bad\xFF.txt", "bad\xFE.txt"})
+            test::write_byte_named(names + name, name);
+        QTemporaryDir target;
+        // QDir, and so QTemporaryDir, cannot remove a name that is not UTF-8.
+        const auto remove_names = qScopeGuard([&] {
+            test::remove_byte_named_below(names);
+            test::remove_byte_named_below(QFile::encodeName(target.path()));
+        });
+        QVERIFY(back_up());
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
+        const QString bom(QChar(0xFEFF));
+        QVERIFY(open_to(tree, data_ + "/names/" + bom + "report.txt"));
+        QCOMPARE(tree.item_at(data_ + "/names/" + bom)->text(0), bom);
+        QTreeWidgetItem* unreadable = tree.item_at(data_ + "/names/bad" + QChar(QChar::ReplacementCharacter) + ".txt");
+        QVERIFY(unreadable);
+        // Two files show as that one name; the person is told they come back together.
+        QCOMPARE(unreadable->toolTip(0),
+                 QStringLiteral("Part of this name could not be read from the backup. Every "
+                                "file shown with this name is restored together."));
+        QCOMPARE(tree.item_at(data_ + "/names/report.txt")->toolTip(0), QString());
+        tree.item_at(data_ + "/names/" + bom)->setCheckState(0, Qt::Checked);
+        unreadable->setCheckState(0, Qt::Checked);
+
+        test::ScriptedInteraction person;
+        person.press_next_button(1);
+        restore_into(dialog, person, target.path());
+        QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Complete"));
+        const QByteArray restored = QFile::encodeName(target.path() + data_) + "/names/";
+        QCOMPARE(test::byte_named_files_below(restored),
+                 (QList<QByteArray>{"bad\xFE.txt", "bad\xFF.txt", "\xEF\xBB\xBF"}));
+        QCOMPARE(test::byte_named_content(restored + "\xEF\xBB\xBF"), QByteArray("\xEF\xBB\xBF"));
+        QCOMPARE(test::byte_named_content(restored + "bad\xFF.txt"), QByteArray("bad\xFF.txt"));
+    }
+
+    // A chosen path that does not come back is named, and the person is told nothing was
+    // restored: one the backup does not hold (the engine ends well), and one with an empty name,
+    // which never reaches the engine, as without a pattern it would restore the whole backup.
+    void a_chosen_file_that_does_not_come_back_is_named_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("a file the backup does not hold") << "/docs/gone.txt";
+        QTest::newRow("a folder's path with a slash at its end") << "/docs/";
+    }
+    void a_chosen_file_that_does_not_come_back_is_named()
+    {
+        QFETCH(QString, chosen);
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QTemporaryDir target;
+        test::ScriptedInteraction person;
+        person.choose_next_folder(target.path());
+        person.answer_next_question(true);
+        const QString path = data_ + chosen;
+        dialog.restore_version(dialog.findChild<QComboBox*>("snapshots_combo_box")->currentData().toString(), path);
+        QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 2, ENGINE_TIMEOUT_MS);
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Incomplete"));
+        QCOMPARE(person.boxes().last().text,
+                 QStringLiteral("These files could not be restored:\n%1\n\nNothing was restored.").arg(path));
+        QVERIFY(idle(dialog));
+        QCOMPARE(files_below(target.path()), QStringList());
+    }
+
+    // A long list names the first ten and counts the rest; where the others went is said too.
+    void a_partial_restore_names_what_did_not_come_back()
+    {
+        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QStringList not_restored;
+        for (int i = 1; i <= 12; ++i)
+            not_restored << QStringLiteral("/docs/%1.txt").arg(i);
+        test::ScriptedInteraction person;
+        person.press_next_button(1);
+        dialog.restored_in_part("/target", not_restored, true);
+        QCOMPARE(person.boxes().last().title, QStringLiteral("Restore Incomplete"));
+        QCOMPARE(person.boxes().last().text,
+                 "These files could not be restored:\n" + not_restored.mid(0, 10).join(u'\n')
+                     + "\nand 2 more\n\nThe rest of your files have been restored to /target.");
+        QCOMPARE(person.button_texts().last(), (QStringList{"Open Folder", "OK"}));
     }
 
     // Last, since it adds backups: a file changed in three of six backups and deleted in the last.

@@ -80,6 +80,20 @@ private slots:
         QTest::newRow("names written as JSON escapes")
             << QStringList{"{\"path\":\"/caf\\u00e9/\\\"quoted\\\" \\\\ back\"}"}
             << Folders{{"/", {"/café"}}, {"/café", {"/café/\"quoted\" \\ back"}}};
+        // A U+FEFF that begins a name is a character of the name, not a byte order mark.
+        const QString bom(QChar(0xFEFF));
+        QTest::newRow("a name of U+FEFF alone, and one that begins with it")
+            << nodes({"/d/" + bom, "/d/" + bom + "report.txt", "/d/report.txt", "/" + bom + "/x"})
+            << Folders{{"/", {"/d", "/" + bom}},
+                       {"/d", {"/d/report.txt", "/d/" + bom, "/d/" + bom + "report.txt"}},
+                       {"/" + bom, {"/" + bom + "/x"}}};
+        QTest::newRow("U+FEFF written as a JSON escape")
+            << QStringList{"{\"path\":\"/d/\\ufeff\"}", "{\"path\":\"/d/\\ufeffa\"}", "{\"path\":\"/d/a\"}"}
+            << Folders{{"/", {"/d"}}, {"/d", {"/d/a", "/d/" + bom, "/d/" + bom + "a"}}};
+        // The engine writes each byte that is not UTF-8 as U+FFFD: such names become one.
+        QTest::newRow("names the engine could not write as UTF-8")
+            << QStringList{"{\"path\":\"/d/bad\\ufffd.txt\"}", "{\"path\":\"/d/bad\\ufffd.txt\"}"}
+            << Folders{{"/", {"/d"}}, {"/d", {"/d/bad\uFFFD.txt"}}};
         QTest::newRow("names that are prefixes of each other")
             << nodes({"/ab/c", "/a/b", "/a", "/abc", "/a/bc"})
             << Folders{{"/", {"/a", "/ab", "/abc"}}, {"/a", {"/a/b", "/a/bc"}}, {"/ab", {"/ab/c"}}};

@@ -1,5 +1,6 @@
 #include "enginerepository.h"
 
+#include "bytenamedfiles.h"
 #include "core/paths.h"
 
 #include <QDebug>
@@ -24,14 +25,21 @@ void write(const QString& path, const QByteArray& content)
 
 }  // namespace
 
-EngineRepository::EngineRepository(const QStringList& relative_paths)
+EngineRepository::EngineRepository(const QStringList& relative_paths, const QList<QByteArray>& byte_named_paths)
 {
     for (const QString& relative_path : relative_paths)
         write(data_.filePath(relative_path), relative_path.toUtf8());
+    for (const QByteArray& relative_path : byte_named_paths)
+        corvantis::test::write_byte_named(QFile::encodeName(data_.path()) + '/' + relative_path, relative_path);
     environment_.insert("RESTIC_REPOSITORY", repository_.path());
     environment_.insert("RESTIC_PASSWORD", "engine-repository-test");
     environment_.insert("RESTIC_CACHE_DIR", repository_.path() + "-cache");
     ready_ = run({"init"}) && run({"backup", "."});
+}
+
+EngineRepository::~EngineRepository()
+{
+    corvantis::test::remove_byte_named_below(QFile::encodeName(data_.path()));
 }
 
 QMap<QString, QByteArray> EngineRepository::restore(const QStringList& arguments,

@@ -13,7 +13,12 @@
 // as content. Test thread only; every engine run waits for its end.
 class EngineRepository {
 public:
-    explicit EngineRepository(const QStringList& relative_paths);
+    // `byte_named_paths` are given as the bytes of their names, for names that are not UTF-8;
+    // each such file holds those bytes.
+    explicit EngineRepository(const QStringList& relative_paths, const QList<QByteArray>& byte_named_paths = {});
+    ~EngineRepository();
+    EngineRepository(const EngineRepository&) = delete;
+    EngineRepository& operator=(const EngineRepository&) = delete;
 
     bool ready() const { return ready_; }
 

@@ -3,6 +3,7 @@ target_sources(corvantis_testsupport PRIVATE
   backupfixture.cpp backupfixture.h
   fakeengine.cpp fakeengine.h
   enginerepository.cpp enginerepository.h
+  bytenamedfiles.cpp bytenamedfiles.h
   filesizelimit.cpp filesizelimit.h
   keyringtestmain.h
   recordingendpoint.cpp recordingendpoint.h
