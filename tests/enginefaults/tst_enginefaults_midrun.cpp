@@ -114,61 +114,53 @@ private slots:
         if (fault == QLatin1String("engine")) {
             engine = std::make_unique<test::FakeEngine>(test::FakeEngine::scripted_backup({STATUS_LINE, "SLEEP 600"}));
         } else {
-            suite_->client().add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
+            suite_->client().add_file(QStringLiteral("large.bin"), 1024 * 1024);
             config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64"));
         }
         const QString uuid = suite_->service().raw_record(suite_->client().computer_id())->value("uuid").toString();
         const QDir locks(suite_->service().storage_dir() + QLatin1Char('/') + uuid + QStringLiteral("/locks"));
-        const QString last_backed_up = get_last_backed_up();
+        const qsizetype snapshots_before = suite_->client().snapshots().size();
         const qsizetype log_before = suite_->client().general_log().size();
         test::ScopedAwakeClock awake;
         {
             MainWindow window;
+            QSignalSpy ended(&window.backups(), &BackupService::pass_ended);
             press_backup_now(window);
-            QSignalSpy ended(window.backup_thread(), &BackupThread::pass_ended);
-            QSignalSpy completed(window.backup_thread(), &BackupThread::backup_complete);
             QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running()
                                          && !test::descendants_with("backup --json").isEmpty(),
                                      test::PASS_TIMEOUT_MS);
             const QList<qint64> backup = test::descendants_with("backup --json");
+            const BackupThread* hung = window.backup_thread();
             if (engine) {
                 QTRY_VERIFY_WITH_TIMEOUT(engine->last_pid() > 0, test::PASS_TIMEOUT_MS);
+                // The pass that follows the restart finds the real engine again.
+                engine.reset();
             } else {
                 // Stopped once the engine has opened the repository and is uploading.
                 QTRY_VERIFY_WITH_TIMEOUT(!locks.entryList(QDir::Files).isEmpty(), test::PASS_TIMEOUT_MS);
                 QVERIFY(signal_all(test::descendants_with(storage_server()), SIGSTOP));
             }
-            // Eight hours and a second awake without a change of the selected-files text; a progress
-            // line that lands between the two refreshes starts the wait over. Once restarted, the
-            // clock stays, however often the check is asked.
+            // Eight hours and a second awake without a change of the selected-files text, as the
+            // backups' tick sees it; a progress line that lands between two ticks starts the wait over.
             bool restart_seen = false;
             const auto restarted = [&] {
                 if (!restart_seen) {
-                    window.update_status();
                     awake.advance(std::chrono::seconds(8 * 3600 + 1));
-                    window.update_status();
                     restart_seen = suite_->client().general_log().mid(log_before).contains(" INFO Backup restarted.\n");
                 }
                 return restart_seen;
             };
             QTRY_VERIFY_WITH_TIMEOUT(restarted(), test::PASS_TIMEOUT_MS);
-            QTRY_VERIFY_WITH_TIMEOUT(test::descendants_with("backup --json").isEmpty(), test::PASS_TIMEOUT_MS);
+            // The hung engine is ended and a new pass runs in its place.
+            QVERIFY(window.backup_thread() != hung);
             for (const qint64 pid : backup)
-                QVERIFY(::kill(pid_t(pid), 0) != 0);
-            if (!engine)
+                QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, test::PASS_TIMEOUT_MS);
+            if (fault == QLatin1String("storage"))
                 QVERIFY(signal_all(test::descendants_with(storage_server()), SIGCONT));
-            QTRY_VERIFY_WITH_TIMEOUT(!window.backup_thread()->backup_running(), test::PASS_TIMEOUT_MS);
-            // A stop reports no outcome of its own; the window's clock starts over.
-            QTRY_COMPARE(completed.size(), 1);
-            QCOMPARE(ended.size(), 0);
-            QCOMPARE(get_current_status(), IDLE);
-            QCOMPARE(get_last_backed_up(), last_backed_up);
-            QVERIFY(suite_->client()
-                        .general_log()
-                        .mid(log_before)
-                        .contains(" INFO Backup process finished (backup_terminated=True, backup_finished=False).\n"));
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), test::PASS_TIMEOUT_MS);
+            QCOMPARE(ended.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
+            QCOMPARE(suite_->client().snapshots().size(), snapshots_before + 1);
 
-            engine.reset();
             QFile::remove(large);
             config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("0"));
             verify_backup_now_succeeds(window);

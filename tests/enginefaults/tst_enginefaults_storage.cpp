@@ -304,7 +304,10 @@ private slots:
                  qPrintable(test::engine_log().right(3000)));
         QCOMPARE(suite_->watch().reports().mid(reports_before), QStringList());
         QCOMPARE(suite_->client().snapshots().size(), snapshots_before + 1);
-        QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
+        // Backed up and recorded, but not a clean success: a chosen folder was left out.
+        QVERIFY2(get_last_backed_up().startsWith("Backed up as of ")
+                     && get_last_backed_up().endsWith(", but some folders were not found"),
+                 qPrintable(get_last_backed_up()));
     }
 };
 
