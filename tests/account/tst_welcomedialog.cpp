@@ -41,7 +41,8 @@ class TestWelcomeDialog : public QObject {
         if (!busy->isVisibleTo(&dialog) || busy->maximum() != 0
             || dialog.findChild<QPushButton*>("start_backing_up_button")->isVisibleTo(&dialog))
             return -3;
-        QTest::qWaitFor([&result] { return result != -1; }, 120000);
+        if (!QTest::qWaitFor([&result] { return result != -1; }, 120000))
+            return -4;
         return result;
     }
 
@@ -193,7 +194,7 @@ private slots:
         QStringList offered;
         person.handle_next_dialog([&offered](QDialog& shown) {
             auto* computers = shown.findChild<QComboBox*>("computers_combo_box");
-            QTest::qWaitFor([computers] { return computers->count() > 0; }, 30000);
+            static_cast<void>(QTest::qWaitFor([computers] { return computers->count() > 0; }, 30000));
             for (int i = 0; i < computers->count(); ++i)
                 offered << computers->itemText(i);
             static_cast<ChooseComputerDialog&>(shown).accept();

@@ -531,7 +531,7 @@ private slots:
     // replaced by whatever fitted on the disk.
     void a_full_disk_fails_the_save_and_keeps_the_file()
     {
-        initialize_config();
+        QVERIFY(initialize_config());
         const QByteArray before = read_file(CONFIG_PATH());
         const ReportedFailures reported;
         bool saved = true;

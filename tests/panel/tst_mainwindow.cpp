@@ -383,7 +383,8 @@ private slots:
             if (way == "sigterm")
                 std::raise(SIGTERM);
             // The first pass runs at once; its report reaches the window while the notice shows.
-            QTest::qWaitFor([] { return requested_program_end().has_value(); }, CYCLE_TIMEOUT_MS);
+            static_cast<void>(
+                QTest::qWaitFor([] { return requested_program_end().has_value(); }, CYCLE_TIMEOUT_MS));
             return notice.result();
         });
         MainWindow window(true);

@@ -183,7 +183,7 @@ private slots:
     {
         QTemporaryDir root;
         QStringList folders;
-        for (const QString& name :
+        for (const char* name :
              {"Photos, 2020", "draft ", " notes", "[old]", "#tagged", "\"quoted\"", "a,b,", "100%"}) {
             folders << root.filePath(name);
             QVERIFY(QDir().mkpath(folders.last()));

@@ -104,7 +104,7 @@ private slots:
     {
         QTest::addColumn<int>("exhibit");
         QTest::addColumn<QString>("language");
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("de")}) {
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
             for (int i = 0; i < static_cast<int>(exhibits().size()); ++i)
                 QTest::addRow("%s.%s", exhibits()[i].name, qPrintable(language)) << i << language;
         }
