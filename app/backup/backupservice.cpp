@@ -127,6 +127,8 @@ void BackupService::launch_backup_thread(bool force_run)
     connect(thread_, &BackupThread::backup_complete, this, [this] { stuck_.reset(); });
     connect(thread_, &BackupThread::pass_ended, this, [this](BackupThread::Outcome outcome) {
         emit pass_ended(outcome);
+        if (outcome == BackupThread::Outcome::Succeeded)
+            emit backed_up_cleanly();
         if (const std::optional<FailureNotice> notice = notices_.pass_ended(outcome, awake_time()))
             emit notice_due(*notice);
     });

@@ -67,6 +67,8 @@ public:
 signals:
     void ticked();
     void pass_ended(corvantis::BackupThread::Outcome outcome);
+    // A pass backed up everything chosen: what a notice told of no longer holds.
+    void backed_up_cleanly();
     void notice_due(const corvantis::FailureNotice& notice);
     // The service no longer accepts this computer's sign-in: the person must sign in again.
     void sign_in_needed();

@@ -2,7 +2,6 @@
 
 #include "account/logindialog.h"
 #include "account/signout.h"
-#include "backup/backupthread.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/constants.h"
@@ -99,10 +98,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::watch_backups()
 {
     connect(&backups_, &BackupService::ticked, this, &MainWindow::update_status);
-    connect(&backups_, &BackupService::pass_ended, this, [this](BackupThread::Outcome outcome) {
-        if (outcome == BackupThread::Outcome::Succeeded)
-            ui_->notice_label->hide();
-    });
+    connect(&backups_, &BackupService::backed_up_cleanly, ui_->notice_label, &QWidget::hide);
     connect(&backups_, &BackupService::notice_due, this, [this](const FailureNotice& notice) { show_notice(notice); });
     connect(&backups_, &BackupService::sign_in_needed, this, &MainWindow::api_error);
     connect(&backups_, &BackupService::storage_full, this, &MainWindow::space_limit);

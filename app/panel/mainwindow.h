@@ -69,7 +69,6 @@ public:
 
     SystemTrayIcon* tray() const { return tray_; }
     BackupService& backups() { return backups_; }
-    BackupThread* backup_thread() const { return backups_.backup_thread(); }
 
 private:
     void watch_backups();

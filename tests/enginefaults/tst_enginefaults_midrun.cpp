@@ -66,12 +66,12 @@ class TestMidRunFaults : public QObject {
     void verify_backup_now_succeeds(MainWindow& window)
     {
         const qsizetype before = suite_->client().snapshots().size();
-        QVERIFY(!window.backup_thread()->backup_running());
+        QVERIFY(!window.backups().backup_running());
         press_backup_now(window);
-        QSignalSpy ended(window.backup_thread(), &BackupThread::pass_ended);
+        QSignalSpy ended(window.backups().backup_thread(), &BackupThread::pass_ended);
         QVERIFY2(ended.wait(test::PASS_TIMEOUT_MS), qPrintable(log_tail()));
         QCOMPARE(ended.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.backup_thread()->backup_running(), test::PASS_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.backups().backup_running(), test::PASS_TIMEOUT_MS);
         QCOMPARE(suite_->client().snapshots().size(), before + 1);
         QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), qPrintable(get_last_backed_up()));
         QCOMPARE(get_current_status(), IDLE);
@@ -126,11 +126,11 @@ private slots:
             MainWindow window;
             QSignalSpy ended(&window.backups(), &BackupService::pass_ended);
             press_backup_now(window);
-            QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running()
+            QTRY_VERIFY_WITH_TIMEOUT(window.backups().backup_running()
                                          && !test::descendants_with("backup --json").isEmpty(),
                                      test::PASS_TIMEOUT_MS);
             const QList<qint64> backup = test::descendants_with("backup --json");
-            const BackupThread* hung = window.backup_thread();
+            const BackupThread* hung = window.backups().backup_thread();
             if (engine) {
                 QTRY_VERIFY_WITH_TIMEOUT(engine->last_pid() > 0, test::PASS_TIMEOUT_MS);
                 // The pass that follows the restart finds the real engine again.
@@ -152,7 +152,7 @@ private slots:
             };
             QTRY_VERIFY_WITH_TIMEOUT(restarted(), test::PASS_TIMEOUT_MS);
             // The hung engine is ended and a new pass runs in its place.
-            QVERIFY(window.backup_thread() != hung);
+            QVERIFY(window.backups().backup_thread() != hung);
             for (const qint64 pid : backup)
                 QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, test::PASS_TIMEOUT_MS);
             if (fault == QLatin1String("storage"))
@@ -178,15 +178,15 @@ private slots:
         test::ScopedClock clock(QDateTime(QDate::currentDate(), QTime(1, 0)));
         MainWindow window;
         press_backup_now(window);
-        QSignalSpy ended(window.backup_thread(), &BackupThread::pass_ended);
-        QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running()
+        QSignalSpy ended(window.backups().backup_thread(), &BackupThread::pass_ended);
+        QTRY_VERIFY_WITH_TIMEOUT(window.backups().backup_running()
                                      && test::file_content(engine.folder() + "/journal").contains("backup begins"),
                                  test::PASS_TIMEOUT_MS);
         window.update_status();
         clock.set(current_time().addSecs(10 * 3600));
         awake.advance(std::chrono::minutes(1));
         window.update_status();
-        QVERIFY(window.backup_thread()->backup_running());
+        QVERIFY(window.backups().backup_running());
 
         QFile release(engine.folder() + "/release");
         QVERIFY(release.open(QIODevice::WriteOnly));

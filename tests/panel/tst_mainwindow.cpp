@@ -158,14 +158,14 @@ private slots:
         const test::FakeEngine engine(long_backup());
         MainWindow window;
         emit window.findChild<QPushButton*>("backup_now_button")->pressed();
-        QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(window.backups().backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
         window.update_status();
         QCOMPARE(button_text(window), QStringLiteral("Stop Backup"));
         QCOMPARE(window.findChild<QLabel*>("arrow_label")->pixmap().size(), QSize(50, 50));
 
         emit window.findChild<QPushButton*>("backup_now_button")->pressed();
         QTRY_VERIFY_WITH_TIMEOUT(process_gone(engine.last_pid()), CYCLE_TIMEOUT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.backup_thread()->backup_running(), CYCLE_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.backups().backup_running(), CYCLE_TIMEOUT_MS);
         window.update_status();
         QCOMPARE(button_text(window), QStringLiteral("Backup Now"));
         QCOMPARE(window.findChild<QLabel*>("arrow_label")->pixmap().size(), QSize(20, 20));
@@ -226,7 +226,7 @@ private slots:
         person.answer_next_question(true);
         MainWindow window;
         emit window.findChild<QPushButton*>("backup_now_button")->pressed();
-        QTRY_VERIFY_WITH_TIMEOUT(window.backup_thread()->backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(window.backups().backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
         QCOMPARE(run_until_the_window_ends_the_loop([&window] { window.quit_application(); }), 0);
         QCOMPARE(person.boxes().first().title, QStringLiteral("Quit Corvantis?"));
         QTRY_VERIFY_WITH_TIMEOUT(process_gone(engine.last_pid()), CYCLE_TIMEOUT_MS);
@@ -383,8 +383,7 @@ private slots:
             if (way == "sigterm")
                 std::raise(SIGTERM);
             // The first pass runs at once; its report reaches the window while the notice shows.
-            static_cast<void>(
-                QTest::qWaitFor([] { return requested_program_end().has_value(); }, CYCLE_TIMEOUT_MS));
+            static_cast<void>(QTest::qWaitFor([] { return requested_program_end().has_value(); }, CYCLE_TIMEOUT_MS));
             return notice.result();
         });
         MainWindow window(true);

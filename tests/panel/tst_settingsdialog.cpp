@@ -207,7 +207,7 @@ private slots:
         const qsizetype snapshots_before = client_->snapshots().size();
         window_->toggle_backup();
         QTRY_VERIFY_WITH_TIMEOUT(client_->snapshots().size() == snapshots_before + 1
-                                     && !window_->backup_thread()->backup_running()
+                                     && !window_->backups().backup_running()
                                      && get_current_status() == QStringLiteral("Idle"),
                                  SERVICE_TIMEOUT_MS);
         const QJsonArray paths = client_->snapshots().last().toObject().value("paths").toArray();
