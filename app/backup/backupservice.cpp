@@ -8,7 +8,7 @@
 #include "core/constants.h"
 #include "core/heartbeat.h"
 #include "core/logger.h"
-#include "core/status.h"
+#include "core/paths.h"
 #include "core/worker.h"
 #include "platform/sleepsignal.h"
 
@@ -17,6 +17,7 @@ namespace corvantis {
 BackupService::BackupService(Timing timing, QObject* parent)
     : QObject(parent)
     , timing_(timing)
+    , selected_files_(SELECTED_FILES_PATH)
 {
     ticker_.setInterval(int(timing_.tick.count()));
     connect(&ticker_, &QTimer::timeout, this, &BackupService::tick);
@@ -95,7 +96,7 @@ void BackupService::tick()
 {
     heartbeat();
     if (backup_running()) {
-        stuck_.observe(get_selected_files());
+        stuck_.observe(selected_files_.text());
         if (stuck_.stuck())
             restart_backup();
     } else if (const std::optional<FailureNotice> notice

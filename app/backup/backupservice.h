@@ -3,6 +3,7 @@
 #include "backup/backupthread.h"
 #include "backup/failurenotices.h"
 #include "backup/stuckwatch.h"
+#include "core/changedfile.h"
 #include "platform/machineconditions.h"
 
 #include <QObject>
@@ -91,6 +92,8 @@ private:
     QPointer<ConditionsWatch> conditions_watch_;
     SleepSignal* sleep_signal_ = nullptr;
     MachineConditions conditions_;
+    // Read again only when it changed on disk: the tick looks at it every second of a backup.
+    ChangedFile selected_files_;
     StuckWatch stuck_;
     FailureNotices notices_;
 };
