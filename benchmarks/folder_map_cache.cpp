@@ -4,8 +4,8 @@
 //
 //   folder_map_cache [FILES]   (default 1000000)
 
-#include "restore/foldermap.h"
-#include "restore/foldermapstore.h"
+#include "engine/foldermap.h"
+#include "engine/foldermapstore.h"
 #include "samplenames.h"
 #include "temphome.h"
 

@@ -7,7 +7,7 @@
 #include "backupfixture.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
-#include "restore/foldermap.h"
+#include "engine/foldermap.h"
 #include "restore/snapshotthread.h"
 #include "samplenames.h"
 #include "service/api.h"
@@ -78,11 +78,11 @@ void make_tree(const QString& root, int files)
 
 bool back_up(qint64 computer_id, const QString& folder)
 {
-    const std::optional<QJsonObject> record = get_computer(computer_id).record;
+    const std::optional<ComputerRecord> record = get_computer(computer_id).record;
     if (!record || !write_file(INCLUSIONS_FILE_PATH(), folder.toUtf8() + '\n')
         || !write_file(EXCLUSIONS_FILE_PATH(), QByteArray()))
         return false;
-    const std::unique_ptr<EngineProcess> child = run_backup(*record, PASSWORD, LOGS_PATH() + "/backup.txt");
+    const std::unique_ptr<EngineProcess> child = run_backup(repository_of(*record), LOGS_PATH() + "/backup.txt");
     QElapsedTimer since_print;
     since_print.start();
     while (const std::optional<QByteArray> line = child->read_line()) {
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
     qint64 ready = -1;
     {
         LoadWatch watch(clock);
-        SnapshotThread thread(PASSWORD, snapshot_id, setup.computer_id());
+        SnapshotThread thread(snapshot_id, setup.computer_id());
         QObject::connect(
             &thread, &SnapshotThread::loaded, &thread,
             [&](std::shared_ptr<const FolderMap> loaded, const QString&) {
@@ -290,10 +290,10 @@ int main(int argc, char** argv)
     }
 
     // The builder alone, on lines already read, for its rate without the engine.
-    const std::optional<QJsonObject> record = get_computer(setup.computer_id()).record;
+    const std::optional<ComputerRecord> record = get_computer(setup.computer_id()).record;
     std::vector<QByteArray> lines;
     const qint64 engine_time = nanoseconds_of([&] {
-        const std::unique_ptr<EngineProcess> child = start_listing_files(*record, PASSWORD, snapshot_id);
+        const std::unique_ptr<EngineProcess> child = start_listing_files(repository_of(*record), snapshot_id);
         while (const std::optional<QByteArray> line = child->read_line())
             lines.push_back(*line);
         child->wait();

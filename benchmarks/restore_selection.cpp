@@ -5,9 +5,9 @@
 //
 //   restore_selection [FILES]   (default 25000 files in one folder; 20000 of them are ticked)
 
+#include "engine/foldermap.h"
 #include "engine/restorefilter.h"
 #include "enginerepository.h"
-#include "restore/foldermap.h"
 #include "restore/restoreselection.h"
 
 #include <QCoreApplication>

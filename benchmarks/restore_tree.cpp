@@ -4,7 +4,7 @@
 //
 //   restore_tree_benchmark            (on any Qt platform, offscreen included)
 
-#include "restore/foldermap.h"
+#include "engine/foldermap.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoresearch.h"
 

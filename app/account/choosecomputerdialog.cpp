@@ -26,7 +26,7 @@ ChooseComputerDialog::ChooseComputerDialog(const QString& heading, QWidget* pare
 
     auto* listing = new ComputersThread;
     connect(listing, &ComputersThread::listed, this,
-            [this](const QList<QJsonObject>& records, bool) { fill(records); });
+            [this](const QList<ComputerRecord>& records, bool) { fill(records); });
     start_worker(listing);
 
     connect(ui_->continue_button, &QPushButton::pressed, this, &ChooseComputerDialog::accept);
@@ -35,7 +35,7 @@ ChooseComputerDialog::ChooseComputerDialog(const QString& heading, QWidget* pare
 
 ChooseComputerDialog::~ChooseComputerDialog() = default;
 
-void ChooseComputerDialog::fill(const QList<QJsonObject>& records)
+void ChooseComputerDialog::fill(const QList<ComputerRecord>& records)
 {
     for (const ComputerChoice& choice : other_computers(records, config().computer_id()))
         ui_->computers_combo_box->addItem(choice.name, choice.id);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "service/computerrecord.h"
+
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 
 #include <memory>
@@ -26,7 +27,7 @@ public:
     void accept() override;
 
 private:
-    void fill(const QList<QJsonObject>& records);
+    void fill(const QList<ComputerRecord>& records);
     void retranslate();
 
     std::unique_ptr<Ui::ChooseComputerDialog> ui_;

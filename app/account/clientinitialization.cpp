@@ -20,12 +20,12 @@
 namespace corvantis {
 namespace {
 
-void write_first_configuration(const QString& username, const QJsonObject& record)
+void write_first_configuration(const QString& username, const ComputerRecord& record)
 {
     config().update([&](IniDocument& document) {
         document.set(key::INITIALIZED, QStringLiteral("yes"));
         document.set(key::USERNAME, username);
-        document.set(key::COMPUTER_ID, QString::number(record.value(QStringLiteral("id")).toInteger()));
+        document.set(key::COMPUTER_ID, QString::number(record.id));
         document.set(key::COMPUTER_NAME, get_computer_name());
         document.set(key::BACKUP_SCHEDULE, QLatin1String(SCHEDULE_AUTOMATIC));
         if (is_windows()) {
@@ -45,18 +45,18 @@ void write_first_configuration(const QString& username, const QJsonObject& recor
 // client is not initialised: when the set-up does not end (the program is ended halfway, the
 // repository cannot be created), the next set-up of the same person takes this computer up again
 // instead of registering a second one that the service would keep without a repository.
-void remember_registration(const QString& username, const QJsonObject& record)
+void remember_registration(const QString& username, const ComputerRecord& record)
 {
     config().update([&](IniDocument& document) {
         document.set(key::INITIALIZED, QStringLiteral("no"));
         document.set(key::USERNAME, username);
-        document.set(key::COMPUTER_ID, QString::number(record.value(QStringLiteral("id")).toInteger()));
+        document.set(key::COMPUTER_ID, QString::number(record.id));
     });
 }
 
 struct UnfinishedRegistration {
     // The computer an unfinished set-up of this person registered, when the service still has it.
-    std::optional<QJsonObject> record;
+    std::optional<ComputerRecord> record;
     // Why it could not be looked up; registering anew could then make a second computer.
     QString error;
 };
@@ -78,9 +78,9 @@ UnfinishedRegistration unfinished_registration(const QString& username)
 }
 
 // Whether the computer's repository exists and opens: an unfinished set-up may have created it.
-bool repository_opens(const QJsonObject& computer, const QString& password)
+bool repository_opens(const ComputerRecord& computer)
 {
-    return list_snapshots(computer, password).succeeded();
+    return list_snapshots(repository_of(computer)).succeeded();
 }
 
 QString stopped_text()
@@ -143,12 +143,13 @@ ComputerRegistration create_computer_or_die(const QString& username, const QStri
     return create_computer(username, password);
 }
 
-Result create_restic_repo_or_die(const QJsonObject& computer, const QString& password, const RetryPause& pause)
+Result create_restic_repo_or_die(const ComputerRecord& computer, const RetryPause& pause)
 {
     get_logger().info(QStringLiteral("Inside create_restic_repo_or_die"));
+    const Repository repository = repository_of(computer);
     FinishedRun run;
     for (int attempt = 0; attempt < REPOSITORY_CREATION_ATTEMPTS; ++attempt) {
-        run = init_repo(computer, password);
+        run = init_repo(repository);
         if (run.succeeded())
             break;
         // A run ended by the stop, or a pause cut short, says nothing about the repository: a
@@ -166,9 +167,8 @@ Result create_restic_repo_or_die(const QJsonObject& computer, const QString& pas
                       + QStringLiteral(" ret = ") + run.summary());
     if (run.succeeded())
         return Result::success();
-    const QString message = QStringLiteral("Repository is not created: ")
-        + computer.value(QStringLiteral("uuid")).toString() + QStringLiteral("; stdout: ") + standard_output
-        + QStringLiteral("; stderr: ") + standard_error;
+    const QString message = QStringLiteral("Repository is not created: ") + computer.uuid + QStringLiteral("; stdout: ")
+        + standard_output + QStringLiteral("; stderr: ") + standard_error;
     sentry::capture_message(message, QStringLiteral("error"));
     return Result::failure(message);
 }
@@ -190,7 +190,7 @@ QString initialize_client(const QString& username, const QString& password, cons
         register_computer = !computer_id || get_computer(*computer_id).computer_lost();
     }
 
-    std::optional<QJsonObject> registered;
+    std::optional<ComputerRecord> registered;
     if (register_computer) {
         if (stop_requested())
             return stopped_text();
@@ -208,8 +208,8 @@ QString initialize_client(const QString& username, const QString& password, cons
             remember_registration(username, *registered);
             logger.info(QStringLiteral("Inside initialize_client after computer created"));
         }
-        if (!earlier.record || !repository_opens(*registered, password)) {
-            const Result repository = create_restic_repo_or_die(*registered, password, pause);
+        if (!earlier.record || !repository_opens(*registered)) {
+            const Result repository = create_restic_repo_or_die(*registered, pause);
             if (!repository)
                 return repository.error();
         }

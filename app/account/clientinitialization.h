@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/result.h"
+#include "service/computerrecord.h"
 
-#include <QJsonObject>
 #include <QString>
 
 #include <chrono>
@@ -28,7 +28,7 @@ constexpr int REPOSITORY_CREATION_ATTEMPTS = 50;
 constexpr std::chrono::milliseconds REPOSITORY_CREATION_PAUSE{5000};
 
 struct ComputerRegistration {
-    std::optional<QJsonObject> record;
+    std::optional<ComputerRecord> record;
     QString message;  // "ok" with a record, else what the service or the connection said
 };
 
@@ -41,8 +41,8 @@ ComputerRegistration create_computer(const QString& username, const QString& pas
 ComputerRegistration create_computer_or_die(const QString& username, const QString& password);
 // Fails with what the engine said once every attempt has failed (and reports it), or with the text
 // for a stopped set-up, reporting nothing, when the caller is being stopped.
-Result create_restic_repo_or_die(const QJsonObject& computer, const QString& password,
-                                 const RetryPause& pause = interruptible_pause());
+// The repository's password is the record's.
+Result create_restic_repo_or_die(const ComputerRecord& computer, const RetryPause& pause = interruptible_pause());
 
 // Turns a signed-in account into a working client on this computer. Empty text on success,
 // otherwise the message for the user. Start-ups that cannot be registered do not fail it: the

@@ -11,8 +11,8 @@ ComputersThread::ComputersThread()
 
 void ComputersThread::work()
 {
-    const std::optional<QList<QJsonObject>> records = get_computers();
-    report(&ComputersThread::listed, records.value_or(QList<QJsonObject>()), records.has_value());
+    const std::optional<QList<ComputerRecord>> records = get_computers();
+    report(&ComputersThread::listed, records.value_or(QList<ComputerRecord>()), records.has_value());
 }
 
 }  // namespace corvantis

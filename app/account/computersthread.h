@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/worker.h"
+#include "service/computerrecord.h"
 
-#include <QJsonObject>
 #include <QList>
 
 namespace corvantis {
@@ -16,7 +16,7 @@ public:
     ComputersThread();
 
 signals:
-    void listed(const QList<QJsonObject>& records, bool ok);
+    void listed(const QList<corvantis::ComputerRecord>& records, bool ok);
 
 protected:
     void work() override;

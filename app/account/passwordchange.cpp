@@ -2,13 +2,12 @@
 
 #include "account/passwordfile.h"
 #include "core/config.h"
+#include "core/jsonobjects.h"
 #include "core/keyring.h"
 #include "core/logger.h"
 #include "engine/apirestic.h"
 #include "service/api.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QList>
 
 #include <optional>
@@ -46,22 +45,12 @@ std::optional<QString> input_problem(const PasswordChangeRequest& request)
     return std::nullopt;
 }
 
-QString computer_name(const QJsonObject& computer)
+QString describe(const ComputerRecord& computer)
 {
-    return computer.value(QStringLiteral("name")).toString();
+    return QStringLiteral("computer %1 (%2)").arg(computer.id).arg(computer.name);
 }
 
-qint64 computer_id(const QJsonObject& computer)
-{
-    return computer.value(QStringLiteral("id")).toInteger();
-}
-
-QString describe(const QJsonObject& computer)
-{
-    return QStringLiteral("computer %1 (%2)").arg(computer_id(computer)).arg(computer_name(computer));
-}
-
-void log_engine_failure(const QString& what, const QJsonObject& computer, const FinishedRun& run)
+void log_engine_failure(const QString& what, const ComputerRecord& computer, const FinishedRun& run)
 {
     get_logger().error(QStringLiteral("Password change: ") + what + QLatin1Char(' ') + describe(computer)
                        + QStringLiteral("; ") + run.summary());
@@ -70,10 +59,11 @@ void log_engine_failure(const QString& what, const QJsonObject& computer, const 
 enum class NewKey { Added, NoRepository, Failed };
 
 // Opened with the record's password, which is the current one until the change completes.
-NewKey add_new_key(const QJsonObject& computer, const QString& password, const QString& new_password)
+NewKey add_new_key(const ComputerRecord& computer, const QString& new_password)
 {
     Logger& log = get_logger();
-    const FinishedRun unlocked = unlock_repo(computer, password);
+    const Repository repository = repository_of(computer);
+    const FinishedRun unlocked = unlock_repo(repository);
     if (found_no_repository(unlocked)) {
         log.info(QStringLiteral("Password change: no repository to re-key for ") + describe(computer));
         return NewKey::NoRepository;
@@ -89,13 +79,13 @@ NewKey add_new_key(const QJsonObject& computer, const QString& password, const Q
             log.error(QStringLiteral("Password change: ") + file.error());
             return NewKey::Failed;
         }
-        added = add_password(computer, password, file.path());
+        added = add_password(repository, file.path());
     }
     if (!added.succeeded()) {
         log_engine_failure(QStringLiteral("adding the new key failed for"), computer, added);
         return NewKey::Failed;
     }
-    const FinishedRun proved = list_passwords(computer, RepositoryPassword{new_password});
+    const FinishedRun proved = list_passwords(opened_with(repository, RepositoryPassword{new_password}));
     if (!proved.succeeded()) {
         log_engine_failure(QStringLiteral("the new key does not open"), computer, proved);
         return NewKey::Failed;
@@ -105,21 +95,21 @@ NewKey add_new_key(const QJsonObject& computer, const QString& password, const Q
 }
 
 // Every key but the one the new password opened the repository with.
-bool remove_old_keys(const QJsonObject& computer, const QString& new_password)
+bool remove_old_keys(const ComputerRecord& computer, const QString& new_password)
 {
-    const RepositoryPassword opened_with{new_password};
-    const FinishedRun listed = list_passwords(computer, opened_with);
-    const QJsonDocument keys = QJsonDocument::fromJson(listed.standard_output);
-    if (!listed.succeeded() || !keys.isArray()) {
+    const Repository repository = opened_with(repository_of(computer), RepositoryPassword{new_password});
+    const FinishedRun listed = list_passwords(repository);
+    const std::optional<QList<QJsonObject>> keys
+        = listed.succeeded() ? json_objects(listed.standard_output) : std::nullopt;
+    if (!keys) {
         log_engine_failure(QStringLiteral("listing the keys failed for"), computer, listed);
         return false;
     }
     bool all_removed = true;
-    for (const QJsonValue& key : keys.array()) {
-        if (key.toObject().value(QStringLiteral("current")).toBool())
+    for (const QJsonObject& key : *keys) {
+        if (key.value(QStringLiteral("current")).toBool())
             continue;
-        const FinishedRun removed
-            = delete_password_by_key(computer, opened_with, key.toObject().value(QStringLiteral("id")).toString());
+        const FinishedRun removed = delete_password_by_key(repository, key.value(QStringLiteral("id")).toString());
         if (!removed.succeeded()) {
             log_engine_failure(QStringLiteral("removing an old key failed for"), computer, removed);
             all_removed = false;
@@ -138,20 +128,20 @@ void store_new_password(const QString& username, const QString& new_password)
 }
 
 // The computers whose old keys stayed, by name; all of them when the records cannot be had.
-QStringList remove_all_old_keys(const QList<QJsonObject>& rekeyed, const QString& new_password)
+QStringList remove_all_old_keys(const QList<ComputerRecord>& rekeyed, const QString& new_password)
 {
     QStringList left;
     // The service has just given the records and the storage the new password; the records
     // fetched before would no longer reach the storage.
-    const std::optional<QList<QJsonObject>> current = get_computers();
-    for (const QJsonObject& computer : rekeyed) {
-        std::optional<QJsonObject> record;
-        for (const QJsonObject& candidate : current.value_or(QList<QJsonObject>())) {
-            if (computer_id(candidate) == computer_id(computer))
+    const std::optional<QList<ComputerRecord>> current = get_computers();
+    for (const ComputerRecord& computer : rekeyed) {
+        std::optional<ComputerRecord> record;
+        for (const ComputerRecord& candidate : current.value_or(QList<ComputerRecord>())) {
+            if (candidate.id == computer.id)
                 record = candidate;
         }
         if (!record || !remove_old_keys(*record, new_password))
-            left.append(computer_name(computer));
+            left.append(computer.name);
     }
     return left;
 }
@@ -171,19 +161,19 @@ PasswordChangeOutcome change_account_password(const PasswordChangeRequest& reque
         return failed(QStringLiteral("A password change is already in progress. Please wait for it to complete."));
     log.info(QStringLiteral("Password change begun."));
 
-    const std::optional<QList<QJsonObject>> computers = get_computers();
+    const std::optional<QList<ComputerRecord>> computers = get_computers();
     if (!computers) {
         log.error(QStringLiteral("Password change: the computers could not be listed."));
         return failed(QStringLiteral("Your computers could not be listed, so their backups could not be given the "
                                      "new password. ")
                       + STILL_WORKS);
     }
-    QList<QJsonObject> rekeyed;
-    for (const QJsonObject& computer : *computers) {
-        const NewKey key = add_new_key(computer, request.password, request.new_password);
+    QList<ComputerRecord> rekeyed;
+    for (const ComputerRecord& computer : *computers) {
+        const NewKey key = add_new_key(computer, request.new_password);
         if (key == NewKey::Failed)
             return failed(QStringLiteral("The backups of the computer \"%1\" could not be given the new password. ")
-                              .arg(computer_name(computer))
+                              .arg(computer.name)
                           + STILL_WORKS);
         if (key == NewKey::Added)
             rekeyed.append(computer);

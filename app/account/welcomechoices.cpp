@@ -35,14 +35,12 @@ WelcomeTexts welcome_texts(bool returning)
     return texts;
 }
 
-QList<ComputerChoice> other_computers(const QList<QJsonObject>& records, std::optional<qint64> this_computer_id)
+QList<ComputerChoice> other_computers(const QList<ComputerRecord>& records, std::optional<qint64> this_computer_id)
 {
     QList<ComputerChoice> choices;
-    for (const QJsonObject& record : records) {
-        const qint64 id = record.value(QStringLiteral("id")).toInteger();
-        if (id == this_computer_id)
-            continue;
-        choices.append({record.value(QStringLiteral("name")).toString(), id});
+    for (const ComputerRecord& record : records) {
+        if (record.id != this_computer_id)
+            choices.append({record.name, record.id});
     }
     return choices;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "service/computerrecord.h"
+
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,6 @@ struct ComputerChoice {
 
 // The account's computers in the service's order, without this one (nothing before the first
 // set-up).
-QList<ComputerChoice> other_computers(const QList<QJsonObject>& records, std::optional<qint64> this_computer_id);
+QList<ComputerChoice> other_computers(const QList<ComputerRecord>& records, std::optional<qint64> this_computer_id);
 
 }  // namespace corvantis

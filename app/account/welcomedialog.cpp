@@ -40,7 +40,7 @@ WelcomeDialog::WelcomeDialog(const QString& username, const QString& password, Q
     // Hidden until the account is known to have a computer to restore from.
     ui_->restore_files_label->hide();
     auto* listing = new ComputersThread;
-    connect(listing, &ComputersThread::listed, this, [this](const QList<QJsonObject>& records, bool) {
+    connect(listing, &ComputersThread::listed, this, [this](const QList<ComputerRecord>& records, bool) {
         ui_->restore_files_label->setVisible(!records.isEmpty());
     });
     start_worker(listing);
@@ -115,8 +115,7 @@ void WelcomeDialog::restore_files()
         this);
     if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
         return;
-    // Nothing is stored yet: the password just typed opens the repositories.
-    RestoreDialog restore(password_, *choice.computer_id(), this);
+    RestoreDialog restore(*choice.computer_id(), this);
     single.show_as(&restore);
     exec_dialog(restore);
 }

@@ -138,11 +138,7 @@ void BackupService::launch_backup_thread(bool force_run)
 
 void BackupService::release_backup_thread()
 {
-    if (!thread_)
-        return;
-    disconnect(thread_, nullptr, this, nullptr);
-    thread_->request_stop();
-    thread_ = nullptr;
+    let_go_of(thread_, this);
 }
 
 void BackupService::conditions_reported(const MachineConditions& now)

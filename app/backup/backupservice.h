@@ -88,7 +88,7 @@ private:
 
     const Timing timing_;
     QTimer ticker_;
-    BackupThread* thread_ = nullptr;
+    QPointer<BackupThread> thread_;
     QPointer<ConditionsWatch> conditions_watch_;
     SleepSignal* sleep_signal_ = nullptr;
     MachineConditions conditions_;

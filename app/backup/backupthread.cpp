@@ -9,6 +9,7 @@
 #include "backup/snapshottagging.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/jsonobjects.h"
 #include "core/keyring.h"
 #include "core/logger.h"
 #include "core/paths.h"
@@ -17,7 +18,7 @@
 #include "core/translator.h"
 #include "core/wakedetector.h"
 #include "engine/apirestic.h"
-#include "engine/enginecache.h"
+#include "engine/foldermapstore.h"
 #include "engine/repositoryuse.h"
 #include "platform/platformidentity.h"
 #include "reports/sentry.h"
@@ -366,9 +367,9 @@ void BackupThread::backup()
 {
     const Prepared prepared = pre_backup();
     get_logger().info(QStringLiteral("After pre_backup"));
-    if (!prepared.computer.contains(QStringLiteral("maintenance")))
+    if (!prepared.computer.maintenance)
         throw CycleError(QStringLiteral("MissingField"), QStringLiteral("the computer record has no \"maintenance\""));
-    if (prepared.computer.value(QStringLiteral("maintenance")).toBool()) {
+    if (*prepared.computer.maintenance) {
         update_status(QString(), maintenance_text());
         return;
     }
@@ -380,7 +381,7 @@ void BackupThread::backup()
         terminated = backup_terminated_;
     }
     if (!terminated) {
-        result = execute_restic_backup_command(prepared.computer, prepared.password);
+        result = execute_restic_backup_command(prepared.repository);
         bool deferred = false;
         {
             QMutexLocker lock(&mutex_);
@@ -392,9 +393,9 @@ void BackupThread::backup()
             // Stopped for the conditions: only the engine's lock must not stay behind; the rest of
             // the clean-up comes with the pass that resumes.
             throw_if_cancelled();
-            unless_storage_failed(unlock_repo(prepared.computer, prepared.password));
+            unless_storage_failed(unlock_repo(prepared.repository));
         } else {
-            execute_restic_snapshots_clean_command(prepared.computer, prepared.password);
+            execute_restic_snapshots_clean_command(prepared.repository);
         }
     }
     post_backup(result);
@@ -418,7 +419,6 @@ BackupThread::Prepared BackupThread::pre_backup()
     update_client_version();
     update_status(QString(), main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Preparing for backup"))));
     write_inclusion_exclusion_files();
-    const Credentials credentials = get_credentials();
 
     // A configuration without a usable id names no computer at the service: this one is registered
     // anew, as one the service has lost is.
@@ -427,9 +427,10 @@ BackupThread::Prepared BackupThread::pre_backup()
     throw_if_cancelled();
     if (fetch.connection_failed)
         throw ServiceConnectionError{fetch.connection_error};
-    std::optional<QJsonObject> computer = fetch.record;
+    std::optional<ComputerRecord> computer = fetch.record;
     if (!computer_id || fetch.computer_lost()) {
         // The account password becomes the new repository's password: never register with none.
+        const Credentials credentials = get_credentials();
         if (!credentials.password) {
             get_logger().error(
                 QStringLiteral("The service no longer knows this computer and no account password is stored to "
@@ -443,16 +444,14 @@ BackupThread::Prepared BackupThread::pre_backup()
         if (registration.record) {
             // Not looked at: a repository that could not be made is logged and reported inside, and
             // the engine run that follows fails on its own.
-            static_cast<void>(
-                create_restic_repo_or_die(*registration.record, *credentials.password,
-                                          [this](std::chrono::milliseconds duration) { return pause(duration); }));
+            static_cast<void>(create_restic_repo_or_die(
+                *registration.record, [this](std::chrono::milliseconds duration) { return pause(duration); }));
             throw_if_cancelled();
-            config().set(key::COMPUTER_ID,
-                         QString::number(registration.record->value(QStringLiteral("id")).toInteger()));
+            config().set(key::COMPUTER_ID, QString::number(registration.record->id));
             computer = registration.record;
         }
     }
-    if (!computer || computer->isEmpty())
+    if (!computer)
         throw ApiError();
 
     const std::optional<QJsonObject> usage = get_space_usage();
@@ -463,7 +462,8 @@ BackupThread::Prepared BackupThread::pre_backup()
                          QStringLiteral("the storage quota could not be read"));
     if (usage->value(QStringLiteral("available")).toDouble() - usage->value(QStringLiteral("used")).toDouble() <= 0)
         throw NotEnoughSpaseAtStorage();
-    return {credentials.password.value_or(QString()), *computer};
+    const Repository repository = repository_of(*computer);
+    return {std::move(*computer), repository};
 }
 
 void BackupThread::write_inclusion_exclusion_files()
@@ -483,8 +483,7 @@ QString BackupThread::status_after_pass() const
                      {{QStringLiteral("folders"), missing_inclusions_.join(QStringLiteral("; "))}});
 }
 
-BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonObject& computer,
-                                                                    const QString& password)
+BackupThread::RunResult BackupThread::execute_restic_backup_command(const Repository& repository)
 {
     get_logger().info(QStringLiteral("Inside execute_restic_backup_command: dry_run = False"));
     const QString log_file = QDir(LOGS_PATH())
@@ -516,7 +515,7 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const QJsonO
                 return held;
             }
         }
-        process_ = run_backup(computer, password, log_file);
+        process_ = run_backup(repository, log_file);
         child = process_.get();
     }
     if (!child->started())
@@ -558,32 +557,31 @@ BackupThread::RunResult BackupThread::handle_backup_output(const QJsonObject& li
     return {progress.files_done, progress.bytes_done, progress.finished};
 }
 
-void BackupThread::execute_restic_snapshots_clean_command(const QJsonObject& computer, const QString& password)
+void BackupThread::execute_restic_snapshots_clean_command(const Repository& repository)
 {
     update_status(QString(), main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Cleaning snapshots"))));
-    tag_snapshots(computer, password);
+    tag_snapshots(repository);
     throw_if_cancelled();
-    unless_storage_failed(run_forget_snapshots_policy(computer, password));
+    unless_storage_failed(run_forget_snapshots_policy(repository));
     throw_if_cancelled();
-    unless_storage_failed(run_cache_cleanup(computer, password));
+    unless_storage_failed(run_cache_cleanup(repository));
     remove_folder_maps(config().cache_ttl_in_days().value_or(30));
 }
 
-void BackupThread::tag_snapshots(const QJsonObject& computer, const QString& password)
+void BackupThread::tag_snapshots(const Repository& repository)
 {
     throw_if_cancelled();
-    unless_storage_failed(unlock_repo(computer, password));
+    unless_storage_failed(unlock_repo(repository));
     throw_if_cancelled();
-    const FinishedRun listing = unless_storage_failed(list_snapshots(computer, password));
-    QJsonParseError parse_error;
-    const QJsonDocument document = QJsonDocument::fromJson(listing.standard_output, &parse_error);
-    if (!document.isArray())
-        throw CycleError(
-            QStringLiteral("MalformedSnapshotList"),
-            QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
-    for (const SnapshotTag& missing : missing_snapshot_tags(document.array())) {
+    const FinishedRun listing = unless_storage_failed(list_snapshots(repository));
+    const std::optional<QList<QJsonObject>> snapshots = json_objects(listing.standard_output);
+    if (!snapshots)
+        throw CycleError(QStringLiteral("MalformedSnapshotList"),
+                         QStringLiteral("the engine's snapshot list is not a JSON array of objects (exit status %1)")
+                             .arg(listing.exit_code));
+    for (const SnapshotTag& missing : missing_snapshot_tags(*snapshots)) {
         throw_if_cancelled();
-        unless_storage_failed(add_tag(computer, password, missing.tag, missing.snapshot_id));
+        unless_storage_failed(add_tag(repository, missing.tag, missing.snapshot_id));
     }
 }
 
@@ -656,8 +654,7 @@ void BackupThread::update_computer_record(const QJsonObject& fields)
     const std::optional<qint64> computer_id = config().computer_id();
     if (!computer_id)
         return;
-    const Credentials credentials = get_credentials();
-    update_computer(credentials.username, credentials.password.value_or(QString()), *computer_id, fields);
+    update_computer(*computer_id, fields);
 }
 
 BackupThread::Credentials BackupThread::get_credentials() const

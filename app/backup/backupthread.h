@@ -5,6 +5,7 @@
 #include "core/wakedetector.h"
 #include "core/worker.h"
 #include "engine/engineprocess.h"
+#include "engine/repository.h"
 #include "platform/machineconditions.h"
 
 #include <QJsonObject>
@@ -98,8 +99,8 @@ private:
         bool held_back = false;
     };
     struct Prepared {
-        QString password;
-        QJsonObject computer;
+        ComputerRecord computer;
+        Repository repository;
     };
     struct Credentials {
         QString username;
@@ -126,10 +127,10 @@ private:
     void backup();
     Prepared pre_backup();
     void write_inclusion_exclusion_files();
-    RunResult execute_restic_backup_command(const QJsonObject& computer, const QString& password);
+    RunResult execute_restic_backup_command(const Repository& repository);
     RunResult handle_backup_output(const QJsonObject& line, const RunResult& carried);
-    void execute_restic_snapshots_clean_command(const QJsonObject& computer, const QString& password);
-    void tag_snapshots(const QJsonObject& computer, const QString& password);
+    void execute_restic_snapshots_clean_command(const Repository& repository);
+    void tag_snapshots(const Repository& repository);
     void post_backup(const RunResult& result);
     void update_last_backed_up_online(qint64 files_done, qint64 bytes_done);
     void request_for_maintenance();

@@ -1,16 +1,15 @@
 #include "backup/snapshottagging.h"
 
-#include <QJsonObject>
+#include <QJsonArray>
 #include <QSet>
 
 namespace corvantis {
 
-QList<SnapshotTag> missing_snapshot_tags(const QJsonArray& snapshots)
+QList<SnapshotTag> missing_snapshot_tags(const QList<QJsonObject>& snapshots)
 {
     QList<SnapshotTag> missing;
     QSet<QString> seen_paths;
-    for (const QJsonValue& value : snapshots) {
-        const QJsonObject snapshot = value.toObject();
+    for (const QJsonObject& snapshot : snapshots) {
         QString tag;
         bool brings_new_paths = false;
         for (const QJsonValue& path_value : snapshot.value(QStringLiteral("paths")).toArray()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -15,6 +15,6 @@ struct SnapshotTag {
 // The tags a snapshot list (oldest first) still lacks: "initial" for the first snapshot with any
 // path, "paths_change" for each later one that brings a path no earlier snapshot had. Those tags
 // keep the snapshots from being forgotten, so every selection the user ever made stays restorable.
-QList<SnapshotTag> missing_snapshot_tags(const QJsonArray& snapshots);
+QList<SnapshotTag> missing_snapshot_tags(const QList<QJsonObject>& snapshots);
 
 }  // namespace corvantis

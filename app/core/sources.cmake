@@ -11,6 +11,7 @@ target_sources(corvantis_logic PRIVATE
   core/deployment.cpp core/deployment.h
   core/heartbeat.cpp core/heartbeat.h
   core/inidocument.cpp core/inidocument.h
+  core/jsonobjects.cpp core/jsonobjects.h
   core/keyring.cpp core/keyring.h
   core/keyringthread.cpp core/keyringthread.h
   core/largeblocks.cpp core/largeblocks.h

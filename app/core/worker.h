@@ -3,6 +3,7 @@
 #include "core/stoprequest.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 
@@ -86,6 +87,19 @@ constexpr std::chrono::seconds WORKER_STOP_DEADLINE{15};
 
 // Starts the worker; it is deleted (deleteLater) once it has finished. GUI thread.
 void start_worker(Worker* worker);
+
+// Lets go of a worker that an owner started: disconnects the worker's signals from the owner, asks
+// it to stop and forgets it, so that nothing it still reports reaches the owner. Does nothing when
+// the pointer is null (never started, let go of before, or finished and deleted). GUI thread.
+template <typename SomeWorker>
+void let_go_of(QPointer<SomeWorker>& worker, const QObject* owner)
+{
+    if (!worker)
+        return;
+    QObject::disconnect(worker, nullptr, owner, nullptr);
+    worker->request_stop();
+    worker = nullptr;
+}
 
 // Asks every worker to stop, now and for the rest of the program. Any thread.
 void request_program_stop();

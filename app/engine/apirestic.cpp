@@ -36,17 +36,17 @@ std::unique_ptr<EngineProcess> start(const QStringList& command, const QProcessE
 
 }  // namespace
 
-FinishedRun init_repo(const QJsonObject& computer, const QString& password)
+FinishedRun init_repo(const Repository& repository)
 {
-    return wait_for(_get_restic_init_command(), _get_restic_env(computer, password), Captured::OutputAndError);
+    return wait_for(_get_restic_init_command(), _get_restic_env(repository), Captured::OutputAndError);
 }
 
-std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QString& password, const QString& log_file)
+std::unique_ptr<EngineProcess> run_backup(const Repository& repository, const QString& log_file)
 {
     const QStringList command
         = _get_restic_backup_command(config().max_upload_kibs().value_or(NO_UPLOAD_LIMIT),
                                      config().get(key::BACKUP_CONNECTED_FILE_SYSTEMS), config().use_cache());
-    const QProcessEnvironment environment = _get_restic_env(computer, password, config().num_backup_threads());
+    const QProcessEnvironment environment = _get_restic_env(repository, config().num_backup_threads());
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Backup command:"));
     logger.info(describe_command(command));
@@ -54,33 +54,28 @@ std::unique_ptr<EngineProcess> run_backup(const QJsonObject& computer, const QSt
     return start(command, environment, log_file);
 }
 
-FinishedRun list_snapshots(const QJsonObject& computer, const QString& password)
+FinishedRun list_snapshots(const Repository& repository)
 {
-    return wait_for(_get_restic_snapshots_command(config().use_cache()), _get_restic_env(computer, password),
-                    Captured::Output);
+    return wait_for(_get_restic_snapshots_command(config().use_cache()), _get_restic_env(repository), Captured::Output);
 }
 
-FinishedRun add_tag(const QJsonObject& computer, const QString& password, const QString& tag,
-                    const QString& snapshot_id)
+FinishedRun add_tag(const Repository& repository, const QString& tag, const QString& snapshot_id)
 {
-    return wait_for(_get_restic_add_tag_command(tag, snapshot_id), _get_restic_env(computer, password),
-                    Captured::Output);
+    return wait_for(_get_restic_add_tag_command(tag, snapshot_id), _get_restic_env(repository), Captured::Output);
 }
 
-std::unique_ptr<EngineProcess> start_listing_files(const QJsonObject& computer, const QString& password,
-                                                   const QString& snapshot_id)
+std::unique_ptr<EngineProcess> start_listing_files(const Repository& repository, const QString& snapshot_id)
 {
-    return start(_get_restic_ls_command(snapshot_id, config().use_cache()), _get_restic_env(computer, password),
-                 QString());
+    return start(_get_restic_ls_command(snapshot_id, config().use_cache()), _get_restic_env(repository), QString());
 }
 
-std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QString& password,
-                                           const QString& snapshot_id, const QString& target,
-                                           const RestoreFilter& filter, const QString& log_file, ExistingFiles existing)
+std::unique_ptr<EngineProcess> run_restore(const Repository& repository, const QString& snapshot_id,
+                                           const QString& target, const RestoreFilter& filter, const QString& log_file,
+                                           ExistingFiles existing)
 {
     const QStringList command
         = _get_restic_restore_command(snapshot_id, target, filter, config().use_cache(), existing);
-    const QProcessEnvironment environment = _get_restic_env(computer, password);
+    const QProcessEnvironment environment = _get_restic_env(repository);
     Logger& logger = get_logger();
     logger.info(QStringLiteral("restore command:"));
     logger.info(describe_command(command));
@@ -89,67 +84,52 @@ std::unique_ptr<EngineProcess> run_restore(const QJsonObject& computer, const QS
     return start(command, environment, log_file);
 }
 
-std::unique_ptr<EngineProcess> start_finding(const QJsonObject& computer, const QString& password,
-                                             const QString& pattern, const QStringList& snapshot_ids)
+std::unique_ptr<EngineProcess> start_finding(const Repository& repository, const QString& pattern,
+                                             const QStringList& snapshot_ids)
 {
-    return start(_get_restic_find_command(pattern, snapshot_ids, config().use_cache()),
-                 _get_restic_env(computer, password), QString());
+    return start(_get_restic_find_command(pattern, snapshot_ids, config().use_cache()), _get_restic_env(repository),
+                 QString());
 }
 
-FinishedRun run_prune(const QJsonObject& computer, const QString& password)
+FinishedRun run_prune(const Repository& repository)
 {
-    const QProcessEnvironment environment = _get_restic_env(computer, password, config().num_backup_threads());
+    const QProcessEnvironment environment = _get_restic_env(repository, config().num_backup_threads());
     return wait_for(_get_restic_prune_command(), environment, Captured::Output);
 }
 
-FinishedRun add_password(const QJsonObject& computer, const QString& old_password, const QString& password_file)
+FinishedRun add_password(const Repository& repository, const QString& password_file)
 {
-    return wait_for(_get_restic_add_password_command(password_file), _get_restic_env(computer, old_password),
+    return wait_for(_get_restic_add_password_command(password_file), _get_restic_env(repository),
                     Captured::OutputAndError);
 }
 
-FinishedRun list_passwords(const QJsonObject& computer, const QString& password)
+FinishedRun list_passwords(const Repository& repository)
 {
-    return wait_for(_get_restic_list_passwords_command(), _get_restic_env(computer, password),
-                    Captured::OutputAndError);
+    return wait_for(_get_restic_list_passwords_command(), _get_restic_env(repository), Captured::OutputAndError);
 }
 
-FinishedRun delete_password_by_key(const QJsonObject& computer, const QString& password, const QString& key)
+FinishedRun delete_password_by_key(const Repository& repository, const QString& key)
 {
-    return wait_for(_get_restic_delete_password_command(key), _get_restic_env(computer, password),
-                    Captured::OutputAndError);
+    return wait_for(_get_restic_delete_password_command(key), _get_restic_env(repository), Captured::OutputAndError);
 }
 
-FinishedRun list_passwords(const QJsonObject& computer, const RepositoryPassword& opened_with)
-{
-    return wait_for(_get_restic_list_passwords_command(), _get_restic_env_opened_with(computer, opened_with.text),
-                    Captured::OutputAndError);
-}
-
-FinishedRun delete_password_by_key(const QJsonObject& computer, const RepositoryPassword& opened_with,
-                                   const QString& key)
-{
-    return wait_for(_get_restic_delete_password_command(key), _get_restic_env_opened_with(computer, opened_with.text),
-                    Captured::OutputAndError);
-}
-
-FinishedRun run_forget_snapshots_policy(const QJsonObject& computer, const QString& password)
+FinishedRun run_forget_snapshots_policy(const Repository& repository)
 {
     const QStringList command = _get_restic_forget_keep_within_snapshots_policy_command(
         QStringLiteral("10"), QStringLiteral("7d"), QStringLiteral("50y"));
     get_logger().info(describe_command(command));
-    return wait_for(command, _get_restic_env(computer, password), Captured::Nothing);
+    return wait_for(command, _get_restic_env(repository), Captured::Nothing);
 }
 
-FinishedRun run_cache_cleanup(const QJsonObject& computer, const QString& password)
+FinishedRun run_cache_cleanup(const Repository& repository)
 {
     return wait_for(_get_restic_cache_clean_command(config().cache_ttl_in_days().value_or(DEFAULT_CACHE_TTL_IN_DAYS)),
-                    _get_restic_env(computer, password), Captured::Nothing);
+                    _get_restic_env(repository), Captured::Nothing);
 }
 
-FinishedRun unlock_repo(const QJsonObject& computer, const QString& password)
+FinishedRun unlock_repo(const Repository& repository)
 {
-    return wait_for(_get_restic_unlock_command(), _get_restic_env(computer, password), Captured::Nothing);
+    return wait_for(_get_restic_unlock_command(), _get_restic_env(repository), Captured::Nothing);
 }
 
 }  // namespace corvantis

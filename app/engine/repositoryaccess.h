@@ -1,33 +1,36 @@
 #pragma once
 
+#include "engine/repository.h"
 #include "service/api.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvantis {
 
-// What an engine command on a computer's repository needs: the computer's record from the service
-// and the account password. Blocking (a service call, and the credential store when asked to
-// read it): for workers only, never the GUI thread. Safe from several threads at once.
-struct RepositoryAccess {
-    // The record's fetch; without a record no engine command can run.
-    ComputerFetch fetch;
-    QString password;
+class Worker;
 
-    bool ready() const { return fetch.record.has_value(); }
-    const QJsonObject& computer() const { return *fetch.record; }
+// Opening a computer's repository for one operation: the record fetched from the service, and the
+// repository built from it. Blocking (a service call): for workers only, never the GUI thread.
+// Safe from several threads at once. No password is read from the credential store: the engine
+// opens the repository with the record's.
+struct OpenedRepository {
+    ComputerRecord computer;
+    Repository repository;
 };
 
-// Fetches the record of `computer_id` and takes `password`, or, when that is nothing, the one in
-// the credential store: an empty one when the store holds none, which the engine then refuses.
-// The store is read only once there is a record. Without a record it logs the error
-// "<failed> Could not get the computer: response code = <status>", `failed` saying whose work ends.
-RepositoryAccess repository_access(qint64 computer_id, const std::optional<QString>& password, const QString& failed);
-// This computer's repository, opened with the stored password; no record, and the error
-// "<failed> This computer has no id at the service." logged, when the configuration holds no
-// usable id.
-RepositoryAccess this_computer_repository(const QString& failed);
+// Nothing, with the error "<failed> Could not get the computer: response code = <status>" logged,
+// when the service gives no usable record; `failed` says whose work ends.
+std::optional<OpenedRepository> open_repository(qint64 computer_id, const QString& failed);
+// This computer's; nothing, with the error "<failed> This computer has no id at the service."
+// logged, when the configuration holds no usable id.
+std::optional<OpenedRepository> open_this_computer_repository(const QString& failed);
+
+// For a worker's body: the repository, or nothing. When it could not be opened,
+// `report_failure` has run; when the worker was asked to stop meanwhile, nothing has been told.
+std::optional<OpenedRepository> open_repository_for(const Worker& worker, qint64 computer_id, const QString& failed,
+                                                    const std::function<void()>& report_failure);
 
 }  // namespace corvantis

@@ -1,12 +1,16 @@
 target_sources(corvantis_logic PRIVATE
   engine/apirestic.cpp engine/apirestic.h
+  engine/caselessfinder.cpp engine/caselessfinder.h
   engine/childprocess.cpp engine/childprocess.h
   engine/enginecache.cpp engine/enginecache.h
   engine/engineerroroutput.cpp engine/engineerroroutput.h
   engine/enginelog.cpp engine/enginelog.h
   engine/engineprocess.cpp engine/engineprocess.h
   engine/finishedrun.cpp engine/finishedrun.h
+  engine/foldermap.cpp engine/foldermap.h
+  engine/foldermapstore.cpp engine/foldermapstore.h
   engine/resticcommands.cpp engine/resticcommands.h
+  engine/repository.cpp engine/repository.h
   engine/repositoryaccess.cpp engine/repositoryaccess.h
   engine/repositoryuse.cpp engine/repositoryuse.h
   engine/restorefilter.cpp engine/restorefilter.h

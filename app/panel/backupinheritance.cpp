@@ -18,7 +18,7 @@ BackupInheritance::BackupInheritance(QString username, std::optional<qint64> thi
 
 QString BackupInheritance::chosen_name() const
 {
-    return chosen_record_ ? chosen_record_->value(QStringLiteral("name")).toString() : QString();
+    return chosen_record_ ? chosen_record_->name : QString();
 }
 
 void BackupInheritance::look_up(qint64 chosen)
@@ -68,11 +68,9 @@ void BackupInheritance::take_history(bool taken)
         return;
     }
     save_last_backed_up(QStringLiteral("Backup history inherited. Creating first backup of this computer."));
-    if (!chosen_record_->value(QStringLiteral("last_backed_up_at")).toString().isEmpty()) {
+    if (!chosen_record_->last_backed_up_at.isEmpty())
         save_selected_files(
-            format_selected_files(chosen_record_->value(QStringLiteral("last_backed_up_num_files")).toInteger(),
-                                  chosen_record_->value(QStringLiteral("last_backed_up_size")).toInteger()));
-    }
+            format_selected_files(chosen_record_->last_backed_up_num_files, chosen_record_->last_backed_up_size));
     emit inherited(name);
     emit backup_start_needed();
 }

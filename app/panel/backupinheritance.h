@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "service/computerrecord.h"
+
 #include <QObject>
 #include <QString>
 
@@ -45,7 +46,7 @@ private:
     const QString username_;
     const std::optional<qint64> this_computer_;
     qint64 chosen_ = 0;
-    std::optional<QJsonObject> chosen_record_;
+    std::optional<ComputerRecord> chosen_record_;
 };
 
 }  // namespace corvantis

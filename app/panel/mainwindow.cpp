@@ -10,7 +10,7 @@
 #include "core/paths.h"
 #include "core/programend.h"
 #include "core/translator.h"
-#include "engine/enginecache.h"
+#include "engine/foldermapstore.h"
 #include "panel/developerdialog.h"
 #include "panel/pausemenu.h"
 #include "panel/settingsdialog.h"
@@ -269,7 +269,7 @@ void MainWindow::open_restore_files()
         return;
     // The stored password opens the repositories, whatever was typed to verify; the dialog's
     // workers read it, never this thread.
-    RestoreDialog dialog(std::nullopt, *computer_id);
+    RestoreDialog dialog(*computer_id);
     single.show_as(&dialog);
     exec_dialog(dialog);
 }

@@ -21,12 +21,12 @@ void PruneThread::work()
                             [] { get_logger().info(QStringLiteral("Prune waits until the backup pass has ended.")); });
     if (!use.granted())
         return;
-    const RepositoryAccess repository = this_computer_repository(QStringLiteral("Prune failed."));
-    if (!repository.ready()) {
+    const std::optional<OpenedRepository> opened = open_this_computer_repository(QStringLiteral("Prune failed."));
+    if (!opened) {
         report(&PruneThread::pruned, false);
         return;
     }
-    const bool pruned_ok = run_prune(repository.computer(), repository.password).succeeded();
+    const bool pruned_ok = run_prune(opened->repository).succeeded();
     QDir(CACHE_PATH()).removeRecursively();
     report(&PruneThread::pruned, pruned_ok);
 }

@@ -69,7 +69,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     // Shown once the account is known to have another computer to restore from.
     ui_->restore_different_computer_label->hide();
     auto* listing = new ComputersThread;
-    connect(listing, &ComputersThread::listed, this, [this](const QList<QJsonObject>& records, bool) {
+    connect(listing, &ComputersThread::listed, this, [this](const QList<ComputerRecord>& records, bool) {
         ui_->restore_different_computer_label->setVisible(records.size() > 1);
     });
     start_worker(listing);
@@ -215,15 +215,12 @@ void SettingsDialog::accept()
 
 void SettingsDialog::update_computer_name_online(const QString& computer_name)
 {
-    const QString username = config().get(key::USERNAME);
     // Without a usable id there is no record to rename; the backup cycle registers this computer.
     const std::optional<qint64> computer_id = config().computer_id();
     call_with_busy_notice<bool>(
         this, QString(), QStringLiteral("computer name call"),
-        [username, computer_id, computer_name] {
-            return computer_id
-                && update_computer(username, get_password_from_keyring().value_or(QString()), *computer_id,
-                                   {{QStringLiteral("name"), computer_name}});
+        [computer_id, computer_name] {
+            return computer_id && update_computer(*computer_id, {{QStringLiteral("name"), computer_name}});
         },
         [this](bool) {
             get_logger().info(QStringLiteral("Settings saved."));
@@ -252,7 +249,7 @@ void SettingsDialog::restore_different_computer()
     if (!chosen)
         return;
     // The stored password opens the repositories, whatever was typed to verify.
-    RestoreDialog restore(std::nullopt, *chosen, this);
+    RestoreDialog restore(*chosen, this);
     single.show_as(&restore);
     exec_dialog(restore);
 }

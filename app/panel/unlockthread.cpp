@@ -18,9 +18,8 @@ void UnlockThread::work()
                             [] { get_logger().info(QStringLiteral("Unlock waits until the backup pass has ended.")); });
     if (!use.granted())
         return;
-    const RepositoryAccess repository = this_computer_repository(QStringLiteral("Unlock failed."));
-    report(&UnlockThread::unlocked,
-           repository.ready() && unlock_repo(repository.computer(), repository.password).succeeded());
+    const std::optional<OpenedRepository> opened = open_this_computer_repository(QStringLiteral("Unlock failed."));
+    report(&UnlockThread::unlocked, opened && unlock_repo(opened->repository).succeeded());
 }
 
 }  // namespace corvantis

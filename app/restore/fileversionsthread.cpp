@@ -12,10 +12,8 @@
 
 namespace corvantis {
 
-FileVersionsThread::FileVersionsThread(std::optional<QString> password, qint64 computer_id, QString path,
-                                       QList<BackupOfFile> backups)
+FileVersionsThread::FileVersionsThread(qint64 computer_id, QString path, QList<BackupOfFile> backups)
     : Worker(QStringLiteral("file versions thread"))
-    , password_(std::move(password))
     , computer_id_(computer_id)
     , path_(std::move(path))
     , backups_(std::move(backups))
@@ -24,19 +22,15 @@ FileVersionsThread::FileVersionsThread(std::optional<QString> password, qint64 c
 
 void FileVersionsThread::work()
 {
-    const RepositoryAccess repository
-        = repository_access(computer_id_, password_, QStringLiteral("File versions failed."));
-    if (stopping())
+    const std::optional<OpenedRepository> opened = open_repository_for(
+        *this, computer_id_, QStringLiteral("File versions failed."), [this] { report(&FileVersionsThread::failed); });
+    if (!opened)
         return;
-    if (!repository.ready()) {
-        report(&FileVersionsThread::failed);
-        return;
-    }
     // The runs go side by side and are read one after the other: each writes a few hundred bytes a
     // backup that holds the file, and one that filled its pipe before its turn would only wait.
     std::vector<std::unique_ptr<EngineProcess>> children;
     for (const QStringList& backups : version_searches(backups_, QThread::idealThreadCount()))
-        children.push_back(start_finding(repository.computer(), repository.password, include_pattern(path_), backups));
+        children.push_back(start_finding(opened->repository, include_pattern(path_), backups));
     QList<QByteArray> answers;
     int exit_code = 0;
     for (const std::unique_ptr<EngineProcess>& child : children) {

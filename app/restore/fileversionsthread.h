@@ -14,11 +14,11 @@ namespace corvantis {
 // one backup of each tree, in two runs side by side when there are many (fileversions.h), a worker
 // (core/worker.h). Reports once: found with the versions, newest first, or failed when the record
 // cannot be had, an engine run fails or an answer cannot be read. Stopping ends the engine at
-// once. The repository opens with `password`, or the stored one when that is nothing.
+// once.
 class FileVersionsThread final : public Worker {
     Q_OBJECT
 public:
-    FileVersionsThread(std::optional<QString> password, qint64 computer_id, QString path, QList<BackupOfFile> backups);
+    FileVersionsThread(qint64 computer_id, QString path, QList<BackupOfFile> backups);
 
 signals:
     void found(const QList<corvantis::FileVersion>& versions);
@@ -28,7 +28,6 @@ protected:
     void work() override;
 
 private:
-    const std::optional<QString> password_;
     const qint64 computer_id_;
     const QString path_;
     const QList<BackupOfFile> backups_;

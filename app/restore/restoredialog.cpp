@@ -48,10 +48,9 @@ QString& last_restore_folder()
 
 }  // namespace
 
-RestoreDialog::RestoreDialog(std::optional<QString> password, qint64 computer_id, QWidget* parent)
+RestoreDialog::RestoreDialog(qint64 computer_id, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::RestoreDialog>())
-    , password_(std::move(password))
     , computer_id_(computer_id)
     , snapshot_tree_widget_(new QLazyTreeWidget(this))
     , file_tree_loading_dialog_(new LoadingDialog(this))
@@ -82,7 +81,7 @@ RestoreDialog::RestoreDialog(std::optional<QString> password, qint64 computer_id
     setWindowTitle(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Loading Backups. Please Wait...")));
     ui_->snapshots_combo_box->clear();
 
-    auto* listing = new SnapshotsThread(password_, computer_id_);
+    auto* listing = new SnapshotsThread(computer_id_);
     connect(listing, &SnapshotsThread::loaded, this, &RestoreDialog::snapshots_loaded);
     run(listing);
 
@@ -104,11 +103,7 @@ void RestoreDialog::run(Worker* thread)
 
 void RestoreDialog::stop_running_thread()
 {
-    if (!running_)
-        return;
-    disconnect(running_, nullptr, this, nullptr);
-    running_->request_stop();
-    running_ = nullptr;
+    let_go_of(running_, this);
 }
 
 void RestoreDialog::snapshots_loaded(const QList<QJsonObject>& snapshots, bool ok)
@@ -148,7 +143,7 @@ void RestoreDialog::load_current_snapshot()
     }
     loading_backups_gui_state();
     snapshot_tree_widget_->clear_tree();
-    auto* loading = new SnapshotThread(password_, loading_snapshot_id_, computer_id_);
+    auto* loading = new SnapshotThread(loading_snapshot_id_, computer_id_);
     connect(loading, &SnapshotThread::loaded, this, &RestoreDialog::snapshot_loaded);
     connect(loading, &SnapshotThread::failed, this, &RestoreDialog::snapshot_load_failed);
     run(loading);
@@ -191,7 +186,7 @@ void RestoreDialog::show_versions(const QString& path)
     for (int i = 0; i < ui_->snapshots_combo_box->count(); ++i)
         backups.append({ui_->snapshots_combo_box->itemData(i).toString(), ui_->snapshots_combo_box->itemText(i),
                         ui_->snapshots_combo_box->itemData(i, TREE_ROLE).toString()});
-    auto* versions = new VersionsDialog(password_, computer_id_, path, backups, this);
+    auto* versions = new VersionsDialog(computer_id_, path, backups, this);
     versions->setAttribute(Qt::WA_DeleteOnClose);
     connect(versions, &VersionsDialog::restore_requested, this, &RestoreDialog::restore_version, Qt::QueuedConnection);
     versions->open();
@@ -221,7 +216,7 @@ void RestoreDialog::start_restore(const QString& snapshot_id, const QStringList&
         return;
     restored_place_ = place;
     restoring_gui_state();
-    auto* restoring = new RestoreThread(password_, computer_id_, snapshot_id, folder, paths, tree, *existing);
+    auto* restoring = new RestoreThread(computer_id_, snapshot_id, folder, paths, tree, *existing);
     connect(restoring, &RestoreThread::restored, this, &RestoreDialog::restored);
     connect(restoring, &RestoreThread::restored_in_part, this, &RestoreDialog::restored_in_part);
     connect(restoring, &RestoreThread::failed, this, &RestoreDialog::restore_failed);

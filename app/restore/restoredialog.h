@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/foldermap.h"
 #include "engine/resticcommands.h"
-#include "restore/foldermap.h"
 #include "restore/recentfoldermaps.h"
 
 #include <QDialog>
@@ -26,8 +26,7 @@ class Worker;
 // Lets the person pick a backup of one computer, tick files and folders in its tree (or find them
 // with the search field) and restore them into a folder of their choice. It runs one worker
 // (core/worker.h) at a time (the backup list, one backup's tree, the restore) and keeps its
-// controls disabled meanwhile; the workers report through queued signals. The repositories open
-// with `password`, or with the stored one, read by the workers, when that is nothing.
+// controls disabled meanwhile; the workers report through queued signals.
 //
 // A backup's tree, once listed, is kept for the dialog's life (and on disk by the listing thread),
 // so going back to it needs no engine. Before a restore the person picks the target folder and,
@@ -42,7 +41,7 @@ class Worker;
 class RestoreDialog : public QDialog {
     Q_OBJECT
 public:
-    RestoreDialog(std::optional<QString> password, qint64 computer_id, QWidget* parent = nullptr);
+    explicit RestoreDialog(qint64 computer_id, QWidget* parent = nullptr);
     ~RestoreDialog() override;
 
     QLazyTreeWidget* snapshot_tree_widget() const { return snapshot_tree_widget_; }
@@ -91,7 +90,6 @@ private:
     void start_restore(const QString& snapshot_id, const QStringList& paths, std::shared_ptr<const FolderMap> tree);
 
     std::unique_ptr<Ui::RestoreDialog> ui_;
-    const std::optional<QString> password_;
     const qint64 computer_id_;
     QLazyTreeWidget* snapshot_tree_widget_;
     LoadingDialog* file_tree_loading_dialog_;

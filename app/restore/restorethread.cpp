@@ -29,10 +29,9 @@ QString restore_log_path()
         .filePath(QStringLiteral("restore-") + current_time().date().toString(Qt::ISODate) + QStringLiteral(".txt"));
 }
 
-RestoreThread::RestoreThread(std::optional<QString> password, qint64 computer_id, QString snapshot_id, QString target,
-                             QStringList paths, std::shared_ptr<const FolderMap> tree, ExistingFiles existing)
+RestoreThread::RestoreThread(qint64 computer_id, QString snapshot_id, QString target, QStringList paths,
+                             std::shared_ptr<const FolderMap> tree, ExistingFiles existing)
     : Worker(QStringLiteral("restore thread"))
-    , password_(std::move(password))
     , computer_id_(computer_id)
     , snapshot_id_(std::move(snapshot_id))
     , target_(std::move(target))
@@ -44,13 +43,10 @@ RestoreThread::RestoreThread(std::optional<QString> password, qint64 computer_id
 
 void RestoreThread::work()
 {
-    const RepositoryAccess repository = repository_access(computer_id_, password_, QStringLiteral("Restore failed."));
-    if (stopping())
+    const std::optional<OpenedRepository> opened = open_repository_for(
+        *this, computer_id_, QStringLiteral("Restore failed."), [this] { report(&RestoreThread::failed); });
+    if (!opened)
         return;
-    if (!repository.ready()) {
-        report(&RestoreThread::failed);
-        return;
-    }
     const RestoreFilter filter
         = tree_ ? RestoreFilter::from_patterns(selection_patterns(paths_, *tree_)) : RestoreFilter(paths_);
     if (!filter.ready()) {
@@ -68,7 +64,7 @@ void RestoreThread::work()
     QDir().mkpath(LOGS_PATH());
     const QString log_file = restore_log_path();
     const std::unique_ptr<EngineProcess> child
-        = run_restore(repository.computer(), repository.password, snapshot_id_, target_, filter, log_file, existing_);
+        = run_restore(opened->repository, snapshot_id_, target_, filter, log_file, existing_);
     QStringList plain_output;
     while (const std::optional<QByteArray> line = child->read_line()) {
         const QByteArray trimmed = line->trimmed();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/worker.h"
+#include "engine/foldermap.h"
 #include "engine/resticcommands.h"
-#include "restore/foldermap.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,14 +21,12 @@ namespace corvantis {
 // engine as a pattern, and the engine is then not run, as it would restore the whole backup); or
 // failed (no computer record, the include list could not be written, or any other exit status).
 // The engine's error output goes to the day's restore log. Files the target already holds are
-// kept unless `existing` says to replace them. The repository opens with `password`, or the
-// stored one when that is nothing.
+// kept unless `existing` says to replace them.
 class RestoreThread final : public Worker {
     Q_OBJECT
 public:
-    RestoreThread(std::optional<QString> password, qint64 computer_id, QString snapshot_id, QString target,
-                  QStringList paths, std::shared_ptr<const FolderMap> tree = nullptr,
-                  ExistingFiles existing = ExistingFiles::Keep);
+    RestoreThread(qint64 computer_id, QString snapshot_id, QString target, QStringList paths,
+                  std::shared_ptr<const FolderMap> tree = nullptr, ExistingFiles existing = ExistingFiles::Keep);
 
 signals:
     void restore_progress_update(const QString& percent);
@@ -42,7 +40,6 @@ protected:
     void work() override;
 
 private:
-    const std::optional<QString> password_;
     const qint64 computer_id_;
     const QString snapshot_id_;
     const QString target_;

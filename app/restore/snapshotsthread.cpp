@@ -1,36 +1,27 @@
 #include "restore/snapshotsthread.h"
 
+#include "core/jsonobjects.h"
 #include "core/logger.h"
 #include "engine/apirestic.h"
 #include "engine/repositoryaccess.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <utility>
 
 namespace corvantis {
 
-SnapshotsThread::SnapshotsThread(std::optional<QString> password, qint64 computer_id)
+SnapshotsThread::SnapshotsThread(qint64 computer_id)
     : Worker(QStringLiteral("snapshots thread"))
-    , password_(std::move(password))
     , computer_id_(computer_id)
 {
 }
 
 std::optional<QList<QJsonObject>> sorted_snapshots(const QByteArray& listing)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(listing);
-    if (!document.isArray())
+    std::optional<QList<QJsonObject>> snapshots = json_objects(listing);
+    if (!snapshots)
         return std::nullopt;
-    QList<QJsonObject> snapshots;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isObject())
-            return std::nullopt;
-        snapshots.append(value.toObject());
-    }
-    std::stable_sort(snapshots.begin(), snapshots.end(), [](const QJsonObject& a, const QJsonObject& b) {
+    std::stable_sort(snapshots->begin(), snapshots->end(), [](const QJsonObject& a, const QJsonObject& b) {
         return a.value(QStringLiteral("time")).toString() > b.value(QStringLiteral("time")).toString();
     });
     return snapshots;
@@ -38,15 +29,12 @@ std::optional<QList<QJsonObject>> sorted_snapshots(const QByteArray& listing)
 
 void SnapshotsThread::work()
 {
-    const RepositoryAccess repository
-        = repository_access(computer_id_, password_, QStringLiteral("Snapshots thread failed."));
-    if (stopping())
+    const std::optional<OpenedRepository> opened
+        = open_repository_for(*this, computer_id_, QStringLiteral("Snapshots thread failed."),
+                              [this] { report(&SnapshotsThread::loaded, QList<QJsonObject>(), false); });
+    if (!opened)
         return;
-    if (!repository.ready()) {
-        report(&SnapshotsThread::loaded, QList<QJsonObject>(), false);
-        return;
-    }
-    const FinishedRun run = list_snapshots(repository.computer(), repository.password);
+    const FinishedRun run = list_snapshots(opened->repository);
     if (stopping())
         return;
     const std::optional<QList<QJsonObject>> snapshots

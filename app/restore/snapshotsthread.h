@@ -12,12 +12,11 @@ namespace corvantis {
 
 // Lists the backups (engine snapshots) of one computer, a worker (core/worker.h). Reports once
 // through loaded: the snapshot records newest first with ok true, or ok false (and no records) when
-// the backups cannot be listed; an empty list with ok true means there are none yet. The
-// repository opens with `password`, or the stored one when that is nothing.
+// the backups cannot be listed; an empty list with ok true means there are none yet.
 class SnapshotsThread final : public Worker {
     Q_OBJECT
 public:
-    SnapshotsThread(std::optional<QString> password, qint64 computer_id);
+    explicit SnapshotsThread(qint64 computer_id);
 
 signals:
     void loaded(const QList<QJsonObject>& snapshots, bool ok);
@@ -26,7 +25,6 @@ protected:
     void work() override;
 
 private:
-    const std::optional<QString> password_;
     const qint64 computer_id_;
 };
 

@@ -2,8 +2,8 @@
 
 #include "core/logger.h"
 #include "engine/apirestic.h"
+#include "engine/foldermapstore.h"
 #include "engine/repositoryaccess.h"
-#include "restore/foldermapstore.h"
 
 #include <string_view>
 #include <utility>
@@ -36,9 +36,8 @@ std::optional<FolderMap> read_listing(EngineProcess& child)
 
 }  // namespace
 
-SnapshotThread::SnapshotThread(std::optional<QString> password, QString snapshot_id, qint64 computer_id)
+SnapshotThread::SnapshotThread(QString snapshot_id, qint64 computer_id)
     : Worker(QStringLiteral("snapshot thread"))
-    , password_(std::move(password))
     , snapshot_id_(std::move(snapshot_id))
     , computer_id_(computer_id)
 {
@@ -46,19 +45,14 @@ SnapshotThread::SnapshotThread(std::optional<QString> password, QString snapshot
 
 void SnapshotThread::work()
 {
-    const RepositoryAccess repository
-        = repository_access(computer_id_, password_, QStringLiteral("Snapshot thread failed."));
-    if (stopping())
+    const std::optional<OpenedRepository> opened = open_repository_for(
+        *this, computer_id_, QStringLiteral("Snapshot thread failed."), [this] { report(&SnapshotThread::failed); });
+    if (!opened)
         return;
-    if (!repository.ready()) {
-        report(&SnapshotThread::failed);
-        return;
-    }
     std::optional<FolderMap> tree = read_kept_folder_map(computer_id_, snapshot_id_);
     const bool listed = !tree;
     if (listed) {
-        const std::unique_ptr<EngineProcess> child
-            = start_listing_files(repository.computer(), repository.password, snapshot_id_);
+        const std::unique_ptr<EngineProcess> child = start_listing_files(opened->repository, snapshot_id_);
         tree = read_listing(*child);
         if (stopping())
             return;
@@ -70,7 +64,7 @@ void SnapshotThread::work()
     }
     const auto map = std::make_shared<const FolderMap>(std::move(*tree));
     get_logger().info(QStringLiteral("Snapshot loaded."));
-    report(&SnapshotThread::loaded, map, repository.computer().value(QStringLiteral("name")).toString());
+    report(&SnapshotThread::loaded, map, opened->computer.name);
     // Kept once the tree is on its way to the screen: for a large backup the writing takes a
     // moment nobody needs to wait for.
     if (listed)

@@ -2,9 +2,6 @@ target_sources(corvantis_logic PRIVATE
   restore/backuptime.cpp restore/backuptime.h
   restore/fileversions.cpp restore/fileversions.h
   restore/fileversionsthread.cpp restore/fileversionsthread.h
-  restore/caselessfinder.cpp restore/caselessfinder.h
-  restore/foldermap.cpp restore/foldermap.h
-  restore/foldermapstore.cpp restore/foldermapstore.h
   restore/recentfoldermaps.cpp restore/recentfoldermaps.h
   restore/restoredentries.cpp restore/restoredentries.h
   restore/restoreprogress.cpp restore/restoreprogress.h

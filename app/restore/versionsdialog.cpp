@@ -10,8 +10,7 @@
 
 namespace corvantis {
 
-VersionsDialog::VersionsDialog(std::optional<QString> password, qint64 computer_id, QString path,
-                               QList<BackupOfFile> backups, QWidget* parent)
+VersionsDialog::VersionsDialog(qint64 computer_id, QString path, QList<BackupOfFile> backups, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::VersionsDialog>())
     , path_(std::move(path))
@@ -30,7 +29,7 @@ VersionsDialog::VersionsDialog(std::optional<QString> password, qint64 computer_
     });
     connect(ui_->versions_tree_widget, &QTreeWidget::currentItemChanged, this, &VersionsDialog::update_buttons);
 
-    auto* finding = new FileVersionsThread(std::move(password), computer_id, path_, std::move(backups));
+    auto* finding = new FileVersionsThread(computer_id, path_, std::move(backups));
     connect(finding, &FileVersionsThread::found, this, &VersionsDialog::found);
     connect(finding, &FileVersionsThread::failed, this, &VersionsDialog::failed);
     running_ = finding;
@@ -49,9 +48,7 @@ void VersionsDialog::stop()
 {
     if (!running_)
         return;
-    disconnect(running_, nullptr, this, nullptr);
-    running_->request_stop();
-    running_ = nullptr;
+    let_go_of(running_, this);
     end_search(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Stopped.")));
 }
 

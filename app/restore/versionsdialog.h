@@ -25,8 +25,7 @@ class Worker;
 class VersionsDialog : public QDialog {
     Q_OBJECT
 public:
-    VersionsDialog(std::optional<QString> password, qint64 computer_id, QString path, QList<BackupOfFile> backups,
-                   QWidget* parent = nullptr);
+    VersionsDialog(qint64 computer_id, QString path, QList<BackupOfFile> backups, QWidget* parent = nullptr);
     ~VersionsDialog() override;
 
     void found(const QList<FileVersion>& versions);

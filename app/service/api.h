@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/computerrecord.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -37,9 +39,9 @@ struct [[nodiscard]] LoginAttempt {
 LoginAttempt attempt_login(const QString& username, const QString& password);
 
 struct ComputerCreation {
-    std::optional<QJsonObject> record;
-    // "ok" with a record; otherwise the service's answer text (any secret in it masked) or what
-    // went wrong.
+    std::optional<ComputerRecord> record;
+    // "ok" with a record; otherwise the service's answer text (any secret in it masked), what
+    // went wrong, or why the record it answered cannot be used.
     QString message;
 };
 // Registers this computer under the account. The password becomes the repository's password.
@@ -47,14 +49,14 @@ struct ComputerCreation {
 ComputerCreation create_new_computer(const QString& username, const QString& password, const QString& name,
                                      const QString& operating_system);
 
-// Sends fields as the whole body; username and password are not sent. True when the service
-// accepted the change.
-bool update_computer(const QString& username, const QString& password, qint64 computer_id, const QJsonObject& fields);
+// Sends fields as the whole body. True when the service accepted the change.
+bool update_computer(qint64 computer_id, const QJsonObject& fields);
 
 // Fetching one record is the one call that tells "the service cannot be reached" apart from "the
 // service has no such record": the backup cycle registers the computer again on 404 only.
 struct [[nodiscard]] ComputerFetch {
-    std::optional<QJsonObject> record;
+    // Nothing too when the service answered with a record this client cannot use (logged).
+    std::optional<ComputerRecord> record;
     // The answer's HTTP status; 0 when no answer came.
     int status = 0;
     // True when the service could not be reached. Such a fetch has no record and status 0, so a
@@ -70,8 +72,9 @@ struct [[nodiscard]] ComputerFetch {
 };
 ComputerFetch get_computer(qint64 computer_id);
 
-// Every computer record of the account, this one included, or nothing.
-std::optional<QList<QJsonObject>> get_computers();
+// Every computer record of the account, this one included, or nothing. A record this client cannot
+// use is logged and left out.
+std::optional<QList<ComputerRecord>> get_computers();
 
 // The answer with the numbers "available" and "used", or nothing. Whether the quota is exhausted
 // is the caller's judgement.

@@ -54,7 +54,13 @@ ComputerCreation created_record(const HttpResponse& response)
         get_logger().error(UNEXPECTED_ANSWER);
         return {std::nullopt, UNEXPECTED_ANSWER};
     }
-    return {record.toObject(), QStringLiteral("ok")};
+    RecordReading reading = read_computer_record(record.toObject());
+    if (!reading.record) {
+        const QString unusable = QStringLiteral("The new computer's record cannot be used: ") + reading.refusal;
+        get_logger().error(unusable);
+        return {std::nullopt, unusable};
+    }
+    return {std::move(reading.record), QStringLiteral("ok")};
 }
 
 }  // namespace

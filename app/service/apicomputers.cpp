@@ -1,11 +1,10 @@
 #include "service/api.h"
 
 #include "core/config.h"
+#include "core/jsonobjects.h"
 #include "core/logger.h"
 #include "service/apirequest.h"
 #include "service/redaction.h"
-
-#include <QJsonArray>
 
 namespace corvantis {
 namespace {
@@ -42,22 +41,19 @@ HttpRequest authorised_request(const QByteArray& method, const QString& path)
     return request;
 }
 
-std::optional<QList<QJsonObject>> records_of(const QJsonValue& value)
+// A record the client cannot use is as good as none: the log says which and why.
+std::optional<ComputerRecord> usable_record(const QJsonObject& answer)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<QJsonObject> records;
-    for (const QJsonValue& element : value.toArray()) {
-        if (!element.isObject())
-            return std::nullopt;
-        records.append(element.toObject());
-    }
-    return records;
+    RecordReading reading = read_computer_record(answer);
+    if (!reading.record)
+        get_logger().error(QStringLiteral("The service's record of computer %1 cannot be used: %2.")
+                               .arg(answer.value(QStringLiteral("id")).toVariant().toString(), reading.refusal));
+    return std::move(reading.record);
 }
 
 }  // namespace
 
-bool update_computer(const QString&, const QString&, qint64 computer_id, const QJsonObject& fields)
+bool update_computer(qint64 computer_id, const QJsonObject& fields)
 {
     Logger& log = get_logger();
     HttpRequest request = authorised_request("PUT", computer_path(QStringLiteral("/backups/update/"), computer_id));
@@ -98,19 +94,26 @@ ComputerFetch get_computer(qint64 computer_id)
         log.error(QStringLiteral("The answer has no computer record."));
         return {std::nullopt, status, false, {}};
     }
-    return {record.toObject(), status, false, {}};
+    return {usable_record(record.toObject()), status, false, {}};
 }
 
-std::optional<QList<QJsonObject>> get_computers()
+std::optional<QList<ComputerRecord>> get_computers()
 {
     get_logger().info(QStringLiteral("Inside get_computers"));
     const std::optional<QJsonObject> answer
         = fetch_answer(authorised_request("GET", QStringLiteral("/backups/get_my")));
     if (!answer)
         return std::nullopt;
-    std::optional<QList<QJsonObject>> records = records_of(answer->value(QStringLiteral("backups")));
-    if (!records)
+    const std::optional<QList<QJsonObject>> answered = json_objects(answer->value(QStringLiteral("backups")));
+    if (!answered) {
         get_logger().error(FETCH_FAILED);
+        return std::nullopt;
+    }
+    QList<ComputerRecord> records;
+    for (const QJsonObject& record : *answered) {
+        if (std::optional<ComputerRecord> usable = usable_record(record))
+            records.append(std::move(*usable));
+    }
     return records;
 }
 

@@ -34,7 +34,8 @@ PasswordChangeOutcome change_to_new_password()
 }
 
 // Registers a computer of the account, with its repository made unless asked not to.
-QJsonObject computer_with_repository(const QString& name, bool make_repository = true)
+// A computer whose registration was refused has id 0.
+ComputerRecord computer_with_repository(const QString& name, bool make_repository = true)
 {
     const ComputerCreation created = create_new_computer(USER, OLD_PASSWORD, name, QStringLiteral("Linux-test"));
     if (!created.record) {
@@ -42,7 +43,7 @@ QJsonObject computer_with_repository(const QString& name, bool make_repository =
         return {};
     }
     if (make_repository) {
-        const FinishedRun run = init_repo(*created.record, OLD_PASSWORD);
+        const FinishedRun run = init_repo(repository_of(*created.record));
         if (!run.succeeded())
             qWarning() << run.summary();
     }
@@ -51,19 +52,19 @@ QJsonObject computer_with_repository(const QString& name, bool make_repository =
 
 // How many keys the repository has, as the real engine lists them when it opens the repository
 // with `password`; -1 when that password opens it not.
-int key_count(const QJsonObject& record, const QString& password)
+int key_count(const ComputerRecord& record, const QString& password)
 {
-    const FinishedRun run = list_passwords(record, RepositoryPassword{password});
+    const FinishedRun run = list_passwords(opened_with(repository_of(record), RepositoryPassword{password}));
     if (!run.succeeded())
         return -1;
     return static_cast<int>(QJsonDocument::fromJson(run.standard_output).array().size());
 }
 
 // The record as the service hands it out to the client now.
-QJsonObject current_record(const QJsonObject& computer)
+ComputerRecord current_record(const ComputerRecord& computer)
 {
-    for (const QJsonObject& record : get_computers().value_or(QList<QJsonObject>())) {
-        if (record.value(QStringLiteral("id")) == computer.value(QStringLiteral("id")))
+    for (const ComputerRecord& record : get_computers().value_or(QList<ComputerRecord>())) {
+        if (record.id == computer.id)
             return record;
     }
     return {};
@@ -191,18 +192,18 @@ private slots:
 
     void every_repository_opens_with_the_new_password_alone_afterwards()
     {
-        const QJsonObject office = computer_with_repository(QStringLiteral("office"));
-        const QJsonObject laptop = computer_with_repository(QStringLiteral("laptop"));
-        const QJsonObject unused = computer_with_repository(QStringLiteral("never-backed-up"), false);
-        QVERIFY(!office.isEmpty() && !laptop.isEmpty() && !unused.isEmpty());
+        const ComputerRecord office = computer_with_repository(QStringLiteral("office"));
+        const ComputerRecord laptop = computer_with_repository(QStringLiteral("laptop"));
+        const ComputerRecord unused = computer_with_repository(QStringLiteral("never-backed-up"), false);
+        QVERIFY(office.id != 0 && laptop.id != 0 && unused.id != 0);
 
         const PasswordChangeOutcome outcome = change_to_new_password();
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(outcome.message, QString());
 
-        for (const QJsonObject& computer : {office, laptop}) {
-            const QJsonObject record = current_record(computer);
-            QCOMPARE(record.value(QStringLiteral("restic_password")).toString(), NEW_PASSWORD);
+        for (const ComputerRecord& computer : {office, laptop}) {
+            const ComputerRecord record = current_record(computer);
+            QCOMPARE(record.restic_password, NEW_PASSWORD);
             QCOMPARE(key_count(record, NEW_PASSWORD), 1);
             QCOMPARE(key_count(record, OLD_PASSWORD), -1);
         }
@@ -216,14 +217,14 @@ private slots:
 
     void an_engine_failure_on_one_computer_changes_nothing()
     {
-        const QJsonObject first = computer_with_repository(QStringLiteral("first"));
-        const QJsonObject second = computer_with_repository(QStringLiteral("second"));
-        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        const ComputerRecord first = computer_with_repository(QStringLiteral("first"));
+        const ComputerRecord second = computer_with_repository(QStringLiteral("second"));
+        QVERIFY(first.id != 0 && second.id != 0);
         PasswordChangeOutcome outcome;
         QStringList key_adds;
         {
             test::FakeEngine engine(
-                key_add_failing_for(_get_restic_env(second, QString()).value(QStringLiteral("RESTIC_REPOSITORY"))));
+                key_add_failing_for(_get_restic_env(repository_of(second)).value(QStringLiteral("RESTIC_REPOSITORY"))));
             outcome = change_to_new_password();
             key_adds = key_adds_noted(QFileInfo(RESTIC_PATH()).path());
         }
@@ -235,9 +236,9 @@ private slots:
 
         // Not completed: the records keep the current password and it opens both repositories;
         // the key already added to the first one stays unused, the second has only its own.
-        for (const QJsonObject& computer : {first, second}) {
-            const QJsonObject record = current_record(computer);
-            QCOMPARE(record.value(QStringLiteral("restic_password")).toString(), OLD_PASSWORD);
+        for (const ComputerRecord& computer : {first, second}) {
+            const ComputerRecord record = current_record(computer);
+            QCOMPARE(record.restic_password, OLD_PASSWORD);
         }
         QCOMPARE(key_count(current_record(first), OLD_PASSWORD), 2);
         QCOMPARE(key_count(current_record(second), OLD_PASSWORD), 1);
@@ -260,7 +261,7 @@ private slots:
 
     void no_list_of_computers_completes_nothing()
     {
-        const QJsonObject office = computer_with_repository(QStringLiteral("office"));
+        const ComputerRecord office = computer_with_repository(QStringLiteral("office"));
         QVERIFY(home_->service().fault({"GET", QStringLiteral("/api/v1/backups/get_my"), 500, 0, QString(), 1}));
         const PasswordChangeOutcome outcome = change_to_new_password();
         QVERIFY(!outcome.success);
@@ -268,8 +269,8 @@ private slots:
                  QStringLiteral("Your computers could not be listed, so their backups could not be "
                                 "given the new password. Your password was not changed; your "
                                 "current password still works."));
-        const QJsonObject record = current_record(office);
-        QCOMPARE(record.value(QStringLiteral("restic_password")).toString(), OLD_PASSWORD);
+        const ComputerRecord record = current_record(office);
+        QCOMPARE(record.restic_password, OLD_PASSWORD);
         QCOMPARE(key_count(record, OLD_PASSWORD), 1);
     }
 

@@ -65,8 +65,12 @@ private slots:
     void the_other_computers_are_offered_without_this_one()
     {
         QFETCH(std::optional<qint64>, this_computer);
-        const QList<QJsonObject> records{
-            {{"id", 4}, {"name", "Desk"}}, {{"id", 9}, {"name", "Laptop"}}, {{"id", 12}, {"name", "Old PC"}}};
+        QList<ComputerRecord> records;
+        for (const auto& [id, name] : {std::pair{4, "Desk"}, std::pair{9, "Laptop"}, std::pair{12, "Old PC"}}) {
+            records.append(ComputerRecord());
+            records.last().id = id;
+            records.last().name = name;
+        }
         QList<qint64> offered;
         for (const ComputerChoice& choice : other_computers(records, this_computer))
             offered << choice.id;
@@ -128,11 +132,11 @@ private slots:
             auto dialog = std::make_unique<WelcomeDialog>(QStringLiteral("alice"), password);
             emit dialog->findChild<QPushButton*>("start_backing_up_button")->pressed();
             QTRY_VERIFY_WITH_TIMEOUT(read_text_file(engine.folder() + "/journal").contains("init begins\n"), 60000);
-            const std::optional<QList<QJsonObject>> computers = get_computers();
+            const std::optional<QList<ComputerRecord>> computers = get_computers();
             QVERIFY(computers && computers->size() == 1);
-            registered = computers->first().value("id").toInteger();
+            registered = computers->first().id;
             if (repository_created)
-                QTRY_VERIFY_WITH_TIMEOUT(list_snapshots(computers->first(), password).succeeded(), 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(list_snapshots(repository_of(computers->first())).succeeded(), 60000);
             // As at the end of the program: the dialog goes and its set-up is asked to stop.
             dialog.reset();
             QCOMPARE(wait_for_workers(QDeadlineTimer(60000)), 0);
@@ -145,9 +149,9 @@ private slots:
         QCOMPARE(get_computers()->size(), 1);
         QCOMPARE(config().get(key::COMPUTER_ID), QString::number(registered));
         QCOMPARE(config().get(key::INITIALIZED), QStringLiteral("yes"));
-        const std::optional<QJsonObject> record = get_computer(registered).record;
+        const std::optional<ComputerRecord> record = get_computer(registered).record;
         QVERIFY(record);
-        QVERIFY(list_snapshots(*record, password).succeeded());
+        QVERIFY(list_snapshots(repository_of(*record)).succeeded());
     }
 
     void restore_files_stays_hidden_for_an_account_without_computers()

@@ -3,6 +3,7 @@
 #include "backup/maintenanceschedule.h"
 #include "backup/selectionfiles.h"
 #include "backup/snapshottagging.h"
+#include "core/jsonobjects.h"
 #include "core/settinglist.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ private slots:
     {
         QFETCH(QJsonArray, list);
         QFETCH(QList<SnapshotTag>, expected);
-        QCOMPARE(missing_snapshot_tags(list), expected);
+        QCOMPARE(missing_snapshot_tags(*json_objects(QJsonValue(list))), expected);
     }
 
     void progress_lines_data()

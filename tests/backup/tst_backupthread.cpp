@@ -7,7 +7,7 @@
 #include "core/paths.h"
 #include "core/settinglist.h"
 #include "core/status.h"
-#include "engine/enginecache.h"
+#include "engine/foldermapstore.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "reportrecorder.h"

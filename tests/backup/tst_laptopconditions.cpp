@@ -181,7 +181,7 @@ private slots:
         QFETCH(bool, forced);
         client_->add_file(QStringLiteral("large.bin"), 4 * 1024 * 1024);
         QVERIFY(config().set(key::MAX_UPLOAD_KIBS, QStringLiteral("64")));
-        const QJsonObject record = *get_computer(client_->computer_id()).record;
+        const ComputerRecord record = *get_computer(client_->computer_id()).record;
         const qsizetype snapshots_before = client_->snapshots().size();
         ThreadUnderTest run(forced);
         QTRY_VERIFY_WITH_TIMEOUT(run.thread.backup_running() && !client_->service().repository_locks(record).isEmpty(),

@@ -29,7 +29,8 @@ EngineRun engine(const QJsonObject& record, const QStringList& arguments, int li
 {
     EngineRun run;
     QProcess process;
-    process.setProcessEnvironment(_get_restic_env(record, QString()));
+    process.setProcessEnvironment(
+        _get_restic_env(repository_of(read_computer_record(record).record.value_or(ComputerRecord()))));
     process.start(QStringLiteral(CORVANTIS_TEST_ASSETS_DIR "/bin/corvantis.exe"), arguments);
     if (!process.waitForFinished(limit_ms)) {
         process.kill();

@@ -38,7 +38,7 @@ ServiceComputers::ServiceComputers()
         error_ = QStringLiteral("sign-in at the local service failed with status %1").arg(login.status);
 }
 
-std::optional<QJsonObject> ServiceComputers::register_computer(const QString& name)
+std::optional<ComputerRecord> ServiceComputers::register_computer(const QString& name)
 {
     const QString storage_name = account_.username.toLower();
     const HttpResponse answer = post(service_.base_url() + "/api/v1/backups/create", access_token_,
@@ -50,15 +50,15 @@ std::optional<QJsonObject> ServiceComputers::register_computer(const QString& na
                                       {"restic_password", account_.password}});
     if (answer.status != 201)
         return std::nullopt;
-    return QJsonDocument::fromJson(answer.body).object().value("backup").toObject();
+    return read_computer_record(QJsonDocument::fromJson(answer.body).object().value("backup").toObject()).record;
 }
 
-QStringList ServiceComputers::repository_objects(const QJsonObject& computer) const
+QStringList ServiceComputers::repository_objects(const ComputerRecord& computer) const
 {
     return service_.repository_objects(computer);
 }
 
-QStringList ServiceComputers::locks_of(const QJsonObject& computer) const
+QStringList ServiceComputers::locks_of(const ComputerRecord& computer) const
 {
     return service_.repository_locks(computer);
 }

@@ -2,7 +2,6 @@
 
 #include "devservicefixture.h"
 
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -20,11 +19,11 @@ public:
     // Empty when the service runs and the account signed in; otherwise why not.
     QString error() const { return error_; }
     // Registers a computer of that name; nothing when the service refuses.
-    std::optional<QJsonObject> register_computer(const QString& name);
+    std::optional<ComputerRecord> register_computer(const QString& name);
     // The names of the objects of the record's repository, on whichever storage the service keeps it.
-    QStringList repository_objects(const QJsonObject& computer) const;
+    QStringList repository_objects(const ComputerRecord& computer) const;
     // The repository's locks alone.
-    QStringList locks_of(const QJsonObject& computer) const;
+    QStringList locks_of(const ComputerRecord& computer) const;
 
 private:
     DevService service_;

@@ -75,13 +75,13 @@ struct BackupOutcome {
     int exit_code = -1;
 };
 
-BackupOutcome back_up(const QJsonObject& computer, const QString& folder, const QString& log_file,
+BackupOutcome back_up(const ComputerRecord& computer, const QString& folder, const QString& log_file,
                       const QStringList& exclusions = {})
 {
     write_file(INCLUSIONS_FILE_PATH(), folder.toUtf8() + '\n');
     write_file(EXCLUSIONS_FILE_PATH(), exclusions.join('\n').toUtf8() + '\n');
     BackupOutcome outcome;
-    const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), log_file);
+    const std::unique_ptr<EngineProcess> child = run_backup(repository_of(computer), log_file);
     QByteArray output;
     while (const std::optional<QByteArray> line = child->read_line())
         output += *line + '\n';
@@ -97,25 +97,25 @@ struct Listing {
     int exit_code = -1;
 };
 
-Listing list_files(const QJsonObject& computer, const QString& snapshot_id)
+Listing list_files(const ComputerRecord& computer, const QString& snapshot_id)
 {
     Listing listing;
-    const std::unique_ptr<EngineProcess> child = start_listing_files(computer, QString(), snapshot_id);
+    const std::unique_ptr<EngineProcess> child = start_listing_files(repository_of(computer), snapshot_id);
     while (const std::optional<QByteArray> line = child->read_line())
         listing.lines << QJsonDocument::fromJson(*line).object();
     listing.exit_code = child->wait();
     return listing;
 }
 
-QJsonArray snapshots_of(const QJsonObject& computer)
+QJsonArray snapshots_of(const ComputerRecord& computer)
 {
-    const FinishedRun run = list_snapshots(computer, QString());
+    const FinishedRun run = list_snapshots(repository_of(computer));
     return QJsonDocument::fromJson(run.standard_output).array();
 }
 
-QJsonArray keys_of(const QJsonObject& computer)
+QJsonArray keys_of(const ComputerRecord& computer)
 {
-    return QJsonDocument::fromJson(list_passwords(computer, QString()).standard_output).array();
+    return QJsonDocument::fromJson(list_passwords(repository_of(computer)).standard_output).array();
 }
 
 QStringList restored_files(const QString& target)
@@ -156,19 +156,19 @@ class TestApiRestic : public QObject {
     QTemporaryDir data_;
     int repositories_ = 0;
 
-    QJsonObject registered(const QString& name)
+    ComputerRecord registered(const QString& name)
     {
-        const std::optional<QJsonObject> computer = service_->register_computer(name);
+        const std::optional<ComputerRecord> computer = service_->register_computer(name);
         if (!computer)
             qWarning() << "the service refused to register" << name;
-        return computer.value_or(QJsonObject());
+        return computer.value_or(ComputerRecord());
     }
 
     // A fresh, initialised repository for one test.
-    QJsonObject new_repository()
+    ComputerRecord new_repository()
     {
-        const QJsonObject computer = registered(QStringLiteral("computer-%1").arg(++repositories_));
-        const FinishedRun run = init_repo(computer, QString());
+        const ComputerRecord computer = registered(QStringLiteral("computer-%1").arg(++repositories_));
+        const FinishedRun run = init_repo(repository_of(computer));
         if (!run.succeeded())
             qWarning() << run.summary();
         return computer;
@@ -216,13 +216,13 @@ private slots:
 
     void init_repo_creates_the_repository_once()
     {
-        const QJsonObject computer = registered("first-init");
-        const FinishedRun first = init_repo(computer, QString());
+        const ComputerRecord computer = registered("first-init");
+        const FinishedRun first = init_repo(repository_of(computer));
         QVERIFY2(first.succeeded(), qPrintable(first.summary()));
         QVERIFY(first.standard_output.contains("created restic repository"));
         QVERIFY(service_->repository_objects(computer).contains("config"));
 
-        const FinishedRun second = init_repo(computer, QString());
+        const FinishedRun second = init_repo(repository_of(computer));
         QVERIFY(second.started);
         QVERIFY(second.exit_code != 0);
         QVERIFY2(second.standard_error.contains("already"), second.standard_error.constData());
@@ -230,22 +230,18 @@ private slots:
 
     void wrong_credentials_fail_with_a_status_not_a_crash()
     {
-        QJsonObject computer = registered("intruder");
-        computer["restic_username"] = "mallory";
-        QJsonArray storage = computer.value("storage").toArray();
-        QJsonObject first = storage.first().toObject();
-        if (first.contains("s3_secret"))
-            first["s3_secret"] = "not-the-secret-of-this-key";
-        storage[0] = first;
-        computer["storage"] = storage;
-        const FinishedRun run = init_repo(computer, QString());
+        ComputerRecord computer = registered("intruder");
+        computer.restic_username = "mallory";
+        if (auto* storage = std::get_if<ObjectStorage>(&computer.storage))
+            storage->secret = "not-the-secret-of-this-key";
+        const FinishedRun run = init_repo(repository_of(computer));
         QVERIFY(run.started);
         QVERIFY(run.exit_code != 0);
     }
 
     void backup_streams_json_lines_and_ends_with_a_summary()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         const BackupOutcome outcome = back_up(computer, data_folder("docs"), home_->path() + "/backup.txt", {"*.tmp"});
         QCOMPARE(outcome.exit_code, 0);
         QVERIFY(!of_type(outcome.lines, "status").isEmpty());
@@ -283,12 +279,12 @@ private slots:
         if (!neighbour.isEmpty())
             write_file(parent + '/' + neighbour + "/other.txt", "other\n");
         const QString missing = parent + "/unplugged disk";
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
 
         write_file(INCLUSIONS_FILE_PATH(), (folder + '\n' + missing + '\n').toUtf8());
         write_file(EXCLUSIONS_FILE_PATH(), "");
         const QString log_file = home_->path() + "/backup-literal.txt";
-        const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), log_file);
+        const std::unique_ptr<EngineProcess> child = run_backup(repository_of(computer), log_file);
         QByteArray output;
         while (const std::optional<QByteArray> line = child->read_line())
             output += *line + '\n';
@@ -313,11 +309,11 @@ private slots:
 
     void engine_errors_go_to_the_backup_log_file()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         const QString log_file = home_->path() + "/backup-errors.txt";
         write_file(INCLUSIONS_FILE_PATH(), (data_folder("docs") + '\n' + data_folder("vanished") + '\n').toUtf8());
         write_file(EXCLUSIONS_FILE_PATH(), "");
-        const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), log_file);
+        const std::unique_ptr<EngineProcess> child = run_backup(repository_of(computer), log_file);
         while (child->read_line()) { }
         QCOMPARE(child->wait(), 0);
         QFile log(log_file);
@@ -328,7 +324,7 @@ private slots:
 
     void backup_can_be_terminated_from_another_thread()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         prepare_slow_backup();
 
         std::mutex mutex;
@@ -339,7 +335,8 @@ private slots:
         std::optional<int> exit_code;
         // The reading thread owns the child, as the backup thread does.
         std::thread reader([&] {
-            const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), home_->path() + "/backup.txt");
+            const std::unique_ptr<EngineProcess> child
+                = run_backup(repository_of(computer), home_->path() + "/backup.txt");
             {
                 std::lock_guard lock(mutex);
                 running = child.get();
@@ -373,7 +370,7 @@ private slots:
 
     void snapshots_are_listed_and_tagged()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         QCOMPARE(back_up(computer, data_folder("docs"), home_->path() + "/backup.txt").exit_code, 0);
         QJsonArray snapshots = snapshots_of(computer);
         QCOMPARE(snapshots.size(), 1);
@@ -381,7 +378,7 @@ private slots:
         QCOMPARE(snapshot.value("paths").toArray(), QJsonArray{data_folder("docs")});
         QVERIFY(!snapshot.contains("tags"));
 
-        const FinishedRun tagged = add_tag(computer, QString(), "initial", snapshot.value("id").toString());
+        const FinishedRun tagged = add_tag(repository_of(computer), "initial", snapshot.value("id").toString());
         QVERIFY2(tagged.succeeded(), qPrintable(tagged.summary()));
         snapshots = snapshots_of(computer);
         QCOMPARE(snapshots.first().toObject().value("tags").toArray(), QJsonArray{"initial"});
@@ -389,10 +386,10 @@ private slots:
 
     void snapshots_listing_works_without_the_cache()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         QCOMPARE(back_up(computer, data_folder("docs"), home_->path() + "/backup.txt").exit_code, 0);
         set_general("use_cache", "False");
-        const FinishedRun run = list_snapshots(computer, QString());
+        const FinishedRun run = list_snapshots(repository_of(computer));
         set_general("use_cache", "True");
         QVERIFY(run.succeeded());
         QCOMPARE(QJsonDocument::fromJson(run.standard_output).array().size(), 1);
@@ -407,7 +404,7 @@ private slots:
     void files_of_a_snapshot_are_listed_one_per_line()
     {
         QFETCH(QString, use_cache);
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         QCOMPARE(back_up(computer, data_folder("docs"), home_->path() + "/backup.txt", {"*.tmp"}).exit_code, 0);
         const QString id = snapshots_of(computer).first().toObject().value("id").toString();
 
@@ -441,13 +438,13 @@ private slots:
     {
         QFETCH(QStringList, includes);
         QFETCH(QStringList, expected);
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         QCOMPARE(back_up(computer, data_folder("docs"), home_->path() + "/backup.txt").exit_code, 0);
         const QString id = snapshots_of(computer).first().toObject().value("id").toString();
         QTemporaryDir target;
 
         const std::unique_ptr<EngineProcess> child = run_restore(
-            computer, QString(), id, target.path(), RestoreFilter(includes), home_->path() + "/restore.txt");
+            repository_of(computer), id, target.path(), RestoreFilter(includes), home_->path() + "/restore.txt");
         QList<QJsonObject> lines;
         while (const std::optional<QString> line = child->read_text_line()) {
             const QJsonDocument document = QJsonDocument::fromJson(line->toUtf8());
@@ -464,7 +461,7 @@ private slots:
 
     void forget_policy_keeps_the_ten_newest_and_the_tagged()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         for (int run = 0; run < 12; ++run) {
             write_file(data_folder("changing/counter.txt"), QByteArray::number(run));
             QCOMPARE(back_up(computer, data_folder("changing"), home_->path() + "/backup.txt").exit_code, 0);
@@ -472,7 +469,8 @@ private slots:
         const QJsonArray before = snapshots_of(computer);
         QCOMPARE(before.size(), 12);
         const QString second_oldest = before.at(1).toObject().value("id").toString();
-        QVERIFY(add_tag(computer, QString(), "initial", before.at(0).toObject().value("id").toString()).succeeded());
+        QVERIFY(
+            add_tag(repository_of(computer), "initial", before.at(0).toObject().value("id").toString()).succeeded());
         // Tagging rewrites the snapshot under a new id.
         QString oldest;
         for (const QJsonValue& snapshot : snapshots_of(computer)) {
@@ -481,7 +479,7 @@ private slots:
         }
         QVERIFY(!oldest.isEmpty());
 
-        const FinishedRun forget = run_forget_snapshots_policy(computer, QString());
+        const FinishedRun forget = run_forget_snapshots_policy(repository_of(computer));
         QVERIFY(forget.succeeded());
         QStringList kept;
         for (const QJsonValue& snapshot : snapshots_of(computer))
@@ -490,7 +488,7 @@ private slots:
         QVERIFY(kept.contains(oldest));
         QVERIFY(!kept.contains(second_oldest));
 
-        const FinishedRun prune = run_prune(computer, QString());
+        const FinishedRun prune = run_prune(repository_of(computer));
         QVERIFY2(prune.succeeded(), qPrintable(prune.summary()));
         QVERIFY(!prune.standard_output.isEmpty());
     }
@@ -506,12 +504,12 @@ private slots:
     {
         QFETCH(QString, ttl_days);
         QFETCH(bool, removed);
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         const QString stale = QDir(CACHE_PATH()).filePath(QString(64, QLatin1Char('a')));
         QVERIFY(QDir().mkpath(stale));
         QVERIFY(set_age_in_days(stale, 60));
         set_general("cache_ttl_in_days", ttl_days);
-        const FinishedRun run = run_cache_cleanup(computer, QString());
+        const FinishedRun run = run_cache_cleanup(repository_of(computer));
         set_general("cache_ttl_in_days", "30");
         QCOMPARE(run.exit_code, 0);
         QCOMPARE(!QFileInfo::exists(stale), removed);
@@ -520,12 +518,12 @@ private slots:
 
     void unlock_removes_every_lock()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         {
             // A lock left behind by an engine that vanished: one changing the key holds the
             // exclusive lock while it waits for the new password, and is killed there.
             QProcess holder;
-            holder.setProcessEnvironment(_get_restic_env(computer, QString()));
+            holder.setProcessEnvironment(_get_restic_env(repository_of(computer)));
             holder.setStandardOutputFile(QProcess::nullDevice());
             holder.start(RESTIC_PATH(), {QStringLiteral("key"), QStringLiteral("passwd")});
             QVERIFY(holder.waitForStarted());
@@ -535,17 +533,18 @@ private slots:
         }
         QVERIFY(!service_->locks_of(computer).isEmpty());
 
-        const FinishedRun run = unlock_repo(computer, QString());
+        const FinishedRun run = unlock_repo(repository_of(computer));
         QCOMPARE(run.exit_code, 0);
         QCOMPARE(service_->locks_of(computer), QStringList());
     }
 
     void a_child_dropped_while_running_ends_and_releases_its_lock()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         prepare_slow_backup();
         {
-            const std::unique_ptr<EngineProcess> child = run_backup(computer, QString(), home_->path() + "/backup.txt");
+            const std::unique_ptr<EngineProcess> child
+                = run_backup(repository_of(computer), home_->path() + "/backup.txt");
             QVERIFY(child->read_line().has_value());
             QTRY_VERIFY(!service_->locks_of(computer).isEmpty());
         }
@@ -556,7 +555,7 @@ private slots:
 
     void passwords_are_added_listed_and_removed()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         const QJsonArray initial_keys = keys_of(computer);
         QCOMPARE(initial_keys.size(), 1);
 
@@ -564,7 +563,7 @@ private slots:
         const QString password_file = private_folder.filePath("new-password");
         write_file(password_file, "the new password");
         QFile(password_file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const FinishedRun added_run = add_password(computer, "the old password", password_file);
+        const FinishedRun added_run = add_password(repository_of(computer), password_file);
         QVERIFY2(added_run.succeeded(), qPrintable(added_run.summary()));
         QVERIFY2(added_run.standard_output.contains("saved new key"), added_run.standard_output.constData());
 
@@ -578,29 +577,29 @@ private slots:
         QVERIFY(!added.isEmpty());
         QVERIFY(keys.at(0).toObject().contains("created"));
 
-        const FinishedRun removed = delete_password_by_key(computer, "the new password", added);
+        const FinishedRun removed = delete_password_by_key(repository_of(computer), added);
         QVERIFY2(removed.succeeded(), qPrintable(removed.summary()));
         const QJsonArray remaining = keys_of(computer);
         QCOMPARE(remaining.size(), 1);
         QCOMPARE(remaining.first().toObject().value("id"), initial_keys.first().toObject().value("id"));
 
         // Removing a key that is not there is the engine's failure, and the caller learns of it.
-        QVERIFY(!delete_password_by_key(computer, QString(), added).succeeded());
+        QVERIFY(!delete_password_by_key(repository_of(computer), added).succeeded());
     }
 
     // The password change removes the record's key with the repository opened by the new one.
     void another_repository_password_opens_the_repository_and_removes_the_old_key()
     {
-        const QJsonObject computer = new_repository();
+        const ComputerRecord computer = new_repository();
         const QString original = keys_of(computer).first().toObject().value("id").toString();
         QTemporaryDir private_folder;
         const QString password_file = private_folder.filePath("password.txt");
         write_file(password_file, "the new password");
-        QVERIFY(add_password(computer, QString(), password_file).succeeded());
+        QVERIFY(add_password(repository_of(computer), password_file).succeeded());
 
-        QVERIFY(!list_passwords(computer, RepositoryPassword{"not a key"}).succeeded());
-        const RepositoryPassword opened_with{"the new password"};
-        const FinishedRun listed = list_passwords(computer, opened_with);
+        QVERIFY(!list_passwords(opened_with(repository_of(computer), RepositoryPassword{"not a key"})).succeeded());
+        const Repository new_key = opened_with(repository_of(computer), RepositoryPassword{"the new password"});
+        const FinishedRun listed = list_passwords(new_key);
         QVERIFY2(listed.succeeded(), qPrintable(listed.summary()));
         QString current;
         for (const QJsonValue& key : QJsonDocument::fromJson(listed.standard_output).array()) {
@@ -610,11 +609,11 @@ private slots:
         QVERIFY(!current.isEmpty() && current != original);
 
         // The engine will not remove the key it opened the repository with.
-        QVERIFY(!delete_password_by_key(computer, opened_with, current).succeeded());
-        const FinishedRun removed = delete_password_by_key(computer, opened_with, original);
+        QVERIFY(!delete_password_by_key(new_key, current).succeeded());
+        const FinishedRun removed = delete_password_by_key(new_key, original);
         QVERIFY2(removed.succeeded(), qPrintable(removed.summary()));
-        QVERIFY(!list_passwords(computer, QString()).succeeded());
-        QCOMPARE(QJsonDocument::fromJson(list_passwords(computer, opened_with).standard_output).array().size(), 1);
+        QVERIFY(!list_passwords(repository_of(computer)).succeeded());
+        QCOMPARE(QJsonDocument::fromJson(list_passwords(new_key).standard_output).array().size(), 1);
     }
 };
 

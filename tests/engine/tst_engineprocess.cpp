@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,14 +23,17 @@ namespace {
 
 const QString PASSWORD = QStringLiteral("Repo-Pass-91c");
 
-QJsonObject rest_record()
+// A REST repository where nothing listens.
+Repository rest_repository()
 {
-    return {{"id", 5},
-            {"uuid", "ann/desk"},
-            {"user_id", 2},
-            {"restic_username", "ann"},
-            {"restic_password", PASSWORD},
-            {"storage", QJsonArray{QJsonObject{{"type", "backup"}, {"upload_url", "http://127.0.0.1:9"}}}}};
+    ComputerRecord computer;
+    computer.id = 5;
+    computer.uuid = "ann/desk";
+    computer.user_id = 2;
+    computer.restic_username = "ann";
+    computer.restic_password = PASSWORD;
+    computer.storage = RestStorage{"http://127.0.0.1:9"};
+    return repository_of(computer);
 }
 
 struct Report {
@@ -91,14 +93,14 @@ private slots:
         test::TempHome home;
         const test::FakeEngine engine(static_cast<test::FakeEngine::Broken>(broken));
 
-        const FinishedRun run = init_repo(rest_record(), PASSWORD);
+        const FinishedRun run = init_repo(rest_repository());
         QVERIFY(!run.started);
         QVERIFY(!run.succeeded());
         QVERIFY2(run.start_error.contains(QStringLiteral("could not be started")), qPrintable(run.start_error));
         QVERIFY(run.start_error.contains(RESTIC_PATH()));
         QVERIFY(run.summary().contains(run.start_error));
 
-        const std::unique_ptr<EngineProcess> child = run_backup(rest_record(), PASSWORD, home.path() + "/backup.txt");
+        const std::unique_ptr<EngineProcess> child = run_backup(rest_repository(), home.path() + "/backup.txt");
         QVERIFY(!child->started());
         QVERIFY(!child->start_error().isEmpty());
         QCOMPARE(child->read_line(), std::nullopt);
@@ -121,7 +123,7 @@ private slots:
         set_general("backup_connected_file_systems", "No");
 
         const QString log_file = home.path() + "/backup-log.txt";
-        const std::unique_ptr<EngineProcess> child = run_backup(rest_record(), PASSWORD, log_file);
+        const std::unique_ptr<EngineProcess> child = run_backup(rest_repository(), log_file);
         QVERIFY2(child->started(), qPrintable(child->start_error()));
         const Report report = parse_report(read_all_lines(*child));
         QCOMPARE(child->wait(), 0);
@@ -155,7 +157,7 @@ private slots:
         }
         for (int run = 0; run < 2; ++run) {
             const auto child
-                = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter(QStringList()), log_file);
+                = run_restore(rest_repository(), "4f1e", home.path(), RestoreFilter(QStringList()), log_file);
             read_all_lines(*child);
             child->wait();
         }
@@ -168,8 +170,7 @@ private slots:
     {
         test::TempHome home;
         const test::FakeEngine engine(test::FakeEngine::reporting());
-        const auto child
-            = run_restore(rest_record(), PASSWORD, "4f1e", "/target dir", RestoreFilter({"/a b"}), QString());
+        const auto child = run_restore(rest_repository(), "4f1e", "/target dir", RestoreFilter({"/a b"}), QString());
         QStringList lines;
         while (const std::optional<QString> line = child->read_text_line())
             lines << *line;
@@ -187,10 +188,10 @@ private slots:
         test::TempHome home;
         const test::FakeEngine engine(test::FakeEngine::reporting());
         set_general("num_backup_threads", "3");
-        const FinishedRun snapshots = list_snapshots(rest_record(), PASSWORD);
+        const FinishedRun snapshots = list_snapshots(rest_repository());
         QVERIFY(snapshots.succeeded());
         QVERIFY(!parse_report(snapshots.standard_output).environment.contains("GOMAXPROCS"));
-        const FinishedRun prune = run_prune(rest_record(), PASSWORD);
+        const FinishedRun prune = run_prune(rest_repository());
         QCOMPARE(parse_report(prune.standard_output).environment.value("GOMAXPROCS"), QStringLiteral("3"));
         QCOMPARE(parse_report(prune.standard_output).arguments, (QStringList{"prune", "--no-cache"}));
     }
@@ -222,8 +223,7 @@ private slots:
     {
         test::TempHome home;
         const test::FakeEngine engine(test::FakeEngine::reporting());
-        const auto child
-            = run_restore(rest_record(), PASSWORD, "4f1e", home.path(), RestoreFilter(QStringList()), QString());
+        const auto child = run_restore(rest_repository(), "4f1e", home.path(), RestoreFilter(QStringList()), QString());
         std::thread other([&] {
             for (int i = 0; i < 200; ++i)
                 child->terminate();
@@ -257,11 +257,11 @@ private slots:
         std::thread worker([&] {
             const ScopedStopRequest scope(stop);
             if (piped) {
-                const auto child = run_backup(rest_record(), PASSWORD, home.path() + "/backup-log.txt");
+                const auto child = run_backup(rest_repository(), home.path() + "/backup-log.txt");
                 read_all_lines(*child);
                 exit_code = child->wait();
             } else {
-                exit_code = unlock_repo(rest_record(), PASSWORD).exit_code;
+                exit_code = unlock_repo(rest_repository()).exit_code;
             }
         });
         QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, 30000);
@@ -311,7 +311,7 @@ private slots:
         QByteArray error_output;
         int exit_code = 0;
         if (piped) {
-            const auto child = run_backup(rest_record(), PASSWORD, log_file);
+            const auto child = run_backup(rest_repository(), log_file);
             QCOMPARE(read_all_lines(*child), QByteArray());
             exit_code = child->wait();
             failure = child->storage_failure();
@@ -319,7 +319,7 @@ private slots:
             QVERIFY(log.open(QIODevice::ReadOnly));
             error_output = log.readAll();
         } else {
-            const FinishedRun run = init_repo(rest_record(), PASSWORD);
+            const FinishedRun run = init_repo(rest_repository());
             exit_code = run.exit_code;
             failure = run.storage_failure;
             error_output = run.standard_error;
@@ -353,8 +353,8 @@ private slots:
         int piped_exit = 0;
         std::thread worker([&] {
             const ScopedStopRequest scope(stop);
-            waiting = unlock_repo(rest_record(), PASSWORD);
-            const auto child = run_backup(rest_record(), PASSWORD, home.path() + "/backup-log.txt");
+            waiting = unlock_repo(rest_repository());
+            const auto child = run_backup(rest_repository(), home.path() + "/backup-log.txt");
             piped_started = child->started();
             piped_error = child->start_error();
             piped_output = child->read_line().has_value();

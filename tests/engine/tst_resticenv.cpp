@@ -44,6 +44,15 @@ QJsonObject record(const QJsonArray& storage)
             {"storage", storage}};
 }
 
+// The repository as the client builds it from the service's answer.
+Repository repository(const QJsonObject& answer)
+{
+    const RecordReading reading = read_computer_record(answer);
+    if (!reading.record)
+        qWarning() << "refused:" << reading.refusal;
+    return repository_of(reading.record.value_or(ComputerRecord()));
+}
+
 Environment as_map(const QProcessEnvironment& environment)
 {
     Environment map;
@@ -90,8 +99,6 @@ private slots:
         const std::optional<int> none;
         QTest::newRow("rest server") << record({rest_storage()}) << none << rest;
         QTest::newRow("object storage") << record({ceph_storage()}) << none << ceph;
-        QTest::newRow("unknown storage type")
-            << record({QJsonObject{{"type", "tape"}, {"upload_url", REST_URL}}}) << none << base;
         QTest::newRow("first of two storages") << record({rest_storage(), ceph_storage()}) << none << rest;
         QTest::newRow("first of two, object storage first")
             << record({ceph_storage(), rest_storage(QStringLiteral("https://other"))}) << none << ceph;
@@ -106,7 +113,7 @@ private slots:
         test::TempHome home;
         const test::ScopedPlatformIdentity identity(QStringLiteral("linux"));
         expected["RESTIC_CACHE_DIR"] = CACHE_PATH();
-        QCOMPARE(as_map(_get_restic_env(computer, QStringLiteral("not the repository password"), threads)), expected);
+        QCOMPARE(as_map(_get_restic_env(repository(computer), threads)), expected);
     }
 
     void numbers_in_the_record_are_written_in_decimal()
@@ -114,7 +121,8 @@ private slots:
         QJsonObject computer = record({ceph_storage()});
         computer["id"] = 1234567890123.0;
         computer["user_id"] = "12";
-        QCOMPARE(_get_restic_env(computer, QString()).value("RESTIC_REPOSITORY"), "s3:" + S3_URL + "/12-1234567890123");
+        QCOMPARE(_get_restic_env(repository(computer)).value("RESTIC_REPOSITORY"),
+                 "s3:" + S3_URL + "/12-1234567890123");
     }
 
     void platform_extras_data()
@@ -147,7 +155,7 @@ private slots:
             value.replace("<tmp>", TMP_PATH()).replace("<home>", home.path());
             expected.insert(extra.key(), value);
         }
-        QCOMPARE(as_map(_get_restic_env(record({rest_storage()}), PASSWORD)), expected);
+        QCOMPARE(as_map(_get_restic_env(repository(record({rest_storage()})))), expected);
         qunsetenv("SYSTEMROOT");
     }
 
@@ -168,7 +176,7 @@ private slots:
         const QByteArray saved = qgetenv("CORVANTIS_CA_FILE");
         qputenv("CORVANTIS_CA_FILE", ca_file);
         reload_deployment();
-        const QProcessEnvironment environment = _get_restic_env(record({ceph_storage()}), PASSWORD);
+        const QProcessEnvironment environment = _get_restic_env(repository(record({ceph_storage()})));
         qputenv("CORVANTIS_CA_FILE", saved);
         reload_deployment();
         QCOMPARE(environment.contains("RESTIC_CACERT"), !expected.isEmpty());
@@ -186,15 +194,15 @@ private slots:
         QFETCH(QJsonObject, computer);
         test::TempHome home;
         const test::ScopedPlatformIdentity identity(QStringLiteral("linux"));
-        Environment expected = as_map(_get_restic_env(computer, PASSWORD));
+        Environment expected = as_map(_get_restic_env(repository(computer)));
         expected["RESTIC_PASSWORD"] = QStringLiteral("the new one");
-        QCOMPARE(as_map(_get_restic_env_opened_with(computer, QStringLiteral("the new one"))), expected);
+        QCOMPARE(as_map(_get_restic_env(opened_with(repository(computer), RepositoryPassword{"the new one"}))),
+                 expected);
     }
 
     void described_environment_hides_every_secret_value()
     {
-        QJsonObject computer = record({ceph_storage()});
-        QProcessEnvironment environment = _get_restic_env(computer, PASSWORD, 2);
+        QProcessEnvironment environment = _get_restic_env(repository(record({ceph_storage()})), 2);
         environment.insert("RESTIC_REST_PASSWORD", "rest-secret-5521");
         const QString text = describe_environment(environment);
         for (const QString& secret : {PASSWORD, S3_KEY, S3_SECRET, QStringLiteral("rest-secret-5521")})
@@ -217,10 +225,9 @@ private slots:
         config().reset(IniDocument());
 
         for (const QJsonArray& storage : {QJsonArray{rest_storage()}, QJsonArray{ceph_storage()}}) {
-            const QJsonObject computer = record(storage);
-            QVERIFY(!run_backup(computer, PASSWORD, home.path() + "/backup.txt")->started());
-            QVERIFY(!run_restore(computer, PASSWORD, "4f1e2d3c", home.path(), RestoreFilter({"/a"}),
-                                 home.path() + "/restore.txt")
+            const Repository computer = repository(record(storage));
+            QVERIFY(!run_backup(computer, home.path() + "/backup.txt")->started());
+            QVERIFY(!run_restore(computer, "4f1e2d3c", home.path(), RestoreFilter({"/a"}), home.path() + "/restore.txt")
                          ->started());
         }
         qunsetenv("CORVANTIS_ASSETS_DIR");

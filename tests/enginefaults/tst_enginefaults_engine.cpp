@@ -2,7 +2,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
-#include "engine/enginecache.h"
+#include "engine/foldermapstore.h"
 #include "fakeengine.h"
 #include "faultmatrix.h"
 #include "faultsuite.h"
@@ -242,7 +242,7 @@ private slots:
         const qsizetype log_before = suite_->client().general_log().size();
         {
             const std::unique_ptr<test::FakeEngine> fake = make_engine(Engine(engine), script);
-            SnapshotsThread listing(PASSWORD, suite_->client().computer_id());
+            SnapshotsThread listing(suite_->client().computer_id());
             QSignalSpy listed(&listing, &SnapshotsThread::loaded);
             listing.start();
             QVERIFY(listing.wait(LISTING_TIMEOUT_MS));
@@ -250,7 +250,7 @@ private slots:
             QVERIFY(listed.at(0).at(0).value<QList<QJsonObject>>().isEmpty());
             QVERIFY(!listed.at(0).at(1).toBool());
 
-            SnapshotThread load(PASSWORD, newest, suite_->client().computer_id());
+            SnapshotThread load(newest, suite_->client().computer_id());
             QSignalSpy loaded(&load, &SnapshotThread::loaded);
             QSignalSpy failed(&load, &SnapshotThread::failed);
             load.start();
@@ -264,14 +264,14 @@ private slots:
         QVERIFY2(log.size() < LOG_GROWTH_LIMIT, qPrintable(QString::number(log.size())));
 
         // With the real engine back, both load.
-        SnapshotsThread listing(PASSWORD, suite_->client().computer_id());
+        SnapshotsThread listing(suite_->client().computer_id());
         QSignalSpy listed(&listing, &SnapshotsThread::loaded);
         listing.start();
         QVERIFY(listing.wait(LISTING_TIMEOUT_MS));
         QCOMPARE(listed.size(), 1);
         QVERIFY(listed.at(0).at(1).toBool());
         QCOMPARE(listed.at(0).at(0).value<QList<QJsonObject>>().size(), suite_->client().snapshots().size());
-        SnapshotThread load(PASSWORD, newest, suite_->client().computer_id());
+        SnapshotThread load(newest, suite_->client().computer_id());
         QSignalSpy loaded(&load, &SnapshotThread::loaded);
         load.start();
         QVERIFY(load.wait(LISTING_TIMEOUT_MS));

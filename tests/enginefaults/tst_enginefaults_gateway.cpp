@@ -43,10 +43,11 @@ class TestGatewayFaults : public QObject {
 
     QString log_tail() const { return test::log_tail(suite_->client()); }
 
-    QJsonObject storage() const
+    ObjectStorage storage() const
     {
-        const std::optional<QJsonObject> record = get_computer(suite_->client().computer_id()).record;
-        return record ? record->value("storage").toArray().first().toObject() : QJsonObject();
+        const std::optional<ComputerRecord> record = get_computer(suite_->client().computer_id()).record;
+        const ObjectStorage* storage = record ? std::get_if<ObjectStorage>(&record->storage) : nullptr;
+        return storage ? *storage : ObjectStorage();
     }
 
     QString username() const { return suite_->service().accounts().first().username; }
@@ -89,7 +90,7 @@ private slots:
         qputenv("CORVANTIS_TEST_CEPH", gateway_->settings_file().toUtf8());
         suite_ = std::make_unique<test::FaultSuite>();
         QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
-        QCOMPARE(storage().value("upload_url").toString(), gateway_->https_url());
+        QCOMPARE(storage().url, gateway_->https_url());
         test::verify_next_pass_succeeds(suite_->client());
     }
 
@@ -119,8 +120,8 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, cause);
         test::DevService& service = suite_->service();
-        const QString key = storage().value("s3_key").toString();
-        const QString secret = storage().value("s3_secret").toString();
+        const QString key = storage().key_id;
+        const QString secret = storage().secret;
         QVERIFY(!key.isEmpty() && !secret.isEmpty());
         std::function<bool()> apply;
         std::function<bool()> take_away;
@@ -149,7 +150,7 @@ private slots:
         {
             test::BackupPass pass;
             QTRY_VERIFY_WITH_TIMEOUT(!test::descendants_with("backup --json").isEmpty(), test::PASS_TIMEOUT_MS);
-            const QJsonObject record = *get_computer(suite_->client().computer_id()).record;
+            const ComputerRecord record = *get_computer(suite_->client().computer_id()).record;
             QTRY_VERIFY_WITH_TIMEOUT(!suite_->service().repository_locks(record).isEmpty(), test::PASS_TIMEOUT_MS);
             gateway_->kill();
             const bool ended = pass.wait_for_end();
@@ -192,7 +193,7 @@ private slots:
     // bucket that will not come back, and says so.
     void a_bucket_gone_ends_the_pass_and_says_so()
     {
-        const QJsonObject record = *get_computer(suite_->client().computer_id()).record;
+        const ComputerRecord record = *get_computer(suite_->client().computer_id()).record;
         QVERIFY(suite_->service().remove_bucket(record));
         test::BackupPass pass;
         QVERIFY2(pass.wait_for_end(), qPrintable(log_tail()));

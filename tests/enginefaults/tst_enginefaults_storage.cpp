@@ -105,10 +105,10 @@ private:
     // password on its standard input, which never comes.
     void lock_repository()
     {
-        const std::optional<QJsonObject> record = get_computer(client_.computer_id()).record;
+        const std::optional<ComputerRecord> record = get_computer(client_.computer_id()).record;
         if (!record)
             return;
-        holder_.setProcessEnvironment(_get_restic_env(*record, PASSWORD));
+        holder_.setProcessEnvironment(_get_restic_env(repository_of(*record)));
         holder_.setStandardOutputFile(QProcess::nullDevice());
         holder_.start(REAL_ENGINE, {QStringLiteral("key"), QStringLiteral("passwd")});
         applied_ = holder_.waitForStarted();
@@ -147,10 +147,10 @@ class TestStorageFaults : public QObject {
     // Lists the backups and loads the newest one, as the restore dialog does; whether both worked.
     bool listing_loads(const QString& snapshot_id)
     {
-        SnapshotsThread listing(PASSWORD, suite_->client().computer_id());
+        SnapshotsThread listing(suite_->client().computer_id());
         QSignalSpy listed(&listing, &SnapshotsThread::loaded);
         listing.start();
-        SnapshotThread load(PASSWORD, snapshot_id, suite_->client().computer_id());
+        SnapshotThread load(snapshot_id, suite_->client().computer_id());
         QSignalSpy loaded(&load, &SnapshotThread::loaded);
         QSignalSpy failed(&load, &SnapshotThread::failed);
         load.start();

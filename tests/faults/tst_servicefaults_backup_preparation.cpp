@@ -162,7 +162,7 @@ private slots:
 
         QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
         // No second computer was registered for a fault, not even when the record was lost.
-        QCOMPARE(get_computers().value_or(QList<QJsonObject>()).size(), 1);
+        QCOMPARE(get_computers().value_or(QList<ComputerRecord>()).size(), 1);
         const test::CyclePass next = test::run_backup_pass();
         QVERIFY2(next.ended, qPrintable(next.log));
         QCOMPARE(next.outcomes, QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});

@@ -78,7 +78,7 @@ private slots:
     {
         QFETCH(ServiceFault, fault);
         const QString today = current_time().date().toString(Qt::ISODate);
-        QVERIFY(update_computer(QStringLiteral("alice"), PASSWORD, suite_->client().computer_id(),
+        QVERIFY(update_computer(suite_->client().computer_id(),
                                 {{QStringLiteral("last_backed_up_at"), EARLIER},
                                  {QStringLiteral("client_version"), QStringLiteral("0.0.1")}}));
         save_last_backed_up(QStringLiteral("Creating your first backup. This window can be safely closed."));

@@ -90,7 +90,7 @@ private slots:
         const QString status = QString::number(test::status_seen(fault, 200));
 
         if (listing == Listing::Backups) {
-            SnapshotsThread failing(PASSWORD, id);
+            SnapshotsThread failing(id);
             QSignalSpy loaded(&failing, &SnapshotsThread::loaded);
             failing.start();
             QVERIFY(failing.wait(LOAD_TIMEOUT_MS));
@@ -104,7 +104,7 @@ private slots:
                      qPrintable(general_log().mid(logged_before)));
 
             QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
-            SnapshotsThread next(PASSWORD, id);
+            SnapshotsThread next(id);
             QSignalSpy listed(&next, &SnapshotsThread::loaded);
             next.start();
             QVERIFY(next.wait(LOAD_TIMEOUT_MS));
@@ -112,7 +112,7 @@ private slots:
             QCOMPARE(listed.first().at(1).toBool(), true);
             QCOMPARE(listed.first().at(0).value<QList<QJsonObject>>().size(), 1);
         } else {
-            SnapshotThread failing(PASSWORD, snapshot_id_, id);
+            SnapshotThread failing(snapshot_id_, id);
             QSignalSpy loaded(&failing, &SnapshotThread::loaded);
             QSignalSpy failed(&failing, &SnapshotThread::failed);
             failing.start();
@@ -126,7 +126,7 @@ private slots:
                      qPrintable(general_log().mid(logged_before)));
 
             QVERIFY2(suite_->faults().clear(), qPrintable(suite_->faults().error()));
-            SnapshotThread next(PASSWORD, snapshot_id_, id);
+            SnapshotThread next(snapshot_id_, id);
             QSignalSpy tree(&next, &SnapshotThread::loaded);
             QSignalSpy refused(&next, &SnapshotThread::failed);
             next.start();

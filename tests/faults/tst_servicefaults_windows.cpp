@@ -158,10 +158,10 @@ private slots:
         QVERIFY2(suite_->ready(), qPrintable(suite_->error()));
         QVERIFY(suite_->leave_passes_to_the_tests());
         // Another computer of the account, with a backup history to inherit.
-        const std::optional<QJsonObject> old_pc
+        const std::optional<ComputerRecord> old_pc
             = create_new_computer(USER, PASSWORD, OLD_PC, QStringLiteral("linux")).record;
         QVERIFY(old_pc);
-        QVERIFY(init_repo(*old_pc, PASSWORD).succeeded());
+        QVERIFY(init_repo(repository_of(*old_pc)).succeeded());
     }
 
     void init()

@@ -70,15 +70,15 @@ private slots:
         QFETCH(QString, selected_files);
         const auto old_pc = create_new_computer("alice", PASSWORD, "Old PC", "linux").record;
         QVERIFY(old_pc);
-        QVERIFY(init_repo(*old_pc, PASSWORD).succeeded());
+        QVERIFY(init_repo(repository_of(*old_pc)).succeeded());
         QJsonObject totals{{"last_backed_up_num_files", 3}, {"last_backed_up_size", 9000}};
         if (backed_up_before)
             totals.insert("last_backed_up_at", "2026-12-01 10:00:00");
-        QVERIFY(update_computer("alice", PASSWORD, old_pc->value("id").toInteger(), totals));
+        QVERIFY(update_computer(old_pc->id, totals));
 
         BackupInheritance inheritance("alice", client_->computer_id());
         Steps steps(inheritance);
-        inheritance.look_up(old_pc->value("id").toInteger());
+        inheritance.look_up(old_pc->id);
         QTRY_COMPARE_WITH_TIMEOUT(steps.seen, (QStringList{"busy", "idle", "found Old PC"}), SERVICE_TIMEOUT_MS);
         QCOMPARE(get_last_backed_up(), STATUS_BEFORE);
 
@@ -108,7 +108,7 @@ private slots:
         BackupInheritance inheritance("alice", client_->computer_id());
         Steps steps(inheritance);
         connect(&inheritance, &BackupInheritance::found, &inheritance, &BackupInheritance::inherit);
-        inheritance.look_up(known ? old_pc->value("id").toInteger() : 987654);
+        inheritance.look_up(known ? old_pc->id : 987654);
         QTRY_COMPARE_WITH_TIMEOUT(steps.seen, expected, SERVICE_TIMEOUT_MS);
         QCOMPARE(wait_for_workers(QDeadlineTimer(SERVICE_TIMEOUT_MS)), 0);
         QCoreApplication::processEvents();
@@ -129,7 +129,7 @@ private slots:
         {
             BackupInheritance inheritance("alice", client_->computer_id());
             connect(&inheritance, &BackupInheritance::found, this, [&found] { found = true; });
-            inheritance.look_up(old_pc->value("id").toInteger());
+            inheritance.look_up(old_pc->id);
         }
         QCOMPARE(wait_for_workers(QDeadlineTimer(SERVICE_TIMEOUT_MS)), 0);
         QTest::qWait(100);

@@ -11,7 +11,7 @@
 #include "core/programend.h"
 #include "core/status.h"
 #include "core/worker.h"
-#include "engine/enginecache.h"
+#include "engine/foldermapstore.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "panel/mainwindow.h"

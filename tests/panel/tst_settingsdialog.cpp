@@ -297,7 +297,7 @@ private slots:
     void save_sends_the_name_even_when_unchanged()
     {
         const qint64 id = client_->computer_id();
-        QVERIFY(update_computer("alice", PASSWORD, id, {{"name", "Renamed elsewhere"}}));
+        QVERIFY(update_computer(id, {{"name", "Renamed elsewhere"}}));
         config().set(key::COMPUTER_NAME, QStringLiteral("Ann's Laptop"));
         test::ScriptedInteraction person;
         SettingsDialog dialog(window_.get());
@@ -388,9 +388,8 @@ private slots:
     {
         const auto old_pc = create_new_computer("alice", PASSWORD, "Old PC", "linux").record;
         QVERIFY(old_pc);
-        QVERIFY(init_repo(*old_pc, PASSWORD).succeeded());
-        QVERIFY(update_computer("alice", PASSWORD, old_pc->value("id").toInteger(),
-                                {{"last_backed_up_at", "2026-12-01 10:00:00"}}));
+        QVERIFY(init_repo(repository_of(*old_pc)).succeeded());
+        QVERIFY(update_computer(old_pc->id, {{"last_backed_up_at", "2026-12-01 10:00:00"}}));
         test::ScriptedInteraction person;
         verify_and_choose(person, "Old PC");
         person.answer_next_question(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "restore/foldermap.h"
+#include "engine/foldermap.h"
 
 #include <QMap>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "engine/enginecache.h"
+#include "engine/foldermap.h"
+#include "engine/foldermapstore.h"
 #include "mapfolders.h"
-#include "restore/foldermap.h"
-#include "restore/foldermapstore.h"
 #include "temphome.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "core/paths.h"
 #include "core/worker.h"
 #include "engine/apirestic.h"
-#include "engine/enginecache.h"
+#include "engine/foldermapstore.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "restore/qlazytreewidget.h"
@@ -129,7 +129,7 @@ private slots:
     void without_backups_the_person_is_told_and_the_dialog_closes()
     {
         test::ScriptedInteraction person;
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading Backups. Please Wait..."));
         QVERIFY(!dialog.findChild<QComboBox*>("snapshots_combo_box")->isEnabled());
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(back_up());
         QDir(CACHE_PATH()).removeRecursively();
 
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         // With the cache folder empty, the first tree takes long, and the person is told why.
         QVERIFY(busy_dialog(dialog, "Retrieving Backups. Please Wait..."));
@@ -166,7 +166,7 @@ private slots:
                     .hasMatch());
 
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
-        QCOMPARE(tree.topLevelItem(0)->text(0), get_computer(client_->computer_id()).record->value("name").toString());
+        QCOMPARE(tree.topLevelItem(0)->text(0), get_computer(client_->computer_id()).record->name);
         // The folders above the backed-up one hold nothing else, so the tree opens down to it.
         QVERIFY(tree.item_at(data_) && tree.item_at(data_)->isExpanded());
         QVERIFY(tree.item_at(data_ + "/docs") && !tree.item_at(data_ + "/docs")->isExpanded());
@@ -193,13 +193,13 @@ private slots:
     void a_backup_listed_before_opens_again_without_the_engine()
     {
         {
-            RestoreDialog listing(PASSWORD, client_->computer_id());
+            RestoreDialog listing(client_->computer_id());
             listing.show();
             QTRY_VERIFY_WITH_TIMEOUT(idle(listing), ENGINE_TIMEOUT_MS);
         }
         const test::FakeEngine engine(QStringLiteral("[ \"$1\" = ls ] && exit 1\nexec %1 \"$@\"\n").arg(RESTIC_PATH()));
         test::ScriptedInteraction person;
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QVERIFY(person.boxes().isEmpty());
@@ -208,7 +208,7 @@ private slots:
 
     void ticked_files_come_back_byte_for_byte_with_progress_to_the_end()
     {
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
@@ -263,7 +263,7 @@ private slots:
         QFETCH(int, pressed);
         QFETCH(QByteArray, left_there);
         QFETCH(bool, restored);
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
@@ -298,7 +298,7 @@ private slots:
 
     void nothing_ticked_restores_the_whole_backup()
     {
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QTemporaryDir target;
@@ -311,7 +311,7 @@ private slots:
 
     void a_found_file_ticked_comes_back_alone()
     {
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         auto* search = dialog.findChild<QLineEdit*>("search_line_edit");
@@ -342,7 +342,7 @@ private slots:
 
     void no_folder_or_no_confirmation_restores_nothing()
     {
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         test::ScriptedInteraction person;
@@ -357,7 +357,7 @@ private slots:
 
     void a_busy_dialog_stays_while_minimized_until_the_dialog_comes_back()
     {
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         test::ScriptedInteraction person;
@@ -403,7 +403,7 @@ private slots:
         test::ScriptedInteraction person;
         person.choose_next_folder(QDir::tempPath() + "/never-written");
         person.answer_next_question(true);
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         if (failing == "restore") {
             QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
@@ -422,7 +422,7 @@ private slots:
     {
         const test::FakeEngine engine(engine_hanging_on(QStringLiteral("ls")));
         test::ScriptedInteraction person;
-        auto dialog = std::make_unique<RestoreDialog>(PASSWORD, client_->computer_id());
+        auto dialog = std::make_unique<RestoreDialog>(client_->computer_id());
         dialog->show();
         QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, ENGINE_TIMEOUT_MS);
         dialog->reject();
@@ -437,7 +437,7 @@ private slots:
     {
         const test::FakeEngine engine(engine_hanging_on(QStringLiteral("restore")));
         test::ScriptedInteraction person;
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         restore_into(dialog, person, QDir::tempPath() + "/never-written");
@@ -472,7 +472,7 @@ private slots:
             test::remove_byte_named_below(QFile::encodeName(target.path()));
         });
         QVERIFY(back_up());
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
@@ -513,7 +513,7 @@ private slots:
     void a_chosen_file_that_does_not_come_back_is_named()
     {
         QFETCH(QString, chosen);
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QTemporaryDir target;
@@ -533,7 +533,7 @@ private slots:
     // A long list names the first ten and counts the rest; where the others went is said too.
     void a_partial_restore_names_what_did_not_come_back()
     {
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QStringList not_restored;
@@ -562,7 +562,7 @@ private slots:
             QVERIFY(back_up());
         }
         test::ScriptedInteraction person;
-        RestoreDialog dialog(PASSWORD, client_->computer_id());
+        RestoreDialog dialog(client_->computer_id());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         // The newest backup no longer holds it: an older one is where the person finds it.
@@ -624,10 +624,10 @@ private:
     bool back_up()
     {
         write_selection_files();
-        const std::optional<QJsonObject> record = get_computer(client_->computer_id()).record;
+        const std::optional<ComputerRecord> record = get_computer(client_->computer_id()).record;
         if (!record)
             return false;
-        const auto child = run_backup(*record, PASSWORD, QDir::tempPath() + "/restore-dialog-backup.txt");
+        const auto child = run_backup(repository_of(*record), QDir::tempPath() + "/restore-dialog-backup.txt");
         while (child->read_line()) { }
         return child->wait() == 0;
     }

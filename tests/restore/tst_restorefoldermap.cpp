@@ -1,6 +1,6 @@
+#include "engine/caselessfinder.h"
+#include "engine/foldermap.h"
 #include "mapfolders.h"
-#include "restore/caselessfinder.h"
-#include "restore/foldermap.h"
 
 #include <QTest>
 

@@ -1,11 +1,10 @@
 #include "backupfixture.h"
 #include "core/paths.h"
 #include "engine/apirestic.h"
-#include "engine/enginecache.h"
+#include "engine/foldermapstore.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
 #include "mapfolders.h"
-#include "restore/foldermapstore.h"
 #include "restore/snapshotsthread.h"
 #include "restore/snapshotthread.h"
 #include "service/api.h"
@@ -39,11 +38,11 @@ bool write_file(const QString& path, const QByteArray& content)
 // One whole backup of the client's data folder by the real engine; its exit status.
 int back_up(qint64 computer_id, const QString& folder)
 {
-    const std::optional<QJsonObject> record = get_computer(computer_id).record;
+    const std::optional<ComputerRecord> record = get_computer(computer_id).record;
     if (!record || !write_file(INCLUSIONS_FILE_PATH(), folder.toUtf8() + '\n')
         || !write_file(EXCLUSIONS_FILE_PATH(), QByteArray()))
         return -1;
-    const std::unique_ptr<EngineProcess> child = run_backup(*record, PASSWORD, LOGS_PATH() + "/backup.txt");
+    const std::unique_ptr<EngineProcess> child = run_backup(repository_of(*record), LOGS_PATH() + "/backup.txt");
     while (child->read_line()) { }
     return child->wait();
 }
@@ -69,7 +68,7 @@ bool process_gone(qint64 pid)
 // A snapshot thread run to its end, with what it reported.
 struct SnapshotLoad {
     SnapshotLoad(const QString& snapshot_id, qint64 computer_id)
-        : thread(PASSWORD, snapshot_id, computer_id)
+        : thread(snapshot_id, computer_id)
         , loaded(&thread, &SnapshotThread::loaded)
         , failed(&thread, &SnapshotThread::failed)
     {
@@ -99,7 +98,7 @@ private slots:
     {
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
-        QVERIFY(update_computer("alice", PASSWORD, client_->computer_id(), {{"name", COMPUTER_NAME}}));
+        QVERIFY(update_computer(client_->computer_id(), {{"name", COMPUTER_NAME}}));
         client_->add_file("nested/deeper/deepest/leaf.txt", 10);
         client_->add_file("with space/a file.txt", 10);
         client_->add_file("Grüße/ärger.txt", 10);
@@ -134,7 +133,7 @@ private slots:
 
     void backups_are_listed_newest_first()
     {
-        SnapshotsThread thread(PASSWORD, client_->computer_id());
+        SnapshotsThread thread(client_->computer_id());
         QSignalSpy loaded(&thread, &SnapshotsThread::loaded);
         thread.start();
         QVERIFY(thread.wait(LOAD_TIMEOUT_MS));
@@ -261,7 +260,7 @@ private slots:
         constexpr qint64 UNKNOWN = 987654;
         const qsizetype log_before = client_->general_log().size();
 
-        SnapshotsThread snapshots(PASSWORD, UNKNOWN);
+        SnapshotsThread snapshots(UNKNOWN);
         QSignalSpy listed(&snapshots, &SnapshotsThread::loaded);
         snapshots.start();
         QVERIFY(snapshots.wait(LOAD_TIMEOUT_MS));

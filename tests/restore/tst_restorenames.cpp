@@ -1,7 +1,7 @@
 #include "bytenamedfiles.h"
+#include "engine/foldermap.h"
 #include "engine/restorefilter.h"
 #include "enginerepository.h"
-#include "restore/foldermap.h"
 #include "restore/restoredentries.h"
 #include "restore/restoreselection.h"
 

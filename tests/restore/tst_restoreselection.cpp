@@ -1,6 +1,6 @@
+#include "engine/foldermap.h"
 #include "engine/restorefilter.h"
 #include "enginerepository.h"
-#include "restore/foldermap.h"
 #include "restore/restoreselection.h"
 
 #include <QTest>

@@ -146,8 +146,7 @@ class TestApiCalls : public QObject {
             return created.record ? QStringLiteral("record") : QStringLiteral("nothing: ") + created.message;
         }
         case Call::update:
-            return yes_no(update_computer(ALICE.username, ALICE.password, first_id_,
-                                          {{QStringLiteral("client_version"), VERSION}}));
+            return yes_no(update_computer(first_id_, {{QStringLiteral("client_version"), VERSION}}));
         case Call::get: {
             const ComputerFetch fetched = get_computer(first_id_);
             return QStringLiteral("%1 %2%3")
@@ -169,11 +168,12 @@ class TestApiCalls : public QObject {
         return {};
     }
 
-    QJsonObject create_for(const DevServiceAccount& account, const QString& name)
+    // Id 0 when the service refused.
+    ComputerRecord create_for(const DevServiceAccount& account, const QString& name)
     {
         const ComputerCreation created
             = create_new_computer(account.username, account.password, name, QStringLiteral("linux"));
-        return created.record.value_or(QJsonObject());
+        return created.record.value_or(ComputerRecord());
     }
 
 private slots:
@@ -189,15 +189,15 @@ private slots:
         alice_token_ = login_token(ALICE);
         QVERIFY(!alice_token_.isEmpty());
         use_token(alice_token_);
-        first_id_ = create_for(ALICE, QStringLiteral("Desk-One")).value(QStringLiteral("id")).toInteger();
-        second_id_ = create_for(ALICE, QStringLiteral("Desk-Two")).value(QStringLiteral("id")).toInteger();
+        first_id_ = create_for(ALICE, QStringLiteral("Desk-One")).id;
+        second_id_ = create_for(ALICE, QStringLiteral("Desk-Two")).id;
         QVERIFY(first_id_ > 0 && second_id_ > 0);
         config().set(key::COMPUTER_ID, QString::number(first_id_));
 
         // A history to inherit: the first computer's repository, made by the real engine.
         const ComputerFetch first = get_computer(first_id_);
         QVERIFY(first.record);
-        const FinishedRun initialised = init_repo(*first.record, ALICE.password);
+        const FinishedRun initialised = init_repo(repository_of(*first.record));
         QVERIFY2(initialised.succeeded(), qPrintable(initialised.summary()));
     }
 
@@ -274,8 +274,7 @@ private slots:
                                                              QStringLiteral("Linux 6.1"));
         QCOMPARE(created.message, QStringLiteral("ok"));
         QVERIFY(created.record);
-        const std::optional<QJsonObject> stored
-            = service_->raw_record(created.record->value(QStringLiteral("id")).toInteger());
+        const std::optional<QJsonObject> stored = service_->raw_record(created.record->id);
         QVERIFY(stored);
         QCOMPARE(stored->value(QStringLiteral("name")).toString(), QStringLiteral("Laptop"));
         QCOMPARE(stored->value(QStringLiteral("uuid")).toString(), QStringLiteral("alice/Laptop"));
@@ -294,25 +293,25 @@ private slots:
         const QString bob_token = login_token(BOB);
         QVERIFY(!bob_token.isEmpty());
         use_token(bob_token);
-        const QJsonObject record = create_for(BOB, QStringLiteral("Bob-Workshop-PC"));
-        QCOMPARE(record.value(QStringLiteral("name")).toString(), QStringLiteral("Bob-Workshop-PC"));
-        QCOMPARE(record.value(QStringLiteral("uuid")).toString(), QStringLiteral("bob.builder/Bob-Workshop-PC"));
-        QCOMPARE(record.value(QStringLiteral("restic_username")).toString(), QStringLiteral("bob.builder"));
+        const ComputerRecord record = create_for(BOB, QStringLiteral("Bob-Workshop-PC"));
+        QCOMPARE(record.name, QStringLiteral("Bob-Workshop-PC"));
+        QCOMPARE(record.uuid, QStringLiteral("bob.builder/Bob-Workshop-PC"));
+        QCOMPARE(record.restic_username, QStringLiteral("bob.builder"));
     }
 
     void create_renames_once_when_the_name_is_taken()
     {
-        const QJsonObject first = create_for(ALICE, QStringLiteral("Twin"));
-        QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("Twin"));
+        const ComputerRecord first = create_for(ALICE, QStringLiteral("Twin"));
+        QCOMPARE(first.name, QStringLiteral("Twin"));
         logged_before_ = logged_messages(log_path()).size();
 
         const ComputerCreation second
             = create_new_computer(ALICE.username, ALICE.password, QStringLiteral("Twin"), QStringLiteral("linux"));
         QCOMPARE(second.message, QStringLiteral("ok"));
         QVERIFY(second.record);
-        const QString name = second.record->value(QStringLiteral("name")).toString();
+        const QString name = second.record->name;
         QVERIFY2(QRegularExpression(QStringLiteral("^Twin[A-Za-z0-9]{10}$")).match(name).hasMatch(), qPrintable(name));
-        QCOMPARE(second.record->value(QStringLiteral("uuid")).toString(), QStringLiteral("alice/") + name);
+        QCOMPARE(second.record->uuid, QStringLiteral("alice/") + name);
 
         // The second attempt is logged with its address, headers and body, none with a secret.
         const QStringList logged = new_log_messages();
@@ -344,7 +343,7 @@ private slots:
         QFETCH(QString, message);
         if (injected)
             QVERIFY(service_->fault({"POST", QStringLiteral("/api/v1/backups/create"), 400, 0, QString(), 1}));
-        const std::optional<QList<QJsonObject>> records_before = get_computers();
+        const std::optional<QList<ComputerRecord>> records_before = get_computers();
         QVERIFY(records_before);
         logged_before_ = logged_messages(log_path()).size();
 
@@ -361,7 +360,7 @@ private slots:
         const QJsonObject totals{{QStringLiteral("last_backed_up_num_files"), 12},
                                  {QStringLiteral("last_backed_up_size"), 3456},
                                  {QStringLiteral("last_backed_up_at"), QStringLiteral("2026-01-02 03:04:05")}};
-        QVERIFY(update_computer(ALICE.username, ALICE.password, second_id_, totals));
+        QVERIFY(update_computer(second_id_, totals));
         const std::optional<QJsonObject> stored = service_->raw_record(second_id_);
         QVERIFY(stored);
         QCOMPARE(stored->value(QStringLiteral("last_backed_up_num_files")).toInteger(), 12);
@@ -371,14 +370,14 @@ private slots:
 
     void update_refused_by_the_service_gives_false()
     {
-        QVERIFY(!update_computer(ALICE.username, ALICE.password, second_id_, {{QStringLiteral("name"), QString()}}));
+        QVERIFY(!update_computer(second_id_, {{QStringLiteral("name"), QString()}}));
     }
 
     void get_computer_gives_the_record_and_200()
     {
         const ComputerFetch fetched = get_computer(first_id_);
         QVERIFY(fetched.record);
-        QCOMPARE(fetched.record->value(QStringLiteral("id")).toInteger(), first_id_);
+        QCOMPARE(fetched.record->id, first_id_);
         QCOMPARE(fetched.status, 200);
         QVERIFY(!fetched.connection_failed);
         QCOMPARE(new_log_messages(),
@@ -388,7 +387,7 @@ private slots:
 
     void get_computer_of_a_dropped_computer_gives_404()
     {
-        const qint64 id = create_for(ALICE, QStringLiteral("Short-Lived")).value(QStringLiteral("id")).toInteger();
+        const qint64 id = create_for(ALICE, QStringLiteral("Short-Lived")).id;
         QVERIFY(id > 0);
         QVERIFY(service_->drop_computer(id));
         logged_before_ = logged_messages(log_path()).size();
@@ -403,11 +402,11 @@ private slots:
 
     void get_computers_lists_every_computer_of_the_account()
     {
-        const std::optional<QList<QJsonObject>> records = get_computers();
+        const std::optional<QList<ComputerRecord>> records = get_computers();
         QVERIFY(records);
         QList<qint64> ids;
-        for (const QJsonObject& record : *records)
-            ids.append(record.value(QStringLiteral("id")).toInteger());
+        for (const ComputerRecord& record : *records)
+            ids.append(record.id);
         QVERIFY(ids.contains(first_id_));
         QVERIFY(ids.contains(second_id_));
         QCOMPARE(new_log_messages(), QStringList{QStringLiteral("Inside get_computers")});
@@ -433,7 +432,7 @@ private slots:
         QVERIFY(run_maintenance());
         const ComputerFetch fetched = get_computer(first_id_);
         QVERIFY(fetched.record);
-        QCOMPARE(fetched.record->value(QStringLiteral("maintenance")).toBool(), true);
+        QCOMPARE(fetched.record->maintenance, std::optional<bool>(true));
         QVERIFY(service_->set_maintenance(first_id_, false));
     }
 
@@ -603,12 +602,11 @@ private slots:
                     ? answer->value(QStringLiteral("user")).toObject().value(QStringLiteral("access_token")).toString()
                     : QString();
                 const ComputerFetch fetched = get_computer(first_id_);
-                const std::optional<QList<QJsonObject>> records = get_computers();
-                const bool updated = update_computer(ALICE.username, ALICE.password, first_id_,
-                                                     {{QStringLiteral("client_version"), VERSION}});
+                const std::optional<QList<ComputerRecord>> records = get_computers();
+                const bool updated = update_computer(first_id_, {{QStringLiteral("client_version"), VERSION}});
                 outcomes[i] = QStringLiteral("%1 %2 %3 %4")
                                   .arg(tokens[i].isEmpty() ? "no login" : "login")
-                                  .arg(fetched.record ? fetched.record->value(QStringLiteral("id")).toInteger() : 0)
+                                  .arg(fetched.record ? fetched.record->id : 0)
                                   .arg(records ? "list" : "no list")
                                   .arg(updated ? "updated" : "not updated");
             });

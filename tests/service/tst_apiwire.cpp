@@ -33,8 +33,7 @@ void run(const QString& call)
         (void)create_new_computer(QStringLiteral("Alice"), QStringLiteral("pw"), QStringLiteral("Desk"),
                                   QStringLiteral("Linux"));
     else if (call == QLatin1String("update"))
-        (void)update_computer(QStringLiteral("Alice"), QStringLiteral("pw"), 42,
-                              {{QStringLiteral("name"), QStringLiteral("Den")}});
+        (void)update_computer(42, {{QStringLiteral("name"), QStringLiteral("Den")}});
     else if (call == QLatin1String("get_computer"))
         (void)get_computer(42);
     else if (call == QLatin1String("get_computers"))

@@ -58,7 +58,7 @@ QJsonArray InitializedClient::snapshots() const
     const auto record = get_computer(computer_id()).record;
     if (!record)
         return {};
-    return QJsonDocument::fromJson(list_snapshots(*record, QStringLiteral("alice-password")).standard_output).array();
+    return QJsonDocument::fromJson(list_snapshots(repository_of(*record)).standard_output).array();
 }
 
 }  // namespace corvantis::test

@@ -236,7 +236,7 @@ QStringList DevService::repository_objects(const QJsonObject& record) const
     return names;
 }
 
-QStringList DevService::repository_locks(const QJsonObject& record) const
+QStringList DevService::repository_locks(const ComputerRecord& record) const
 {
     return repository_objects(record).filter(QRegularExpression(QStringLiteral("^locks/")));
 }
@@ -261,10 +261,11 @@ bool DevService::suspend_gateway_user(const QString& username, bool suspended)
                               QStringLiteral("--uid=") + gateway_user(username)});
 }
 
-bool DevService::remove_bucket(const QJsonObject& record)
+bool DevService::remove_bucket(const ComputerRecord& record)
 {
     return run_gateway_admin({QStringLiteral("bucket"), QStringLiteral("rm"),
-                              QStringLiteral("--bucket=") + bucket_path(record), QStringLiteral("--purge-objects")});
+                              QStringLiteral("--bucket=") + bucket_path(record.json),
+                              QStringLiteral("--purge-objects")});
 }
 
 bool DevService::run_gateway_admin(const QStringList& arguments, QByteArray* output) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/computerrecord.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -79,8 +81,9 @@ public:
     // The names of the objects of a computer's repository ("config", "keys/<id>", "locks/<id>", …)
     // on whichever storage holds it; empty when it has none.
     QStringList repository_objects(const QJsonObject& record) const;
+    QStringList repository_objects(const ComputerRecord& record) const { return repository_objects(record.json); }
     // The repository's locks alone.
-    QStringList repository_locks(const QJsonObject& record) const;
+    QStringList repository_locks(const ComputerRecord& record) const;
 
     // The object gateway's side of an account (Ceph only); each returns whether the gateway agreed.
     // Gives the account's access key another secret.
@@ -90,7 +93,7 @@ public:
     // Suspends or enables the account's gateway user: a suspended one is denied every request.
     bool suspend_gateway_user(const QString& username, bool suspended);
     // Removes the computer's bucket with everything in it.
-    bool remove_bucket(const QJsonObject& record);
+    bool remove_bucket(const ComputerRecord& record);
     const QList<DevServiceAccount>& accounts() const { return accounts_; }
 
     // Points the client at this service: CORVANTIS_BASE_AUTH_URL, CORVANTIS_BASE_AUTH_TOKEN,

@@ -15,10 +15,10 @@ namespace {
 
 // The repository password and any S3 key pair of each of the computers, as the service stores
 // them.
-void add_storage_keys(SecretScan& scan, DevService& service, const QList<QJsonObject>& computers)
+void add_storage_keys(SecretScan& scan, DevService& service, const QList<ComputerRecord>& computers)
 {
-    for (const QJsonObject& computer : computers) {
-        const std::optional<QJsonObject> stored = service.raw_record(computer.value(QStringLiteral("id")).toInteger());
+    for (const ComputerRecord& computer : computers) {
+        const std::optional<QJsonObject> stored = service.raw_record(computer.id);
         if (!stored)
             continue;
         scan.add_secret(QStringLiteral("a repository password"),
@@ -82,7 +82,7 @@ SecretScan FaultSuite::verify_nothing_leaked(SecretScan scan)
         scan.add_secret(QStringLiteral("an account password"), account.password);
     for (const QString& token : faults_->built_in_tokens())
         scan.add_secret(QStringLiteral("a built-in token"), token);
-    add_storage_keys(scan, service(), get_computers().value_or(QList<QJsonObject>()));
+    add_storage_keys(scan, service(), get_computers().value_or(QList<ComputerRecord>()));
     watch_.verify_nothing_leaked(scan);
     return scan;
 }

@@ -5,18 +5,18 @@
 #include "account/logindialog.h"
 #include "account/welcomedialog.h"
 #include "backup/backuppause.h"
+#include "backup/failurenotices.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "core/translator.h"
+#include "engine/foldermap.h"
 #include "panel/developerdialog.h"
-#include "backup/failurenotices.h"
 #include "panel/mainwindow.h"
 #include "panel/settingsdialog.h"
 #include "panel/systemtrayicon.h"
 #include "restore/backuptime.h"
-#include "restore/foldermap.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
 #include "restore/versionsdialog.h"
@@ -59,7 +59,7 @@ std::shared_ptr<const FolderMap> sample_backup()
 // A restore dialog past its loading: two backups listed, the tree of the newest on show.
 std::unique_ptr<RestoreDialog> restore_dialog_with_a_tree()
 {
-    auto dialog = std::make_unique<RestoreDialog>(QString(), 9);
+    auto dialog = std::make_unique<RestoreDialog>(9);
     auto* backups = dialog->findChild<QComboBox*>(QStringLiteral("snapshots_combo_box"));
     const QSignalBlocker quiet(backups);
     const QLocale locale = chosen_locale();
@@ -259,7 +259,7 @@ const std::vector<Exhibit>& exhibits()
              dialog->findChild<QComboBox*>(QStringLiteral("computers_combo_box"))->addItem(QStringLiteral("Old PC"), 9);
              return dialog;
          }},
-        {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(QString(), 9); }},
+        {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(9); }},
         {"restoredialog",
          [] {
              auto dialog = restore_dialog_with_a_tree();
@@ -283,7 +283,7 @@ const std::vector<Exhibit>& exhibits()
          }},
         {"versionsdialog",
          [] {
-             auto dialog = std::make_unique<VersionsDialog>(QString(), 9, QStringLiteral("/home/ann/Documents/plan.md"),
+             auto dialog = std::make_unique<VersionsDialog>(9, QStringLiteral("/home/ann/Documents/plan.md"),
                                                             QList<BackupOfFile>());
              // The list as the search leaves it, without asking the service.
              dialog->stop();

@@ -1,7 +1,7 @@
-#include "restore/foldermap.h"
+#include "engine/foldermap.h"
 
 #include "core/largeblocks.h"
-#include "restore/caselessfinder.h"
+#include "engine/caselessfinder.h"
 
 #include <QHashFunctions>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "restore/caselessfinder.h"
+#include "engine/caselessfinder.h"
 
 #include <QChar>
 

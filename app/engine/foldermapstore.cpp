@@ -1,8 +1,8 @@
-#include "restore/foldermapstore.h"
+#include "engine/foldermapstore.h"
 
 #include "core/atomicfile.h"
 #include "core/logger.h"
-#include "engine/enginecache.h"
+#include "core/paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,6 +47,11 @@ void drop_oldest(qint64 byte_limit)
 }
 
 }  // namespace
+
+QString FOLDER_MAPS_PATH()
+{
+    return QDir(CACHE_PATH()).filePath(QStringLiteral("folder-maps"));
+}
 
 QString kept_folder_map_path(qint64 computer_id, const QString& snapshot_id)
 {
@@ -98,6 +103,20 @@ void keep_folder_map(qint64 computer_id, const QString& snapshot_id, const Folde
         return;
     }
     drop_oldest(byte_limit);
+}
+
+void remove_folder_maps(std::optional<int> unused_days)
+{
+    QDir folder(FOLDER_MAPS_PATH());
+    if (!unused_days) {
+        folder.removeRecursively();
+        return;
+    }
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addDays(-*unused_days);
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (file.lastModified().toUTC() < oldest)
+            QFile::remove(file.filePath());
+    }
 }
 
 }  // namespace corvantis
