@@ -8,6 +8,7 @@
 #include "core/translator.h"
 #include "core/worker.h"
 #include "ui/interaction.h"
+#include "ui/languagebox.h"
 #include "ui/loadingdialog.h"
 #include "ui/pixmap.h"
 #include "ui/style.h"
@@ -40,9 +41,7 @@ LoginDialog::LoginDialog(const Options& options)
     style::apply_look(*this);
     retranslate();
 
-    const int language = ui_->language_combo_box->findText(config().get(key::LANGUAGE));
-    if (language >= 0)
-        ui_->language_combo_box->setCurrentIndex(language);
+    fill_language_box(*ui_->language_combo_box, config().get(key::LANGUAGE));
     connect(ui_->language_combo_box, &QComboBox::currentIndexChanged, this, &LoginDialog::on_language_select);
     // After the first-time set-up the language is a setting of its own.
     if (config().initialized()) {
@@ -138,7 +137,7 @@ void LoginDialog::set_elements_enabled(bool value)
 
 void LoginDialog::on_language_select()
 {
-    config().set(key::LANGUAGE, ui_->language_combo_box->currentText());
+    config().set(key::LANGUAGE, chosen_language(*ui_->language_combo_box));
     update_locale();
     retranslate();
 }

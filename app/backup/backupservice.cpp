@@ -126,13 +126,15 @@ void BackupService::launch_backup_thread(bool force_run)
     connect(thread_, &BackupThread::api_error, this, &BackupService::sign_in_needed);
     connect(thread_, &BackupThread::space_limit, this, &BackupService::storage_full);
     connect(thread_, &BackupThread::backup_complete, this, [this] { stuck_.reset(); });
-    connect(thread_, &BackupThread::pass_ended, this, [this](BackupThread::Outcome outcome) {
-        emit pass_ended(outcome);
-        if (outcome == BackupThread::Outcome::Succeeded)
-            emit backed_up_cleanly();
-        if (const std::optional<FailureNotice> notice = notices_.pass_ended(outcome, awake_time()))
-            emit notice_due(*notice);
-    });
+    connect(thread_, &BackupThread::pass_ended, this,
+            [this](BackupThread::Outcome outcome, const QStringList& missing_folders) {
+                emit pass_ended(outcome);
+                if (outcome == BackupThread::Outcome::Succeeded)
+                    emit backed_up_cleanly();
+                if (const std::optional<FailureNotice> notice
+                    = notices_.pass_ended(outcome, awake_time(), missing_folders))
+                    emit notice_due(*notice);
+            });
     start_worker(thread_);
 }
 

@@ -180,7 +180,8 @@ void BackupThread::throw_if_cancelled() const
 void BackupThread::report_outcome(Outcome outcome)
 {
     outcome_reported_ = true;
-    report(&BackupThread::pass_ended, outcome);
+    report(&BackupThread::pass_ended, outcome,
+           outcome == Outcome::FoldersMissing ? missing_inclusions_ : QStringList());
 }
 
 void BackupThread::work()
@@ -576,9 +577,9 @@ void BackupThread::tag_snapshots(const Repository& repository)
     const FinishedRun listing = unless_storage_failed(list_snapshots(repository));
     const std::optional<QList<QJsonObject>> snapshots = json_objects(listing.standard_output);
     if (!snapshots)
-        throw CycleError(QStringLiteral("MalformedSnapshotList"),
-                         QStringLiteral("the engine's snapshot list is not a JSON array of objects (exit status %1)")
-                             .arg(listing.exit_code));
+        throw CycleError(
+            QStringLiteral("MalformedSnapshotList"),
+            QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
     for (const SnapshotTag& missing : missing_snapshot_tags(*snapshots)) {
         throw_if_cancelled();
         unless_storage_failed(add_tag(repository, missing.tag, missing.snapshot_id));

@@ -75,7 +75,8 @@ public:
     // How a pass that ran ended, as far as the person should hear of it. A pass stopped by the
     // person, one for a repository under maintenance and one that needs a new sign-in (api_error)
     // report nothing here. FoldersMissing: the backup finished, but included folders that do not
-    // exist were left out; the current status names them once the pass is over.
+    // exist were left out; the current status names them once the pass is over, and pass_ended
+    // carries them.
     enum class Outcome { Succeeded, Failed, QuotaExhausted, ServiceUnreachable, FoldersMissing };
     Q_ENUM(Outcome)
 
@@ -83,7 +84,9 @@ signals:
     void api_error();
     void space_limit();
     void backup_complete();
-    void pass_ended(corvantis::BackupThread::Outcome outcome);
+    // `missing_folders`: the included folders and files that were not found; empty unless
+    // FoldersMissing.
+    void pass_ended(corvantis::BackupThread::Outcome outcome, const QStringList& missing_folders);
 
 protected:
     void work() override;

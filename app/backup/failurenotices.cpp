@@ -8,7 +8,18 @@
 namespace corvantis {
 namespace {
 
-FailureNotice notice_for(FailureNotice::Cause cause)
+// A notice has room for a few names; the current status lists them all.
+constexpr qsizetype FOLDERS_NAMED = 3;
+
+QString folder_list(const QStringList& folders)
+{
+    QString named = folders.mid(0, FOLDERS_NAMED).join(QStringLiteral("; "));
+    if (folders.size() > FOLDERS_NAMED)
+        named += QStringLiteral("; …");
+    return named;
+}
+
+FailureNotice notice_for(FailureNotice::Cause cause, const QStringList& missing_folders)
 {
     switch (cause) {
     case FailureNotice::Cause::BackupFailed:
@@ -30,12 +41,11 @@ FailureNotice notice_for(FailureNotice::Cause cause)
                     QStringLiteral(
                         "Corvantis has not reached its service for more than a day. Check your internet connection."))};
     case FailureNotice::Cause::FoldersMissing:
-        return {
-            cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Folders not found")),
-            translate(
-                QStringLiteral("MainWindow"),
-                QStringLiteral(
-                    "Some folders you chose to back up were not found and are not backed up. The control panel names them."))};
+        return {cause, translate(QStringLiteral("MainWindow"), QStringLiteral("Folders not found")),
+                translate(QStringLiteral("MainWindow"),
+                          QStringLiteral(
+                              "These folders you chose to back up were not found and are not backed up: %{folders}"),
+                          {{QStringLiteral("folders"), folder_list(missing_folders)}})};
     case FailureNotice::Cause::BackupStuck:
     case FailureNotice::Cause::Overdue:
         break;
@@ -90,7 +100,8 @@ std::optional<FailureNotice> FailureNotices::overdue(const std::optional<QDateTi
 }
 
 std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome outcome,
-                                                        std::chrono::milliseconds awake_now)
+                                                        std::chrono::milliseconds awake_now,
+                                                        const QStringList& missing_folders)
 {
     const bool backed_up
         = outcome == BackupThread::Outcome::Succeeded || outcome == BackupThread::Outcome::FoldersMissing;
@@ -120,7 +131,7 @@ std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome ou
     case BackupThread::Outcome::FoldersMissing:
         told_.removeIf([](FailureNotice::Cause told) { return told != FailureNotice::Cause::FoldersMissing; });
         unreachable_since_.reset();
-        return raise(FailureNotice::Cause::FoldersMissing);
+        return raise(FailureNotice::Cause::FoldersMissing, missing_folders);
     case BackupThread::Outcome::QuotaExhausted:
         unreachable_since_.reset();
         return raise(FailureNotice::Cause::QuotaExhausted);
@@ -136,12 +147,12 @@ std::optional<FailureNotice> FailureNotices::backup_stuck()
     return raise(FailureNotice::Cause::BackupStuck);
 }
 
-std::optional<FailureNotice> FailureNotices::raise(FailureNotice::Cause cause)
+std::optional<FailureNotice> FailureNotices::raise(FailureNotice::Cause cause, const QStringList& missing_folders)
 {
     if (told_.contains(cause))
         return std::nullopt;
     told_.append(cause);
-    return notice_for(cause);
+    return notice_for(cause, missing_folders);
 }
 
 }  // namespace corvantis

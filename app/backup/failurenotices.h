@@ -39,13 +39,15 @@ struct HeldBack {
 // A last backup older than OVERDUE_DAYS (panel/backupage.h) is told once a day, whatever the cause,
 // with the cause the program knows (paused, the manual schedule, waiting for the conditions, a
 // service out of reach, failing passes, else a computer that was off or asleep when backups were
-// // due), and offers to back up now. A backup that succeeds ends it. One cause is told by one notice:
+// due), and offers to back up now. A backup that succeeds ends it. One cause is told by one notice:
 // once an overdue notice has been told, it names a service out of reach and that cause's own notice
 // stays untold; an overdue notice due right after that notice waits a day.
 class FailureNotices {
 public:
-    // The notice a pass that ended at `awake_now` (core/clock.h's awake_time()) calls for, if any.
-    std::optional<FailureNotice> pass_ended(BackupThread::Outcome outcome, std::chrono::milliseconds awake_now);
+    // The notice a pass that ended at `awake_now` (core/clock.h's awake_time()) calls for, if any;
+    // one for missing folders names the first few of them.
+    std::optional<FailureNotice> pass_ended(BackupThread::Outcome outcome, std::chrono::milliseconds awake_now,
+                                            const QStringList& missing_folders = {});
     // The notice for a backup that made no progress for hours and was restarted, if any.
     std::optional<FailureNotice> backup_stuck();
     // The notice for a last backup at `last_backup` that is overdue at `now`, at most once a day.
@@ -53,7 +55,7 @@ public:
                                          const HeldBack& held);
 
 private:
-    std::optional<FailureNotice> raise(FailureNotice::Cause cause);
+    std::optional<FailureNotice> raise(FailureNotice::Cause cause, const QStringList& missing_folders = {});
 
     QList<FailureNotice::Cause> told_;
     // On the clock of time awake.

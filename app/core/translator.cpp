@@ -179,4 +179,25 @@ void update_locale()
     s.language = language;
 }
 
+const QStringList& program_languages()
+{
+    static const QStringList languages{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                       QStringLiteral("fr"), QStringLiteral("hu"), QStringLiteral("it"),
+                                       QStringLiteral("pl"), QStringLiteral("ru")};
+    return languages;
+}
+
+QString language_name(const QString& code)
+{
+    // Each name in its own language, so not translated: a person who cannot read the language
+    // shown now still finds their own.
+    static const QHash<QString, QString> names{
+        {QStringLiteral("en"), QStringLiteral("English")},  {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("es"), QStringLiteral("Español")},  {QStringLiteral("fr"), QStringLiteral("Français")},
+        {QStringLiteral("hu"), QStringLiteral("Magyar")},   {QStringLiteral("it"), QStringLiteral("Italiano")},
+        {QStringLiteral("pl"), QStringLiteral("Polski")},   {QStringLiteral("ru"), QStringLiteral("Русский")},
+    };
+    return names.value(code, code);
+}
+
 }  // namespace corvantis

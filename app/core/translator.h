@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <initializer_list>
@@ -25,6 +26,13 @@ QLocale chosen_locale();
 void init_translator();
 // Switches to the language now configured; later lookups on every thread use it.
 void update_locale();
+
+// The languages the program speaks, by the code the configuration stores, in the order the
+// windows offer them.
+const QStringList& program_languages();
+// A language's own name for itself ("Deutsch" for "de"), as a person looks for it in a list; the
+// code itself for a language the program does not speak.
+QString language_name(const QString& code);
 
 // The "%" substitution of catalogue values, exposed for its own tests.
 QString fill_placeholders(const QString& value, std::initializer_list<Placeholder> placeholders);

@@ -98,7 +98,11 @@ MainWindow::~MainWindow() = default;
 void MainWindow::watch_backups()
 {
     connect(&backups_, &BackupService::ticked, this, &MainWindow::update_status);
-    connect(&backups_, &BackupService::backed_up_cleanly, ui_->notice_label, &QWidget::hide);
+    connect(&backups_, &BackupService::backed_up_cleanly, this, [this] {
+        ui_->notice_label->hide();
+        // Once the layout has taken the notice out, which it does when the event loop next turns.
+        QTimer::singleShot(0, this, &MainWindow::fit_to_contents);
+    });
     connect(&backups_, &BackupService::notice_due, this, [this](const FailureNotice& notice) { show_notice(notice); });
     connect(&backups_, &BackupService::sign_in_needed, this, &MainWindow::api_error);
     connect(&backups_, &BackupService::storage_full, this, &MainWindow::space_limit);
@@ -125,14 +129,14 @@ void MainWindow::follow_tray_presence()
                           ? QStringLiteral("The desktop offers a tray.")
                           : QStringLiteral("The desktop offers no tray: the control panel carries its controls."));
     ui_->controls_panel->setVisible(!available);
-    grow_to_fit();
+    fit_to_contents();
 }
 
-void MainWindow::grow_to_fit()
+void MainWindow::fit_to_contents()
 {
     // The panel's own controls and a notice, in a long language, need more room than the form gives.
     const QSize wanted = sizeHint();
-    resize(std::max(width(), wanted.width()), std::max(height(), wanted.height()));
+    resize(std::max(width(), wanted.width()), wanted.height());
 }
 
 void MainWindow::show_notice(const std::optional<FailureNotice>& notice)
@@ -150,7 +154,7 @@ void MainWindow::show_notice_in_panel(const FailureNotice& notice)
     ui_->notice_label->setText(notice.title + QLatin1Char('\n') + notice.message);
     ui_->notice_label->show();
     ui_->controls_panel->show();
-    grow_to_fit();
+    fit_to_contents();
     // Nothing else can tell the person; the window comes up without taking the keyboard.
     show();
     raise();
@@ -162,6 +166,8 @@ void MainWindow::build_pause_menu()
     delete ui_->pause_button->menu();
     auto* pause = new QMenu(ui_->pause_button);
     pause->setObjectName(QStringLiteral("pause_menu"));
+    pause->setProperty("styleElement", QStringLiteral("Menu"));
+    style::apply_look(*pause);
     add_pause_lengths(*pause, [this](PauseLength length) { pause_backups_for(length); });
     ui_->pause_button->setMenu(pause);
 }

@@ -76,7 +76,9 @@ private:
     const QPixmap& progress_picture(PanelView::Picture picture) const;
     // Without a tray the panel carries the tray menu's controls itself.
     void follow_tray_presence();
-    void grow_to_fit();
+    // As wide as the person made it, or wider when the contents need it; as tall as the contents
+    // need, so that a notice or a row that went leaves no empty room.
+    void fit_to_contents();
     void build_pause_menu();
 
     std::unique_ptr<Ui::MainWindow> ui_;

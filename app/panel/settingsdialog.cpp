@@ -17,6 +17,7 @@
 #include "service/api.h"
 #include "ui/busycall.h"
 #include "ui/interaction.h"
+#include "ui/languagebox.h"
 #include "ui/loadingdialog.h"
 #include "ui/singledialog.h"
 #include "ui/style.h"
@@ -102,7 +103,7 @@ void SettingsDialog::populate_settings()
     ui_->computer_name_line_edit->setText(values.computer_name);
     select_text(*ui_->backup_schedule_combo_box, values.backup_schedule);
     select_text(*ui_->backup_connected_file_systems_combo_box, values.backup_connected_file_systems);
-    select_text(*ui_->language_combo_box, values.language);
+    fill_language_box(*ui_->language_combo_box, values.language);
     ui_->max_upload_kibs_spin_box->setValue(values.max_upload_kibs);
     ui_->number_of_backup_threads_spin_box->setValue(values.num_backup_threads);
     ui_->cache_ttl_spin_box->setValue(values.cache_ttl_in_days);
@@ -120,7 +121,7 @@ SettingsValues SettingsDialog::shown_values() const
     SettingsValues values;
     values.computer_name = ui_->computer_name_line_edit->text().trimmed();
     values.backup_schedule = ui_->backup_schedule_combo_box->currentText();
-    values.language = ui_->language_combo_box->currentText();
+    values.language = chosen_language(*ui_->language_combo_box);
     values.max_upload_kibs = ui_->max_upload_kibs_spin_box->value();
     values.backup_connected_file_systems = ui_->backup_connected_file_systems_combo_box->currentText();
     values.num_backup_threads = ui_->number_of_backup_threads_spin_box->value();

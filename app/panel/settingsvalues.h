@@ -32,9 +32,4 @@ SettingsValues read_settings();
 // memory are those of the file again.
 bool save_settings(const SettingsValues& values);
 
-// The languages the program speaks, in the order the dialog offers them.
-inline const QStringList LANGUAGES{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
-                                   QStringLiteral("fr"), QStringLiteral("hu"), QStringLiteral("it"),
-                                   QStringLiteral("pl"), QStringLiteral("ru")};
-
 }  // namespace corvantis

@@ -50,6 +50,9 @@ QByteArray autostart_entry(const QString& executable, const QString& icon)
         // The options hold no character that needs quoting.
         QStringLiteral("Exec=") + desktop_exec_argument(executable) + QLatin1Char(' ')
             + KEEP_ALIVE_ARGUMENTS.join(QLatin1Char(' ')),
+        // Once the program is removed (its package purged, the folder deleted) desktops skip the
+        // entry instead of trying to start it at every logon.
+        QStringLiteral("TryExec=") + desktop_string_value(executable),
         QStringLiteral("Icon=") + desktop_string_value(icon),
         QStringLiteral("Terminal=false"),
         // The program starts minimised to the tray: no start-up cursor, no menu item (the

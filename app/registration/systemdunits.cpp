@@ -38,6 +38,9 @@ QByteArray keep_alive_service_unit(const QString& executable)
         // they change from one logon to the next.
         QStringLiteral("ConditionEnvironment=|DISPLAY"),
         QStringLiteral("ConditionEnvironment=|WAYLAND_DISPLAY"),
+        // Once the program is removed, the hourly start is skipped instead of failing every hour.
+        // systemd expands '%' specifiers in the path.
+        QStringLiteral("ConditionFileIsExecutable=") + QString(executable).replace(u'%', QStringLiteral("%%")),
         QString(),
         QStringLiteral("[Service]"),
         QStringLiteral("Type=exec"),

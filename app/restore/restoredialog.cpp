@@ -57,10 +57,11 @@ RestoreDialog::RestoreDialog(qint64 computer_id, QWidget* parent)
     , restoring_loading_dialog_(nullptr)
 {
     ui_->setupUi(this);
+    snapshot_tree_widget_->setObjectName(QStringLiteral("snapshot_tree_widget"));
+    snapshot_tree_widget_->setProperty("styleElement", QStringLiteral("List"));
     style::apply_look(*this);
     retranslate();
     setWindowIcon(QIcon(LOGO_PATH()));
-    snapshot_tree_widget_->setObjectName(QStringLiteral("snapshot_tree_widget"));
     ui_->snapshot_tree_layout->addWidget(snapshot_tree_widget_);
     // The tree is made here, not in the form: Tab reaches it between the search and the button.
     setTabOrder(ui_->search_line_edit, snapshot_tree_widget_);

@@ -4,6 +4,7 @@ target_sources(corvantis_widgets PRIVATE
   ui/backupstarteddialog.cpp ui/backupstarteddialog.h ui/backupstarteddialog.ui
   ui/folderpicker.cpp ui/folderpicker.h
   ui/interaction.cpp ui/interaction.h
+  ui/languagebox.cpp ui/languagebox.h
   ui/loadingdialog.cpp ui/loadingdialog.h ui/loadingdialog.ui
   ui/pixmap.cpp ui/pixmap.h
   ui/requestfulldiskdialog.cpp ui/requestfulldiskdialog.h ui/requestfulldiskdialog.ui

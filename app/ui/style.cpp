@@ -15,6 +15,10 @@ const QHash<QString, QString>& elements()
         {QStringLiteral("Window"), QStringLiteral("background: #2465b5;\ncolor: #ffffff;")},
         {QStringLiteral("LoginWindow"), QStringLiteral("background: #2465b5;\ncolor: #fff;")},
         {QStringLiteral("Panel"), QStringLiteral("background: rgba(255,255,255,0.1);\nborder-radius: 5px;")},
+        // Lists of folders and files, the same in every window and on every platform style.
+        {QStringLiteral("List"),
+         QStringLiteral("QAbstractItemView {\n  background: #2465b5;\n  color: #ffffff;\n"
+                        "  border: 1px solid rgba(255,255,255,0.3);\n}")},
         {QStringLiteral("Input"), QStringLiteral("background: #fff;\ncolor: #0b5ed7;")},
         {QStringLiteral("Button"),
          QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
@@ -31,6 +35,12 @@ const QHash<QString, QString>& elements()
                         "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}\n"
                         "QPushButton::menu-indicator {\n  subcontrol-origin: padding;\n"
                         "  subcontrol-position: right center;\n  right: 6px;\n}")},
+        // The menu a button opens, which would otherwise take the blue window's white text.
+        {QStringLiteral("Menu"),
+         QStringLiteral("QMenu {\n  background: #fff;\n  color: #0b5ed7;\n  border: 1px solid #cddcee;\n"
+                        "  padding: 2px;\n}\n"
+                        "QMenu::item {\n  padding: 4px 20px;\n}\n"
+                        "QMenu::item:selected {\n  background: #cddcee;\n}")},
         // A bar that moves while something of unknown length runs, white on the blue windows.
         {QStringLiteral("BusyBar"),
          QStringLiteral("QProgressBar {\n  background: rgba(255,255,255,0.2);\n  border: 0;\n  border-radius: 4px;\n}\n"

@@ -150,7 +150,10 @@ private slots:
     {
         {
             LoginDialog first_run;
-            first_run.findChild<QComboBox*>("language_combo_box")->setCurrentText(QStringLiteral("de"));
+            auto* language = first_run.findChild<QComboBox*>("language_combo_box");
+            QCOMPARE(language->currentText(), QStringLiteral("English"));
+            language->setCurrentIndex(language->findData(QStringLiteral("de")));
+            QCOMPARE(language->currentText(), QStringLiteral("Deutsch"));
             QCOMPARE(config().get(key::LANGUAGE), QStringLiteral("de"));
             IniDocument on_disk;
             QVERIFY(on_disk.merge_file(CONFIG_PATH()));
@@ -160,7 +163,7 @@ private slots:
         LoginDialog later;
         QVERIFY(!later.findChild<QComboBox*>("language_combo_box")->isVisibleTo(&later));
         QVERIFY(!later.findChild<QLabel*>("language_label")->isVisibleTo(&later));
-        QCOMPARE(later.findChild<QComboBox*>("language_combo_box")->currentText(), QStringLiteral("de"));
+        QCOMPARE(later.findChild<QComboBox*>("language_combo_box")->currentData(), QVariant("de"));
     }
 
     void verify_password_shows_the_user_read_only_and_keeps_the_stored_password()

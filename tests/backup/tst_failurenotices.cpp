@@ -181,6 +181,26 @@ private slots:
         QCOMPARE(notice->message,
                  QStringLiteral("New and changed files are not backed up until there is free space in your storage."));
     }
+
+    // The person learns which folders are missing from the notice itself, without a window.
+    void a_notice_of_missing_folders_names_them_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("one") << QStringList{"/home/ann/Thesis"} << "/home/ann/Thesis";
+        QTest::newRow("three") << QStringList{"/a", "/b b", "/c"} << "/a; /b b; /c";
+        QTest::newRow("more than a notice holds") << QStringList{"/a", "/b", "/c", "/d", "/e"} << "/a; /b; /c; …";
+    }
+    void a_notice_of_missing_folders_names_them()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QString, named);
+        FailureNotices notices;
+        const std::optional<FailureNotice> notice
+            = notices.pass_ended(BackupThread::Outcome::FoldersMissing, std::chrono::milliseconds(0), missing);
+        QVERIFY(notice);
+        QCOMPARE(notice->message, "These folders you chose to back up were not found and are not backed up: " + named);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFailureNotices)

@@ -129,6 +129,24 @@ private slots:
         QCOMPARE(notice->textFormat(), Qt::PlainText);
     }
 
+    // A notice that needs more room than the panel has makes it taller, and the panel gives the
+    // room back once the next clean backup takes the notice away.
+    void the_panel_gives_back_the_room_of_a_notice_that_went()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int before = window.height();
+        const QString long_message = QStringList(12, QStringLiteral("A folder was not found.")).join('\n');
+        window.show_notice(
+            FailureNotice{FailureNotice::Cause::FoldersMissing, QStringLiteral("Not backed up"), long_message});
+        QVERIFY(QTest::qWaitFor([&window, before] { return window.height() > before + 100; }, WAIT_MS));
+        emit window.backups().backed_up_cleanly();
+        QVERIFY(window.findChild<QLabel*>("notice_label")->isHidden());
+        // The form's own height, give or take the pixel its layout rounds.
+        QTRY_VERIFY2(std::abs(window.height() - before) <= 1, qPrintable(QString::number(window.height())));
+    }
+
 private:
     test::NotificationService& service_;
     std::unique_ptr<test::TempHome> home_;

@@ -100,7 +100,7 @@ private slots:
         });
         test::ScriptedInteraction person;
         SettingsDialog dialog(window_.get());
-        QCOMPARE(dialog.findChild<QComboBox*>("language_combo_box")->currentText(), QStringLiteral("en"));
+        QCOMPARE(dialog.findChild<QComboBox*>("language_combo_box")->currentData(), QVariant("en"));
         QCOMPARE(dialog.findChild<QSpinBox*>("cache_ttl_spin_box")->value(), 99);
         QCOMPARE(dialog.findChild<QComboBox*>("backup_schedule_combo_box")->currentText(), QStringLiteral("Automatic"));
         QCOMPARE(list_texts(dialog, "exclusions_list_widget"), (QStringList{"*.tmp", "cache"}));
@@ -252,7 +252,7 @@ private slots:
         QSignalSpy language_changed(&dialog, &SettingsDialog::language_changed);
         dialog.findChild<QLineEdit*>("computer_name_line_edit")->setText(QStringLiteral("Renamed"));
         auto* language = dialog.findChild<QComboBox*>("language_combo_box");
-        language->setCurrentIndex(language->findText("de"));
+        language->setCurrentIndex(language->findData("de"));
         {
             const test::FileSizeLimit full_disk(64);
             press(dialog, "save_button");
@@ -333,7 +333,7 @@ private slots:
         test::ScriptedInteraction person;
         person.handle_next_dialog([](QDialog& dialog) {
             auto* language = dialog.findChild<QComboBox*>("language_combo_box");
-            language->setCurrentIndex(language->findText("de"));
+            language->setCurrentIndex(language->findData("de"));
             press(dialog, "save_button");
             (void)QTest::qWaitFor([&dialog] { return dialog.result() == QDialog::Accepted; }, SERVICE_TIMEOUT_MS);
             return dialog.result();

@@ -449,21 +449,31 @@ private slots:
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("exec");
         QTest::addColumn<QString>("exec_start");
+        QTest::addColumn<QString>("try_exec");
+        QTest::addColumn<QString>("condition_path");
         QTest::newRow("plain") << "/usr/bin/corvantis"
                                << R"("/usr/bin/corvantis")"
-                               << R"("/usr/bin/corvantis")";
+                               << R"("/usr/bin/corvantis")"
+                               << "/usr/bin/corvantis"
+                               << "/usr/bin/corvantis";
         QTest::newRow("spaces and a percent sign") << "/opt/My Apps/100% sure/corvantis"
                                                    << R"("/opt/My Apps/100%% sure/corvantis")"
-                                                   << R"("/opt/My Apps/100%% sure/corvantis")";
+                                                   << R"("/opt/My Apps/100%% sure/corvantis")"
+                                                   << "/opt/My Apps/100% sure/corvantis"
+                                                   << "/opt/My Apps/100%% sure/corvantis";
         QTest::newRow("quote, backtick, dollar, backslash") << R"(/opt/a "b" `c` $d \e/corvantis)"
                                                             << R"("/opt/a \\"b\\" \\`c\\` \\$d \\\\e/corvantis")"
-                                                            << "\"/opt/a \\\"b\\\" `c` $$d \\\\e/corvantis\"";
+                                                            << "\"/opt/a \\\"b\\\" `c` $$d \\\\e/corvantis\""
+                                                            << R"(/opt/a "b" `c` $d \\e/corvantis)"
+                                                            << R"(/opt/a "b" `c` $d \e/corvantis)";
     }
     void linux_start_entries_quote_the_program_path()
     {
         QFETCH(QString, executable);
         QFETCH(QString, exec);
         QFETCH(QString, exec_start);
+        QFETCH(QString, try_exec);
+        QFETCH(QString, condition_path);
         use_linux("running\n");
         set_running_executable(executable);
         QVERIFY(load_scripts().ok());
@@ -472,12 +482,13 @@ private slots:
         QCOMPARE(QString::fromUtf8(file_content(AUTOSTART_ENTRY_DEST_PATH())),
                  "[Desktop Entry]\nType=Application\nName=Corvantis\nComment=Keeps this computer backed up\n"
                  "Exec="
-                     + exec + options + "\nIcon=" + LOGO_PATH()
+                     + exec + options + "\nTryExec=" + try_exec + "\nIcon=" + LOGO_PATH()
                      + "\nTerminal=false\nStartupNotify=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n");
         QCOMPARE(QString::fromUtf8(file_content(KEEP_ALIVE_SERVICE_DEST_PATH())),
                  "[Unit]\nDescription=Corvantis keep-alive start\nConditionEnvironment=|DISPLAY\n"
-                 "ConditionEnvironment=|WAYLAND_DISPLAY\n\n[Service]\nType=exec\nExecStart=/usr/bin/env "
-                     + exec_start + options + "\nKillMode=process\n");
+                 "ConditionEnvironment=|WAYLAND_DISPLAY\nConditionFileIsExecutable="
+                     + condition_path + "\n\n[Service]\nType=exec\nExecStart=/usr/bin/env " + exec_start + options
+                     + "\nKillMode=process\n");
         QCOMPARE(file_content(KEEP_ALIVE_TIMER_DEST_PATH()),
                  QByteArray("[Unit]\nDescription=Start Corvantis every hour unless it is running\n\n"
                             "[Timer]\nOnCalendar=hourly\n\n[Install]\nWantedBy=timers.target\n"));

@@ -189,7 +189,8 @@ std::unique_ptr<QWidget> bubble_of(const std::optional<FailureNotice>& notice)
 std::unique_ptr<QWidget> notice_bubble(BackupThread::Outcome outcome)
 {
     FailureNotices notices;
-    return bubble_of(notices.pass_ended(outcome, awake_time()));
+    return bubble_of(notices.pass_ended(outcome, awake_time(),
+                                        {QStringLiteral("/home/ann/Thesis"), QStringLiteral("/media/ann/Camera")}));
 }
 
 // The control panel five days after the last backup: the last-backed-up text tells its age.
@@ -241,6 +242,8 @@ const std::vector<Exhibit>& exhibits()
              resume_backups();
              return window;
          }},
+        {"mainwindow-pausemenu", [] { return std::make_unique<MainWindow>(); },
+         [](QWidget& window) -> QWidget* { return window.findChild<QMenu*>(QStringLiteral("pause_menu")); }},
         {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
         {"backupstarteddialog", [] { return std::make_unique<BackupStartedDialog>(); }},
         {"requestfulldiskdialog", [] { return std::make_unique<RequestFullDiskDialog>(); }},

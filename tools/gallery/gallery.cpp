@@ -10,7 +10,6 @@
 #include "core/translator.h"
 #include "core/worker.h"
 #include "exhibits.h"
-#include "panel/settingsvalues.h"
 #include "program/application.h"
 
 #include <QDir>
@@ -57,7 +56,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(output);
 
     bool ok = true;
-    for (const QString& language : LANGUAGES) {
+    for (const QString& language : program_languages()) {
         config().set(key::LANGUAGE, language);
         update_locale();
         for (const Exhibit& exhibit : exhibits()) {
