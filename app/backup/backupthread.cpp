@@ -601,20 +601,21 @@ void BackupThread::post_backup(const RunResult& result)
         update_status(QString(), QString(), date_time_text(current_time(), chosen_locale()));
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
-    report(&BackupThread::backup_complete);
-    if (!terminated && !result.finished)
-        report_outcome(Outcome::Failed);
-    else if (!terminated)
-        report_outcome(missing_inclusions_.isEmpty() ? Outcome::Succeeded : Outcome::FoldersMissing);
     {
         QMutexLocker lock(&mutex_);
         process_.reset();
     }
+    // Logged before anyone hears of the end, so that the log tells the pass in the order it ran.
     get_logger().info(translate(
         QStringLiteral("MainWindow"),
         QStringLiteral(
             "Backup process finished (backup_terminated=%{backup_terminated}, backup_finished=%{backup_finished})."),
         {{QStringLiteral("backup_terminated"), terminated}, {QStringLiteral("backup_finished"), result.finished}}));
+    report(&BackupThread::backup_complete);
+    if (!terminated && !result.finished)
+        report_outcome(Outcome::Failed);
+    else if (!terminated)
+        report_outcome(missing_inclusions_.isEmpty() ? Outcome::Succeeded : Outcome::FoldersMissing);
 }
 
 void BackupThread::update_last_backed_up_online(qint64 files_done, qint64 bytes_done)
