@@ -20,6 +20,24 @@ qint64 whole_number(const QJsonObject& line, const QString& field)
     return static_cast<qint64>(number);
 }
 
+// The engine names the time left only once its scan has counted everything and a second has
+// passed; its share before that is of what it has counted so far, so it counts only beside a time
+// left. Its share is of the bytes it has read, which runs ahead of the upload: once it has read
+// everything, no time is named while the last data goes up.
+void read_share_and_time_left(const QJsonObject& line, PassProgress& pass)
+{
+    const QJsonValue share = line.value(QStringLiteral("percent_done"));
+    if (!share.isDouble() || share.toDouble() < 0 || share.toDouble() > 1)
+        return;
+    const QJsonValue seconds = line.value(QStringLiteral("seconds_remaining"));
+    if (seconds.isDouble() && seconds.toDouble() >= 0 && std::isfinite(seconds.toDouble())) {
+        pass.share_done = share.toDouble();
+        pass.time_left = std::chrono::seconds(static_cast<qint64>(seconds.toDouble()));
+    } else if (share.toDouble() == 1 && seconds.isUndefined()) {
+        pass.share_done = 1.0;
+    }
+}
+
 }  // namespace
 
 QString current_file_label(const QString& path, bool windows_paths)
@@ -34,6 +52,7 @@ BackupProgress read_backup_progress(const QJsonObject& line, std::optional<qint6
                                     std::optional<qint64> bytes_done, bool windows_paths)
 {
     BackupProgress progress{files_done, bytes_done, false, QString(), QString()};
+    read_share_and_time_left(line, progress.pass);
     if (line.contains(QStringLiteral("files_done")) && line.contains(QStringLiteral("bytes_done"))) {
         progress.files_done = whole_number(line, QStringLiteral("files_done"));
         progress.bytes_done = whole_number(line, QStringLiteral("bytes_done"));

@@ -32,7 +32,8 @@ BackupService::~BackupService()
 {
     if (conditions_watch_)
         conditions_watch_->request_stop();
-    release_backup_thread();
+    // Not release_backup_thread(): nothing is told while the owner may be half gone.
+    let_go_of(thread_, this);
 }
 
 void BackupService::start()
@@ -125,7 +126,11 @@ void BackupService::launch_backup_thread(bool force_run)
     logger.info(QStringLiteral("After BackupThread (MainWindow)"));
     connect(thread_, &BackupThread::api_error, this, &BackupService::sign_in_needed);
     connect(thread_, &BackupThread::space_limit, this, &BackupService::storage_full);
-    connect(thread_, &BackupThread::backup_complete, this, [this] { stuck_.reset(); });
+    connect(thread_, &BackupThread::backup_complete, this, [this] {
+        stuck_.reset();
+        emit progressed(PassProgress{});
+    });
+    connect(thread_, &BackupThread::progressed, this, &BackupService::progressed);
     connect(thread_, &BackupThread::pass_ended, this,
             [this](BackupThread::Outcome outcome, const QStringList& missing_folders) {
                 emit pass_ended(outcome);
@@ -140,7 +145,10 @@ void BackupService::launch_backup_thread(bool force_run)
 
 void BackupService::release_backup_thread()
 {
+    if (!thread_)
+        return;
     let_go_of(thread_, this);
+    emit progressed(PassProgress{});
 }
 
 void BackupService::conditions_reported(const MachineConditions& now)

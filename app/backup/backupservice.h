@@ -75,6 +75,9 @@ signals:
     void sign_in_needed();
     // The account's storage is full: no backup can run until there is room.
     void storage_full();
+    // How far the running backup is, at most once a second, and once more, not running, when it
+    // has ended or was let go of.
+    void progressed(const corvantis::PassProgress& progress);
 
 private:
     void tick();

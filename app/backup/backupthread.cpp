@@ -553,6 +553,9 @@ BackupThread::RunResult BackupThread::handle_backup_output(const QJsonObject& li
     const auto now = std::chrono::steady_clock::now();
     if (now - status_updated_at_ > std::chrono::seconds(HEARTBEAT_SECONDS) || progress.finished) {
         update_status(progress.selected_files, progress.current_status);
+        // The summary ends the backup: what the bar shows next is that none runs.
+        if (!progress.finished)
+            report(&BackupThread::progressed, progress.pass);
         status_updated_at_ = now;
     }
     return {progress.files_done, progress.bytes_done, progress.finished};

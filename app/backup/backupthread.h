@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/backupdeferral.h"
+#include "backup/backupprogress.h"
 #include "core/constants.h"
 #include "core/wakedetector.h"
 #include "core/worker.h"
@@ -87,6 +88,8 @@ signals:
     // `missing_folders`: the included folders and files that were not found; empty unless
     // FoldersMissing.
     void pass_ended(corvantis::BackupThread::Outcome outcome, const QStringList& missing_folders);
+    // While the engine backs up, at most once a second: how far it is.
+    void progressed(const corvantis::PassProgress& progress);
 
 protected:
     void work() override;

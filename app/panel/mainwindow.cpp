@@ -44,6 +44,9 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     ui_->setupUi(this);
     style::apply_look(*this);
     retranslate();
+    // Shown while a backup runs.
+    ui_->backup_progress_bar->hide();
+    ui_->backup_progress_label->hide();
     logger.info(QStringLiteral("Inside MainWindow"));
 
     setWindowIcon(QIcon(LOGO_PATH()));
@@ -98,6 +101,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::watch_backups()
 {
     connect(&backups_, &BackupService::ticked, this, &MainWindow::update_status);
+    connect(&backups_, &BackupService::progressed, this, &MainWindow::show_progress);
     connect(&backups_, &BackupService::backed_up_cleanly, this, [this] {
         ui_->notice_label->hide();
         // Once the layout has taken the notice out, which it does when the event loop next turns.
@@ -210,13 +214,29 @@ void MainWindow::apply(const PanelView& view)
     if (changed(&PanelView::progress))
         ui_->arrow_label->setPixmap(progress_picture(view.progress));
     if (changed(&PanelView::tray_tip) && tray_)
-        tray_->setToolTip(view.tray_tip);
+        tray_->setToolTip(tray_tip_with_progress(view.tray_tip, progress_shown_));
     if (changed(&PanelView::paused)) {
         ui_->resume_button->setVisible(view.paused);
         if (tray_)
             tray_->set_paused(view.paused);
     }
     shown_ = view;
+}
+
+void MainWindow::show_progress(const PassProgress& progress)
+{
+    const PassProgressView view = pass_progress_view(progress);
+    if (view == progress_shown_)
+        return;
+    progress_shown_ = view;
+    ui_->backup_progress_bar->setVisible(view.shown);
+    ui_->backup_progress_label->setVisible(view.shown);
+    // A bar without a range moves to and fro: the engine is still counting.
+    ui_->backup_progress_bar->setRange(0, view.counting ? 0 : 100);
+    ui_->backup_progress_bar->setValue(view.percent);
+    ui_->backup_progress_label->setText(view.text);
+    if (tray_ && shown_)
+        tray_->setToolTip(tray_tip_with_progress(shown_->tray_tip, view));
 }
 
 const QPixmap& MainWindow::progress_picture(PanelView::Picture picture) const

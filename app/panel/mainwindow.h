@@ -4,6 +4,7 @@
 #include "backup/backupservice.h"
 #include "panel/desktopnotices.h"
 #include "panel/panelstatus.h"
+#include "panel/passprogressview.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -73,6 +74,8 @@ public:
 private:
     void watch_backups();
     void apply(const PanelView& view);
+    // The running backup's bar and line, and the tray's tool tip with it.
+    void show_progress(const PassProgress& progress);
     const QPixmap& progress_picture(PanelView::Picture picture) const;
     // Without a tray the panel carries the tray menu's controls itself.
     void follow_tray_presence();
@@ -87,6 +90,7 @@ private:
     DesktopNotices desktop_notices_;
     std::optional<bool> tray_available_;
     std::optional<PanelView> shown_;
+    PassProgressView progress_shown_;
     SystemTrayIcon* tray_ = nullptr;
     QShortcut* developer_dialog_shortcut_ = nullptr;
     QPixmap arrow_;

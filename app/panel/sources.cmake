@@ -2,6 +2,7 @@ target_sources(corvantis_logic PRIVATE
   panel/backupinheritance.cpp panel/backupinheritance.h
   panel/desktopnotices.cpp panel/desktopnotices.h
   panel/panelstatus.cpp panel/panelstatus.h
+  panel/passprogressview.cpp panel/passprogressview.h
   panel/prunethread.cpp panel/prunethread.h
   panel/settingsvalues.cpp panel/settingsvalues.h
   panel/unlockthread.cpp panel/unlockthread.h

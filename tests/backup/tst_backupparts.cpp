@@ -106,6 +106,42 @@ private slots:
         QCOMPARE(progress.finished, finished);
     }
 
+    // The share counts only beside a time left: before its scan has counted everything the engine
+    // names no time, and its share is of what it has counted so far.
+    void share_and_time_left_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("share");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("scan finished") << QByteArray(
+            R"({"message_type":"status","percent_done":0.41,"seconds_remaining":7260})")
+                                       << 0.41 << 7260;
+        QTest::newRow("still counting") << QByteArray(R"({"message_type":"status","percent_done":0.9})") << -1.0 << -1;
+        QTest::newRow("everything read, the last data going up")
+            << QByteArray(R"({"message_type":"status","percent_done":1,"total_bytes":9,"bytes_done":9})") << 1.0 << -1;
+        QTest::newRow("nearly done, a second left")
+            << QByteArray(R"({"message_type":"status","percent_done":0.999,"seconds_remaining":1})") << 0.999 << 1;
+        QTest::newRow("a share above the whole")
+            << QByteArray(R"({"message_type":"status","percent_done":1.5,"seconds_remaining":3})") << -1.0 << -1;
+        QTest::newRow("a time as text") << QByteArray(
+            R"({"message_type":"status","percent_done":0.2,"seconds_remaining":"soon"})")
+                                        << -1.0 << -1;
+        QTest::newRow("a negative time") << QByteArray(
+            R"({"message_type":"status","percent_done":0.2,"seconds_remaining":-4})")
+                                         << -1.0 << -1;
+    }
+    void share_and_time_left()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, share);
+        QFETCH(int, seconds);
+        const PassProgress pass = read_backup_progress(line(json), std::nullopt, std::nullopt, false).pass;
+        QVERIFY(pass.running);
+        QCOMPARE(pass.share_done, share < 0 ? std::nullopt : std::optional<double>(share));
+        QCOMPARE(pass.time_left,
+                 seconds < 0 ? std::nullopt : std::optional<std::chrono::seconds>(std::chrono::seconds(seconds)));
+    }
+
     void counts_carry_over_lines_without_them()
     {
         const BackupProgress progress = read_backup_progress(line(R"({"current_files":["/a"]})"), 10, 20, false);

@@ -379,6 +379,30 @@ private slots:
         QVERIFY(!client_->general_log().contains("inside if"));
     }
 
+    // A backup that takes a while tells how far it is; the share only grows, and the engine, which
+    // reads ahead of the upload, tells the whole share while the last data goes up.
+    void a_running_backup_tells_how_far_it_is()
+    {
+        client_->add_file("large.bin", 2 * 1024 * 1024);
+        config().set(key::MAX_UPLOAD_KIBS, "256");
+        ThreadUnderTest run(true);
+        QSignalSpy progressed(&run.thread, &BackupThread::progressed);
+        QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+        QList<PassProgress> told;
+        for (const QList<QVariant>& arguments : std::as_const(progressed))
+            told << arguments.at(0).value<PassProgress>();
+        QVERIFY2(told.size() >= 3, qPrintable(QString::number(told.size())));
+        double share = 0;
+        for (const PassProgress& progress : std::as_const(told)) {
+            QVERIFY(progress.running);
+            if (!progress.share_done)
+                continue;
+            QVERIFY2(*progress.share_done >= share, qPrintable(QString::number(*progress.share_done)));
+            share = *progress.share_done;
+        }
+        QCOMPARE(told.last().share_done, std::optional<double>(1.0));
+    }
+
     void stopping_a_running_backup_still_cleans_up()
     {
         client_->add_file("large.bin", 4 * 1024 * 1024);
@@ -391,8 +415,8 @@ private slots:
         QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
         QCOMPARE(get_last_backed_up(), FIRST_TEXT);
         QCOMPARE(get_current_status(), IDLE);
-        // The window hears of the end before the thread has logged it and let go of the child.
-        QTRY_VERIFY(client_->general_log().contains(
+        // The thread logs the end before it tells anyone of it.
+        QVERIFY(client_->general_log().contains(
             " INFO Backup process finished (backup_terminated=True, backup_finished=False).\n"));
         QVERIFY(client_->general_log().contains("forget --keep-tag initial --keep-tag paths_change --keep-last 10"));
         QVERIFY(!run.thread.backup_running());

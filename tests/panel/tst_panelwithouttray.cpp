@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -127,6 +128,24 @@ private slots:
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->text(), FAILED.title + '\n' + FAILED.message);
         QCOMPARE(notice->textFormat(), Qt::PlainText);
+    }
+
+    // The bar and its line come with a running backup, as the backups tell it, and go with it.
+    void a_running_backup_shows_its_bar()
+    {
+        MainWindow window;
+        auto* bar = window.findChild<QProgressBar*>("backup_progress_bar");
+        auto* line = window.findChild<QLabel*>("backup_progress_label");
+        QVERIFY(bar->isHidden() && line->isHidden());
+        emit window.backups().progressed(PassProgress{true, std::nullopt, std::nullopt});
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->maximum(), 0);
+        emit window.backups().progressed(PassProgress{true, 0.416, std::chrono::seconds(7500)});
+        QCOMPARE(bar->maximum(), 100);
+        QCOMPARE(bar->value(), 41);
+        QCOMPARE(line->text(), QStringLiteral("41 % done, about 2 h 5 min left"));
+        emit window.backups().progressed(PassProgress{});
+        QVERIFY(bar->isHidden() && line->isHidden());
     }
 
     // A notice that needs more room than the panel has makes it taller, and the panel gives the

@@ -242,6 +242,13 @@ const std::vector<Exhibit>& exhibits()
              resume_backups();
              return window;
          }},
+        {"mainwindow-backingup",
+         [] {
+             std::unique_ptr<QWidget> window = main_window_showing(QStringLiteral("Processing report.pdf"));
+             emit static_cast<MainWindow&>(*window).backups().progressed(
+                 PassProgress{true, 0.41, std::chrono::seconds(7500)});
+             return window;
+         }},
         {"mainwindow-pausemenu", [] { return std::make_unique<MainWindow>(); },
          [](QWidget& window) -> QWidget* { return window.findChild<QMenu*>(QStringLiteral("pause_menu")); }},
         {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
