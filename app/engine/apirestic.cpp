@@ -91,6 +91,13 @@ std::unique_ptr<EngineProcess> start_finding(const Repository& repository, const
                  QString());
 }
 
+FinishedRun dump_file(const Repository& repository, const QString& snapshot_id, const QString& path,
+                      const QString& target)
+{
+    return wait_for(_get_restic_dump_command(snapshot_id, path, target, config().use_cache()),
+                    _get_restic_env(repository), Captured::OutputAndError);
+}
+
 FinishedRun run_prune(const Repository& repository)
 {
     const QProcessEnvironment environment = _get_restic_env(repository, config().num_backup_threads());

@@ -41,6 +41,9 @@ std::unique_ptr<EngineProcess> run_restore(const Repository& repository, const Q
 // when none are.
 std::unique_ptr<EngineProcess> start_finding(const Repository& repository, const QString& pattern,
                                              const QStringList& snapshot_ids);
+// Waits; standard error captured. Writes one file of a backup to `target`.
+FinishedRun dump_file(const Repository& repository, const QString& snapshot_id, const QString& path,
+                      const QString& target);
 // Waits; standard output captured.
 FinishedRun run_prune(const Repository& repository);
 // The keys of a repository. Wait; standard output and standard error captured. The caller

@@ -88,6 +88,17 @@ QStringList _get_restic_find_command(const QString& pattern, const QStringList& 
     return command;
 }
 
+QStringList _get_restic_dump_command(const QString& snapshot_id, const QString& path, const QString& target,
+                                     bool use_cache)
+{
+    QStringList command = engine({QStringLiteral("dump"), QStringLiteral("--target"), target});
+    if (!use_cache)
+        command << NO_CACHE;
+    // A path that begins with "-" is a name, not an option.
+    command << QStringLiteral("--") << snapshot_id << path;
+    return command;
+}
+
 QStringList _get_restic_prune_command()
 {
     return engine({QStringLiteral("prune"), NO_CACHE});

@@ -26,6 +26,9 @@ QStringList _get_restic_restore_command(const QString& snapshot_id, const QStrin
 // The entries that match the pattern (include_pattern of a path: that path) in the backups named,
 // or in every backup when none are, as JSON.
 QStringList _get_restic_find_command(const QString& pattern, const QStringList& snapshot_ids, bool use_cache);
+// One file of a backup, written to `target`; the path is the file's in the backup.
+QStringList _get_restic_dump_command(const QString& snapshot_id, const QString& path, const QString& target,
+                                     bool use_cache);
 QStringList _get_restic_prune_command();
 QStringList _get_restic_add_password_command(const QString& password_file);
 QStringList _get_restic_list_passwords_command();

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/worker.h"
 #include "reports/sentry.h"
+#include "restore/openedversions.h"
 
 #include <QDeadlineTimer>
 
@@ -28,6 +29,8 @@ ShutdownOutcome stop_program_work(std::chrono::milliseconds deadline)
         logger.error(message);
         sentry::capture_message(message, QStringLiteral("error"));
     }
+    // Old versions put on disk to be opened live as long as the program.
+    remove_opened_versions();
     // The log writes every line through at once; the reports wait in their queue.
     const auto left = std::chrono::milliseconds(std::max<qint64>(timer.remainingTime(), 0));
     sentry::flush(static_cast<int>(std::max(left, REPORTS_FLUSH_TIME).count()));

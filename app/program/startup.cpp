@@ -19,6 +19,7 @@
 #include "program/shutdown.h"
 #include "program/terminationsignals.h"
 #include "reports/sentry.h"
+#include "restore/openedversions.h"
 #include "ui/bringforward.h"
 #include "ui/interaction.h"
 #include "ui/requestfulldiskdialog.h"
@@ -152,6 +153,8 @@ int run_program(const QString& executable, const QStringList& arguments)
     logger.info(QStringLiteral("Application started."));
     log_program_files();
     remove_interrupted_saves();
+    // What an instance that was killed left to be opened; an ending one removes its own.
+    remove_opened_versions();
 
     init_application_properties();
     Application application;

@@ -94,6 +94,9 @@ void QLazyTreeWidget::show_context_menu(const QPoint& position)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("tree_context_menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* open = menu->addAction(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open")));
+    open->setObjectName(QStringLiteral("open_action"));
+    connect(open, &QAction::triggered, this, [this, file] { emit open_requested(file); });
     QAction* versions = menu->addAction(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Show versions…")));
     versions->setShortcut(QKeySequence(VERSIONS_KEY));
     connect(versions, &QAction::triggered, this, [this, file] { emit versions_requested(file); });

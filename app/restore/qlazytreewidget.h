@@ -23,8 +23,9 @@ namespace corvantis {
 // selected. Ticking works as usual meanwhile.
 //
 // A name with bytes the engine could not list as UTF-8 (shown as U+FFFD) says so in its tool tip.
-// A file's context menu, or Ctrl+Shift+V on the current file, asks for its versions
-// (versions_requested); folders have none. GUI thread only.
+// A file's context menu opens its version of the backup on show (open_requested) or, like
+// Ctrl+Shift+V on the current file, asks for its versions (versions_requested); folders have
+// none. GUI thread only.
 class QLazyTreeWidget : public QTreeWidget {
     Q_OBJECT
 public:
@@ -51,6 +52,7 @@ public:
 
 signals:
     void versions_requested(const QString& path);
+    void open_requested(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

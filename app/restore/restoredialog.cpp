@@ -8,6 +8,7 @@
 #include "engine/enginecache.h"
 #include "restore/backuptime.h"
 #include "restore/fileversions.h"
+#include "restore/openversionthread.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoresearch.h"
 #include "restore/restoretarget.h"
@@ -72,6 +73,8 @@ RestoreDialog::RestoreDialog(qint64 computer_id, QWidget* parent)
     connect(ui_->snapshots_combo_box, &QComboBox::currentTextChanged, this, &RestoreDialog::load_current_snapshot);
     connect(ui_->restore_button, &QPushButton::pressed, this, &RestoreDialog::restore);
     connect(snapshot_tree_widget_, &QLazyTreeWidget::versions_requested, this, &RestoreDialog::show_versions);
+    connect(snapshot_tree_widget_, &QLazyTreeWidget::open_requested, this,
+            [this](const QString& path) { open_version(ui_->snapshots_combo_box->currentData().toString(), path); });
     search_delay_.setSingleShot(true);
     search_delay_.setInterval(SEARCH_DELAY_MS);
     connect(&search_delay_, &QTimer::timeout, this, &RestoreDialog::search);
@@ -93,6 +96,7 @@ RestoreDialog::RestoreDialog(qint64 computer_id, QWidget* parent)
 
 RestoreDialog::~RestoreDialog()
 {
+    let_go_of(opening_, this);
     stop_running_thread();
 }
 
@@ -190,7 +194,30 @@ void RestoreDialog::show_versions(const QString& path)
     auto* versions = new VersionsDialog(computer_id_, path, backups, this);
     versions->setAttribute(Qt::WA_DeleteOnClose);
     connect(versions, &VersionsDialog::restore_requested, this, &RestoreDialog::restore_version, Qt::QueuedConnection);
+    connect(versions, &VersionsDialog::open_requested, this, &RestoreDialog::open_version);
     versions->open();
+}
+
+void RestoreDialog::open_version(const QString& snapshot_id, const QString& path)
+{
+    // One at a time: a second request while one is fetched would only open the same kind twice.
+    if (opening_)
+        return;
+    auto* opening = new OpenVersionThread(computer_id_, snapshot_id, path);
+    connect(opening, &OpenVersionThread::opened, this, [this](const QString& file) {
+        if (!interaction().open_url(QUrl::fromLocalFile(file)))
+            inform(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Version Ready")),
+                   translate(QStringLiteral("RestoreDialog"),
+                             QStringLiteral("No application opened it. The version is in %{file}"),
+                             {{QStringLiteral("file"), file}}));
+    });
+    connect(opening, &OpenVersionThread::failed, this, [this] {
+        warn(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open failed")),
+             translate(QStringLiteral("RestoreDialog"),
+                       QStringLiteral("This version of the file could not be opened.")));
+    });
+    opening_ = opening;
+    start_worker(opening);
 }
 
 void RestoreDialog::restore_version(const QString& snapshot_id, const QString& path)

@@ -54,6 +54,9 @@ public:
     // Opens the versions of a file of the backup on show, any of which may then be restored.
     void show_versions(const QString& path);
     void restore_version(const QString& snapshot_id, const QString& path);
+    // Puts that version of the file on disk, read-only, and opens it with the desktop's
+    // application for its kind (restore/openversionthread.h), beside whatever else runs.
+    void open_version(const QString& snapshot_id, const QString& path);
     void update_restore_status(const QString& current_progress);
     void restored(const QString& target);
     // Names the chosen files that did not come back, and where the others went, if anything did.
@@ -96,6 +99,8 @@ private:
     LoadingDialog* restoring_loading_dialog_;
     // The one thread at work; a RestoreThread while restoring.
     QPointer<Worker> running_;
+    // The version being put on disk to be opened, if any.
+    QPointer<Worker> opening_;
     QTimer search_delay_;
     // The maps of the backups shown so far, so that going back to one needs no engine run.
     RecentFolderMaps recent_maps_{RECENT_FOLDER_MAPS_BYTES};

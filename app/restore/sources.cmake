@@ -2,6 +2,8 @@ target_sources(corvantis_logic PRIVATE
   restore/backuptime.cpp restore/backuptime.h
   restore/fileversions.cpp restore/fileversions.h
   restore/fileversionsthread.cpp restore/fileversionsthread.h
+  restore/openedversions.cpp restore/openedversions.h
+  restore/openversionthread.cpp restore/openversionthread.h
   restore/recentfoldermaps.cpp restore/recentfoldermaps.h
   restore/restoredentries.cpp restore/restoredentries.h
   restore/restoreprogress.cpp restore/restoreprogress.h

@@ -21,11 +21,14 @@ VersionsDialog::VersionsDialog(qint64 computer_id, QString path, QList<BackupOfF
     ui_->file_label->setText(path_);
     connect(ui_->stop_button, &QPushButton::pressed, this, &VersionsDialog::stop);
     connect(ui_->restore_version_button, &QPushButton::pressed, this, [this] {
-        const int row = ui_->versions_tree_widget->indexOfTopLevelItem(ui_->versions_tree_widget->currentItem());
-        if (row < 0 || row >= versions_.size() || versions_.at(row).missing)
-            return;
-        emit restore_requested(versions_.at(row).snapshot_id, path_);
-        accept();
+        if (const FileVersion* version = chosen_version()) {
+            emit restore_requested(version->snapshot_id, path_);
+            accept();
+        }
+    });
+    connect(ui_->open_version_button, &QPushButton::pressed, this, [this] {
+        if (const FileVersion* version = chosen_version())
+            emit open_requested(version->snapshot_id, path_);
     });
     connect(ui_->versions_tree_widget, &QTreeWidget::currentItemChanged, this, &VersionsDialog::update_buttons);
 
@@ -107,8 +110,16 @@ void VersionsDialog::failed()
 void VersionsDialog::update_buttons()
 {
     ui_->stop_button->setEnabled(running_ != nullptr);
+    ui_->restore_version_button->setEnabled(chosen_version() != nullptr);
+    ui_->open_version_button->setEnabled(chosen_version() != nullptr);
+}
+
+const FileVersion* VersionsDialog::chosen_version() const
+{
     const int row = ui_->versions_tree_widget->indexOfTopLevelItem(ui_->versions_tree_widget->currentItem());
-    ui_->restore_version_button->setEnabled(row >= 0 && row < versions_.size() && !versions_.at(row).missing);
+    if (row < 0 || row >= versions_.size() || versions_.at(row).missing)
+        return nullptr;
+    return &versions_.at(row);
 }
 
 void VersionsDialog::retranslate()
@@ -121,6 +132,7 @@ void VersionsDialog::retranslate()
     ui_->versions_tree_widget->setAccessibleName(
         translate(QStringLiteral("VersionsDialog"), QStringLiteral("Versions of this file")));
     ui_->restore_version_button->setText(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Restore To")));
+    ui_->open_version_button->setText(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Open")));
     ui_->stop_button->setText(translate(QStringLiteral("VersionsDialog"), QStringLiteral("Stop")));
 }
 

@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(get_selected_nodes(tree), QStringList());
     }
 
-    void a_file_offers_its_versions_and_a_folder_does_not()
+    void a_file_offers_to_open_it_and_its_versions_and_a_folder_does_not()
     {
         QLazyTreeWidget tree;
         tree.resize(400, 300);
@@ -98,6 +98,7 @@ private slots:
         tree.item_at("/home")->setExpanded(true);
         tree.item_at("/home/ann")->setExpanded(true);
         QSignalSpy asked(&tree, &QLazyTreeWidget::versions_requested);
+        QSignalSpy opened(&tree, &QLazyTreeWidget::open_requested);
 
         const QRect folder = tree.visualItemRect(tree.item_at("/home/ann"));
         emit tree.customContextMenuRequested(folder.center());
@@ -107,9 +108,13 @@ private slots:
         emit tree.customContextMenuRequested(file.center());
         auto* menu = tree.findChild<QMenu*>("tree_context_menu");
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 1);
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show versions…"));
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Open"));
         menu->actions().first()->trigger();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toString(), QStringLiteral("/home/ann/photo.jpg"));
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("Show versions…"));
+        menu->actions().last()->trigger();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().first().toString(), QStringLiteral("/home/ann/photo.jpg"));
         menu->close();

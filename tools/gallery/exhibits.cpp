@@ -282,6 +282,18 @@ const std::vector<Exhibit>& exhibits()
              tree.item_at(QStringLiteral("/home/ann/Pictures/cat.png"))->setCheckState(0, Qt::Checked);
              return dialog;
          }},
+        {"restoredialog-filemenu",
+         [] {
+             auto dialog = restore_dialog_with_a_tree();
+             QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
+             tree.topLevelItem(0)->setExpanded(true);
+             tree.item_at(QStringLiteral("/home"))->setExpanded(true);
+             tree.item_at(QStringLiteral("/home/ann"))->setExpanded(true);
+             const QTreeWidgetItem* file = tree.item_at(QStringLiteral("/home/ann/notes.txt"));
+             emit tree.customContextMenuRequested(tree.visualItemRect(file).center());
+             return dialog;
+         },
+         [](QWidget& dialog) -> QWidget* { return dialog.findChild<QMenu*>(QStringLiteral("tree_context_menu")); }},
         {"restoredialog-search",
          [] {
              auto dialog = restore_dialog_with_a_tree();

@@ -1,0 +1,190 @@
+#include "backup/selectionfiles.h"
+#include "backupfixture.h"
+#include "core/paths.h"
+#include "engine/apirestic.h"
+#include "keyringtestmain.h"
+#include "restore/openedversions.h"
+#include "restore/openversionthread.h"
+#include "service/api.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvantis;
+
+namespace {
+
+constexpr int OPEN_TIMEOUT_MS = 120000;
+
+bool write_file(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The owner's, the group's and the others' rights, without what the running user may do (which is
+// everything for the superuser).
+QFileDevice::Permissions mode_of(const QString& path)
+{
+    return QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+QByteArray random_bytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// One opening run to its end, with what it reported.
+struct Opening {
+    Opening(qint64 computer_id, const QString& snapshot_id, const QString& path)
+        : thread(computer_id, snapshot_id, path)
+        , opened(&thread, &OpenVersionThread::opened)
+        , failed(&thread, &OpenVersionThread::failed)
+    {
+        thread.start();
+    }
+    bool finish() { return thread.wait(OPEN_TIMEOUT_MS); }
+    QString file() const { return opened.isEmpty() ? QString() : opened.first().first().toString(); }
+
+    OpenVersionThread thread;
+    QSignalSpy opened;
+    QSignalSpy failed;
+};
+
+}  // namespace
+
+// Old versions of a file opened without a restore, with the real engine against the local
+// service: the exact bytes of each version, read-only in a private folder, and nothing left once
+// they are removed.
+class TestOpenVersion : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::InitializedClient> client_;
+
+    // Backs up the data folder as it is now; the new snapshot's id.
+    QString back_up()
+    {
+        write_selection_files();
+        const std::optional<ComputerRecord> record = get_computer(client_->computer_id()).record;
+        if (!record)
+            return {};
+        const auto child = run_backup(repository_of(*record), LOGS_PATH() + "/backup.txt");
+        while (child->read_line()) { }
+        if (child->wait() != 0)
+            return {};
+        return client_->snapshots().last().toObject().value("id").toString();
+    }
+
+private slots:
+    void init()
+    {
+        client_ = std::make_unique<test::InitializedClient>();
+        QVERIFY2(client_->ready(), qPrintable(client_->error()));
+    }
+    void cleanup()
+    {
+        remove_opened_versions();
+        client_.reset();
+    }
+
+    // Three versions of one file, under names a command line could take for something else, and
+    // a large one: each opens with the bytes it had in its backup.
+    void each_version_opens_with_its_own_bytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("plain") << "plan.md" << qsizetype(3000);
+        QTest::newRow("like an option") << "-rf --target=x.txt" << qsizetype(100);
+        QTest::newRow("spaces, quotes and more") << "Ann's \"notes\" ☃ 100%.txt" << qsizetype(10);
+        QTest::newRow("large") << "disk image.bin" << qsizetype(20 * 1024 * 1024);
+    }
+    void each_version_opens_with_its_own_bytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(qsizetype, size);
+        const QString path = QDir(client_->data_folder()).filePath("docs/" + name);
+        QList<QByteArray> contents;
+        QStringList snapshots;
+        for (int version = 0; version < 3; ++version) {
+            contents << random_bytes(size + version);
+            QVERIFY(write_file(path, contents.last()));
+            snapshots << back_up();
+            QVERIFY(!snapshots.last().isEmpty());
+        }
+        for (int version = 0; version < 3; ++version) {
+            Opening opening(client_->computer_id(), snapshots.at(version), path);
+            QVERIFY(opening.finish());
+            QCOMPARE(opening.failed.size(), 0);
+            const QString file = opening.file();
+            QCOMPARE(QFileInfo(file).fileName(), name);
+            QVERIFY2(read_file(file) == contents.at(version), qPrintable(file));
+            QCOMPARE(mode_of(file), QFileDevice::ReadOwner);
+            for (const QString& folder : {QFileInfo(file).absolutePath(), OPENED_VERSIONS_PATH()})
+                QCOMPARE(mode_of(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QVERIFY(!QFileInfo::exists(file + ".part"));
+        }
+        remove_opened_versions();
+        QVERIFY(!QFileInfo::exists(OPENED_VERSIONS_PATH()));
+    }
+
+    // A file that the backup does not hold is a failure, and leaves nothing half written.
+    void a_file_the_backup_lacks_fails()
+    {
+        QVERIFY(write_file(QDir(client_->data_folder()).filePath("here.txt"), "here"));
+        const QString snapshot = back_up();
+        QVERIFY(!snapshot.isEmpty());
+        const QString missing = QDir(client_->data_folder()).filePath("never there.txt");
+        Opening opening(client_->computer_id(), snapshot, missing);
+        QVERIFY(opening.finish());
+        QCOMPARE(opening.failed.size(), 1);
+        QCOMPARE(opening.opened.size(), 0);
+        const QString file = opened_version_path(snapshot, missing);
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(file + ".part"));
+    }
+
+    void only_engine_ids_and_file_names_make_a_place_data()
+    {
+        QTest::addColumn<QString>("snapshot");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("an engine id and a file") << "4f1e2d3c"
+                                                 << "/home/ann/a.txt" << true;
+        QTest::newRow("a climbing id") << "../../etc"
+                                       << "/home/ann/a.txt" << false;
+        QTest::newRow("an id in capitals") << "4F1E2D3C"
+                                           << "/home/ann/a.txt" << false;
+        QTest::newRow("no file name") << "4f1e2d3c"
+                                      << "/home/ann/" << false;
+        QTest::newRow("a climbing name") << "4f1e2d3c"
+                                         << "/home/ann/.." << false;
+    }
+    void only_engine_ids_and_file_names_make_a_place()
+    {
+        QFETCH(QString, snapshot);
+        QFETCH(QString, path);
+        QFETCH(bool, placed);
+        const QString file = opened_version_path(snapshot, path);
+        QCOMPARE(!file.isEmpty(), placed);
+        if (placed)
+            QVERIFY(file.startsWith(OPENED_VERSIONS_PATH() + "/"));
+    }
+};
+
+CORVANTIS_KEYRING_TEST_MAIN(TestOpenVersion)
+#include "tst_openversion.moc"
