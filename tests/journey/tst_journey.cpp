@@ -72,7 +72,7 @@ const QPoint START_BACKING_UP_RETURNING{250, 306};
 const QPoint BACKUP_STARTED_CLOSE{250, 326};
 const QPoint PANEL_LOGOUT{404, 58};
 const QPoint PANEL_RESTORE{96, 192};
-const QPoint PANEL_SETTINGS{404, 284};
+const QPoint PANEL_SETTINGS{404, 299};
 const QPoint RESTORE_SEARCH{250, 49};
 // Below the few rows of the tree, so the click selects nothing.
 const QPoint RESTORE_TREE_EMPTY{250, 280};

@@ -144,27 +144,6 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
-    // A file of the backup on show opens with the desktop's application from a copy of its own, as
-    // it was then, and the dialog stays as it was.
-    void a_file_of_the_backup_opens_without_a_restore()
-    {
-        write("docs/open me.txt", "the version in the backup");
-        QVERIFY(back_up());
-        write("docs/open me.txt", "changed since");
-        test::ScriptedInteraction person;
-        RestoreDialog dialog(client_->computer_id());
-        dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
-        emit dialog.snapshot_tree_widget()->open_requested(data_ + "/docs/open me.txt");
-        QTRY_COMPARE_WITH_TIMEOUT(person.opened_urls().size(), 1, ENGINE_TIMEOUT_MS);
-        QFile opened(person.opened_urls().first().toLocalFile());
-        QVERIFY(opened.open(QIODevice::ReadOnly));
-        QCOMPARE(opened.readAll(), QByteArray("the version in the backup"));
-        QVERIFY(person.boxes().isEmpty());
-        QVERIFY(idle(dialog));
-        remove_opened_versions();
-    }
-
     void the_backups_show_newest_first_and_the_newest_tree_loads()
     {
         QVERIFY(back_up());
@@ -631,6 +610,27 @@ private slots:
             QCOMPARE(content_of(target.path() + file), expected.at(row - 1));
             QTRY_VERIFY(!dialog.findChild<VersionsDialog*>());
         }
+    }
+
+    // After the versions, since it adds a backup too: a file of the backup on show opens with the
+    // desktop's application from a copy of its own, as it was then, and the dialog stays as it was.
+    void a_file_of_the_backup_opens_without_a_restore()
+    {
+        write("docs/open me.txt", "the version in the backup");
+        QVERIFY(back_up());
+        write("docs/open me.txt", "changed since");
+        test::ScriptedInteraction person;
+        RestoreDialog dialog(client_->computer_id());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        emit dialog.snapshot_tree_widget()->open_requested(data_ + "/docs/open me.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(person.opened_urls().size(), 1, ENGINE_TIMEOUT_MS);
+        QFile opened(person.opened_urls().first().toLocalFile());
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(opened.readAll(), QByteArray("the version in the backup"));
+        QVERIFY(person.boxes().isEmpty());
+        QVERIFY(idle(dialog));
+        remove_opened_versions();
     }
 
 private:
