@@ -1,5 +1,6 @@
 #include "account/passwordfile.h"
 
+#include "core/atomicfile.h"
 #include "core/paths.h"
 
 #include <QDir>
@@ -24,8 +25,7 @@ PasswordFile::PasswordFile(const QString& password)
         return;
     }
     // The folder is made private before anything is put into it, whatever the umask allowed.
-    if (!QFile::setPermissions(folder_.path(),
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    if (!QFile::setPermissions(folder_.path(), PRIVATE_FOLDER)) {
         error_ = QStringLiteral("the password file's folder could not be made private");
         return;
     }

@@ -1,6 +1,7 @@
 #include "core/atomicfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -23,6 +24,11 @@ Result write_file_atomically(const QString& path, const QByteArray& content, QFi
     if (!file.commit())
         return failure();
     return Result::success();
+}
+
+bool make_private_folder(const QString& folder)
+{
+    return QDir().mkpath(folder) && QFile::setPermissions(folder, PRIVATE_FOLDER);
 }
 
 QStringList remove_interrupted_writes(const QString& folder, const QStringList& target_patterns)

@@ -12,6 +12,12 @@ namespace corvantis {
 inline constexpr QFileDevice::Permissions PRIVATE_FILE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 inline constexpr QFileDevice::Permissions SHARED_READABLE_FILE
     = PRIVATE_FILE | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+inline constexpr QFileDevice::Permissions PRIVATE_FOLDER
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Makes `folder` and the folders on its way, and leaves `folder` itself to its owner alone,
+// whatever the umask allowed. False when either fails. Any thread.
+bool make_private_folder(const QString& folder);
 
 // The one way the program writes a file: the content goes to a temporary file beside `path`,
 // which then replaces it in one step, so a reader (or a crash) sees the old content or the new,

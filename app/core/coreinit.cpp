@@ -1,5 +1,6 @@
 #include "core/coreinit.h"
 
+#include "core/atomicfile.h"
 #include "core/config.h"
 #include "core/constants.h"
 #include "core/paths.h"
@@ -26,7 +27,7 @@ Result initialize_core()
         if (!QDir().mkpath(folder))
             return Result::failure(QStringLiteral("Cannot create the folder ") + folder);
     }
-    QFile::setPermissions(HOME_PATH(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(HOME_PATH(), PRIVATE_FOLDER);
     if (!write_text_file(VERSION_FILE_PATH(), VERSION))
         return Result::failure(QStringLiteral("Cannot write ") + VERSION_FILE_PATH());
     const Result configuration = initialize_config();

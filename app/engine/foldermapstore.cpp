@@ -3,12 +3,12 @@
 #include "core/atomicfile.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "engine/snapshotid.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -55,8 +55,7 @@ QString FOLDER_MAPS_PATH()
 
 QString kept_folder_map_path(qint64 computer_id, const QString& snapshot_id)
 {
-    static const QRegularExpression engine_id(QStringLiteral("^[0-9a-f]{8,64}$"));
-    if (!engine_id.match(snapshot_id).hasMatch())
+    if (!is_snapshot_id(snapshot_id))
         return QString();
     return QDir(FOLDER_MAPS_PATH())
         .filePath(QString::number(computer_id) + u'-' + snapshot_id + QStringLiteral(".map"));
@@ -95,8 +94,8 @@ void keep_folder_map(qint64 computer_id, const QString& snapshot_id, const Folde
     const QString path = kept_folder_map_path(computer_id, snapshot_id);
     if (path.isEmpty())
         return;
-    QDir().mkpath(FOLDER_MAPS_PATH());
-    QFile::setPermissions(FOLDER_MAPS_PATH(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A folder that cannot be made shows as the write's failure.
+    static_cast<void>(make_private_folder(FOLDER_MAPS_PATH()));
     const Result written = write_file_atomically(path, map.to_bytes(), PRIVATE_FILE);
     if (!written) {
         get_logger().info(QStringLiteral("A folder map could not be kept: ") + written.error());

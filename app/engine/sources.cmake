@@ -14,6 +14,7 @@ target_sources(corvantis_logic PRIVATE
   engine/repositoryaccess.cpp engine/repositoryaccess.h
   engine/repositoryuse.cpp engine/repositoryuse.h
   engine/restorefilter.cpp engine/restorefilter.h
+  engine/snapshotid.cpp engine/snapshotid.h
   engine/resticenv.cpp engine/resticenv.h
   engine/storageline.cpp engine/storageline.h
   engine/storagewatch.cpp engine/storagewatch.h

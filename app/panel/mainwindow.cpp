@@ -213,14 +213,15 @@ void MainWindow::apply(const PanelView& view)
         ui_->backup_now_button->setText(view.backup_button);
     if (changed(&PanelView::progress))
         ui_->arrow_label->setPixmap(progress_picture(view.progress));
-    if (changed(&PanelView::tray_tip) && tray_)
-        tray_->setToolTip(tray_tip_with_progress(view.tray_tip, progress_shown_));
+    const bool tray_tip_changed = changed(&PanelView::tray_tip);
     if (changed(&PanelView::paused)) {
         ui_->resume_button->setVisible(view.paused);
         if (tray_)
             tray_->set_paused(view.paused);
     }
     shown_ = view;
+    if (tray_tip_changed)
+        show_tray_tip();
 }
 
 void MainWindow::show_progress(const PassProgress& progress)
@@ -235,8 +236,13 @@ void MainWindow::show_progress(const PassProgress& progress)
     ui_->backup_progress_bar->setRange(0, view.counting ? 0 : 100);
     ui_->backup_progress_bar->setValue(view.percent);
     ui_->backup_progress_label->setText(view.text);
+    show_tray_tip();
+}
+
+void MainWindow::show_tray_tip()
+{
     if (tray_ && shown_)
-        tray_->setToolTip(tray_tip_with_progress(shown_->tray_tip, view));
+        tray_->setToolTip(tray_tip_with_progress(shown_->tray_tip, progress_shown_));
 }
 
 const QPixmap& MainWindow::progress_picture(PanelView::Picture picture) const

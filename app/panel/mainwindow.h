@@ -76,6 +76,8 @@ private:
     void apply(const PanelView& view);
     // The running backup's bar and line, and the tray's tool tip with it.
     void show_progress(const PassProgress& progress);
+    // The panel's tool tip for the tray, with the running backup's line under it.
+    void show_tray_tip();
     const QPixmap& progress_picture(PanelView::Picture picture) const;
     // Without a tray the panel carries the tray menu's controls itself.
     void follow_tray_presence();

@@ -1,5 +1,6 @@
 #include "program/showrequest.h"
 
+#include "core/atomicfile.h"
 #include "core/logger.h"
 #include "core/paths.h"
 
@@ -36,8 +37,6 @@ constexpr char HANDLED[] = "handled";
 
 constexpr QFileDevice::Permissions OPEN_TO_OTHERS = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-constexpr QFileDevice::Permissions OWNER_ONLY
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 // The desktop's runtime folder when it is fit for a private socket: an absolute path to a folder
 // of this user's that nobody else may enter, as the desktop makes it.
@@ -164,7 +163,7 @@ ShowRequestListener::Listening ShowRequestListener::listen()
 {
     const QString path = SHOW_REQUEST_SOCKET_PATH();
     const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.exists() && !QDir().mkdir(folder.absoluteFilePath(), OWNER_ONLY))
+    if (!folder.exists() && !QDir().mkdir(folder.absoluteFilePath(), PRIVATE_FOLDER))
         return listen_failed(
             QStringLiteral("The folder %1 for the instance socket cannot be made.").arg(folder.absoluteFilePath()));
     if (QFileInfo(folder.absoluteFilePath()).permissions() & OPEN_TO_OTHERS)

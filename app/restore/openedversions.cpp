@@ -1,23 +1,16 @@
 #include "restore/openedversions.h"
 
+#include "core/atomicfile.h"
 #include "core/paths.h"
+#include "engine/snapshotid.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace corvantis {
 namespace {
-
-constexpr QFileDevice::Permissions PRIVATE_FOLDER
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
-bool make_private_folder(const QString& folder)
-{
-    return QDir().mkpath(folder) && QFile::setPermissions(folder, PRIVATE_FOLDER);
-}
 
 }  // namespace
 
@@ -28,10 +21,8 @@ QString OPENED_VERSIONS_PATH()
 
 QString opened_version_path(const QString& snapshot_id, const QString& path)
 {
-    static const QRegularExpression engine_id(QStringLiteral("^[0-9a-f]{8,64}$"));
     const QString name = path.section(QLatin1Char('/'), -1);
-    if (!engine_id.match(snapshot_id).hasMatch() || name.isEmpty() || name == QLatin1String(".")
-        || name == QLatin1String(".."))
+    if (!is_snapshot_id(snapshot_id) || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
     return QDir(OPENED_VERSIONS_PATH()).filePath(snapshot_id + QLatin1Char('/') + name);
 }
