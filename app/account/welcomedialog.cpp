@@ -9,6 +9,8 @@
 #include "core/paths.h"
 #include "core/translator.h"
 #include "core/worker.h"
+#include "restore/backupmount.h"
+#include "restore/browsingprompts.h"
 #include "restore/restoredialog.h"
 #include "ui/interaction.h"
 #include "ui/pixmap.h"
@@ -25,8 +27,10 @@ WelcomeDialog::WelcomeDialog(const QString& username, const QString& password, Q
     , ui_(std::make_unique<Ui::WelcomeDialog>())
     , username_(username)
     , password_(password)
+    , browsing_(BACKUP_MOUNT_PATH())
 {
     ui_->setupUi(this);
+    follow_browsing(browsing_, this);
     style::apply_look(*this);
     retranslate();
     setWindowIcon(QIcon(LOGO_PATH()));
@@ -115,7 +119,8 @@ void WelcomeDialog::restore_files()
         this);
     if (exec_dialog(choice) != QDialog::Accepted || !choice.computer_id())
         return;
-    RestoreDialog restore(*choice.computer_id(), this);
+    // A backup browsed from here lasts as long as this window.
+    RestoreDialog restore(*choice.computer_id(), browsing_, this);
     single.show_as(&restore);
     exec_dialog(restore);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "restore/backupbrowsing.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -20,7 +22,8 @@ class InitializeThread;
 // While the set-up runs the dialog cannot be closed: a set-up left halfway would leave a computer
 // registered on the service without its repository.
 // GUI thread only. The set-up runs on a worker (core/worker.h) that the dialog asks to stop when
-// it goes first (the program is ended meanwhile).
+// it goes first (the program is ended meanwhile). A backup browsed in the file manager from the
+// restore window it opens is released when the dialog goes.
 class WelcomeDialog : public QDialog {
     Q_OBJECT
 public:
@@ -43,6 +46,7 @@ private:
     const QString username_;
     const QString password_;
     QPointer<InitializeThread> initialize_thread_;
+    BackupBrowsing browsing_;
     bool failed_ = false;
 };
 

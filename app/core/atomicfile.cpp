@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace corvantis {
 
 Result write_file_atomically(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions)
@@ -29,6 +33,15 @@ Result write_file_atomically(const QString& path, const QByteArray& content, QFi
 bool make_private_folder(const QString& folder)
 {
     return QDir().mkpath(folder) && QFile::setPermissions(folder, PRIVATE_FOLDER);
+}
+
+bool private_to_user(const QFileInfo& file)
+{
+#ifdef Q_OS_UNIX
+    if (file.ownerId() != uint(::getuid()))
+        return false;
+#endif
+    return !(file.permissions() & OPEN_TO_OTHERS);
 }
 
 QStringList remove_interrupted_writes(const QString& folder, const QStringList& target_patterns)

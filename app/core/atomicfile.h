@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,11 @@ inline constexpr QFileDevice::Permissions SHARED_READABLE_FILE
     = PRIVATE_FILE | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 inline constexpr QFileDevice::Permissions PRIVATE_FOLDER
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+inline constexpr QFileDevice::Permissions OPEN_TO_OTHERS = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Whether `file` is this user's and nobody else may read, write or enter it. Any thread.
+bool private_to_user(const QFileInfo& file);
 
 // Makes `folder` and the folders on its way, and leaves `folder` itself to its owner alone,
 // whatever the umask allowed. False when either fails. Any thread.

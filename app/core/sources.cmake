@@ -22,6 +22,7 @@ target_sources(corvantis_logic PRIVATE
   core/timetext.cpp core/timetext.h
   core/paths.cpp core/paths.h
   core/programend.cpp core/programend.h
+  core/runtimefolder.cpp core/runtimefolder.h
   core/sizetext.cpp core/sizetext.h
   core/status.cpp core/status.h
   core/translator.cpp core/translator.h

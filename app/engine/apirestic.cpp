@@ -6,6 +6,9 @@
 #include "engine/resticcommands.h"
 #include "engine/resticenv.h"
 #include "engine/subprocess.h"
+#include "platform/fusemounts.h"
+
+#include <QFileInfo>
 
 namespace corvantis {
 namespace {
@@ -96,6 +99,18 @@ FinishedRun dump_file(const Repository& repository, const QString& snapshot_id, 
 {
     return wait_for(_get_restic_dump_command(snapshot_id, path, target, config().use_cache()),
                     _get_restic_env(repository), Captured::OutputAndError);
+}
+
+std::unique_ptr<EngineProcess> start_mount(const Repository& repository, const QString& mount_point,
+                                           const QString& log_file)
+{
+    // The engine mounts and unmounts through the system's FUSE helper, which it looks for on PATH:
+    // the helper's folder, and nothing else, is the child's PATH.
+    QProcessEnvironment environment = _get_restic_env(repository);
+    const QString helper = fuse_helper();
+    if (!helper.isEmpty())
+        environment.insert(QStringLiteral("PATH"), QFileInfo(helper).absolutePath());
+    return start(_get_restic_mount_command(mount_point, config().use_cache()), environment, log_file);
 }
 
 FinishedRun run_prune(const Repository& repository)

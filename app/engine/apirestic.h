@@ -44,6 +44,10 @@ std::unique_ptr<EngineProcess> start_finding(const Repository& repository, const
 // Waits; standard error captured. Writes one file of a backup to `target`.
 FinishedRun dump_file(const Repository& repository, const QString& snapshot_id, const QString& path,
                       const QString& target);
+// Starts the engine's serving of the repository as a folder at `mount_point`; standard output
+// read as text lines, standard error appended to log_file.
+std::unique_ptr<EngineProcess> start_mount(const Repository& repository, const QString& mount_point,
+                                           const QString& log_file);
 // Waits; standard output captured.
 FinishedRun run_prune(const Repository& repository);
 // The keys of a repository. Wait; standard output and standard error captured. The caller

@@ -12,24 +12,8 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace corvantis {
 namespace {
-
-constexpr QFileDevice::Permissions OPEN_TO_OTHERS = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-
-bool private_to_user(const QFileInfo& file)
-{
-#ifdef Q_OS_UNIX
-    if (file.ownerId() != uint(::getuid()))
-        return false;
-#endif
-    return !(file.permissions() & OPEN_TO_OTHERS);
-}
 
 void drop_oldest(qint64 byte_limit)
 {

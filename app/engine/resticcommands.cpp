@@ -99,6 +99,15 @@ QStringList _get_restic_dump_command(const QString& snapshot_id, const QString& 
     return command;
 }
 
+QStringList _get_restic_mount_command(const QString& mount_point, bool use_cache)
+{
+    QStringList command = engine({QStringLiteral("mount"), QStringLiteral("--no-lock")});
+    if (!use_cache)
+        command << NO_CACHE;
+    command << QStringLiteral("--") << mount_point;
+    return command;
+}
+
 QStringList _get_restic_prune_command()
 {
     return engine({QStringLiteral("prune"), NO_CACHE});

@@ -29,6 +29,9 @@ QStringList _get_restic_find_command(const QString& pattern, const QStringList& 
 // One file of a backup, written to `target`; the path is the file's in the backup.
 QStringList _get_restic_dump_command(const QString& snapshot_id, const QString& path, const QString& target,
                                      bool use_cache);
+// Serves the repository read-only as a folder at `mount_point` until it is unmounted or the child
+// ends. It takes no lock, so that the backups' own clean-up is never held back by a person browsing.
+QStringList _get_restic_mount_command(const QString& mount_point, bool use_cache);
 QStringList _get_restic_prune_command();
 QStringList _get_restic_add_password_command(const QString& password_file);
 QStringList _get_restic_list_passwords_command();

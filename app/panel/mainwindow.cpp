@@ -16,6 +16,8 @@
 #include "panel/settingsdialog.h"
 #include "panel/systemtrayicon.h"
 #include "registration/startupregistration.h"
+#include "restore/backupmount.h"
+#include "restore/browsingprompts.h"
 #include "restore/restoredialog.h"
 #include "ui/backupstarteddialog.h"
 #include "ui/bringforward.h"
@@ -30,12 +32,14 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace corvantis {
 
 MainWindow::MainWindow(bool first_time, QWidget* parent)
     : QMainWindow(parent)
     , ui_(std::make_unique<Ui::MainWindow>())
+    , browsing_(BACKUP_MOUNT_PATH())
     , arrow_(get_pixmap(ARROW_PATH(), 50, 50, devicePixelRatioF()))
     , check_(get_pixmap(CHECK_PATH(), 20, 20, devicePixelRatioF()))
     , warning_(get_pixmap(WARNING_PATH(), 20, 20, devicePixelRatioF()))
@@ -47,6 +51,11 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     // Shown while a backup runs.
     ui_->backup_progress_bar->hide();
     ui_->backup_progress_label->hide();
+    ui_->browsing_label->hide();
+    ui_->close_browsing_button->hide();
+    // The line of a browsed backup ends the status column, between the two links beside it.
+    setTabOrder(ui_->privacy_label, ui_->close_browsing_button);
+    setTabOrder(ui_->close_browsing_button, ui_->help_label);
     logger.info(QStringLiteral("Inside MainWindow"));
 
     setWindowIcon(QIcon(LOGO_PATH()));
@@ -73,6 +82,7 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     connect(developer_dialog_shortcut_, &QShortcut::activated, this, &MainWindow::open_developer_dialog);
 
     watch_backups();
+    watch_browsing();
 
     // The icon comes with the panel, so that the program can be reached while the first notice is up.
     tray_ = new SystemTrayIcon(this);
@@ -110,6 +120,43 @@ void MainWindow::watch_backups()
     connect(&backups_, &BackupService::notice_due, this, [this](const FailureNotice& notice) { show_notice(notice); });
     connect(&backups_, &BackupService::sign_in_needed, this, &MainWindow::api_error);
     connect(&backups_, &BackupService::storage_full, this, &MainWindow::space_limit);
+}
+
+void MainWindow::watch_browsing()
+{
+    connect(ui_->close_browsing_button, &QPushButton::pressed, &browsing_, [this] { browsing_.close(); });
+    connect(&browsing_, &BackupBrowsing::changed, this, &MainWindow::show_browsing);
+    follow_browsing(browsing_, this);
+}
+
+void MainWindow::show_browsing()
+{
+    apply_browsing(browsing_.state(), browsing_.shown_time());
+}
+
+void MainWindow::apply_browsing(BackupBrowsing::State state, const QString& time)
+{
+    QString line;
+    switch (state) {
+    case BackupBrowsing::State::Closed:
+        break;
+    case BackupBrowsing::State::Mounting:
+        line = translate(QStringLiteral("MainWindow"), QStringLiteral("Opening the backup of %1 in the file manager…"))
+                   .arg(time);
+        break;
+    case BackupBrowsing::State::Mounted:
+        line = translate(QStringLiteral("MainWindow"), QStringLiteral("The backup of %1 is open in the file manager."))
+                   .arg(time);
+        break;
+    case BackupBrowsing::State::Closing:
+        line = translate(QStringLiteral("MainWindow"), QStringLiteral("Closing the backup of %1…")).arg(time);
+        break;
+    }
+    ui_->browsing_label->setText(line);
+    ui_->browsing_label->setVisible(!line.isEmpty());
+    ui_->close_browsing_button->setVisible(!line.isEmpty());
+    ui_->close_browsing_button->setEnabled(state != BackupBrowsing::State::Closing);
+    QTimer::singleShot(0, this, &MainWindow::fit_to_contents);
 }
 
 void MainWindow::update_status()
@@ -274,6 +321,7 @@ void MainWindow::open_settings()
     if (!single.held())
         return;
     SettingsDialog dialog(this);
+    dialog.share_browsing(browsing_);
     single.show_as(&dialog);
     follow(dialog);
     exec_dialog(dialog);
@@ -301,7 +349,7 @@ void MainWindow::open_restore_files()
         return;
     // The stored password opens the repositories, whatever was typed to verify; the dialog's
     // workers read it, never this thread.
-    RestoreDialog dialog(*computer_id);
+    RestoreDialog dialog(*computer_id, browsing_);
     single.show_as(&dialog);
     exec_dialog(dialog);
 }
@@ -380,6 +428,7 @@ void MainWindow::retranslate()
     ui_->pause_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Pause backups")));
     ui_->resume_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Resume backups")));
     ui_->quit_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Quit")));
+    ui_->close_browsing_button->setText(translate(QStringLiteral("MainWindow"), QStringLiteral("Close")));
     ui_->privacy_label->setText(
         translate(QStringLiteral("MainWindow"),
                   QStringLiteral(
@@ -395,6 +444,7 @@ void MainWindow::retranslate()
         build_pause_menu();
     // The next refresh sets every text it decides again, in the language now chosen.
     shown_.reset();
+    show_browsing();
     if (tray_)
         tray_->retranslate();
 }

@@ -5,6 +5,7 @@
 #include "panel/desktopnotices.h"
 #include "panel/panelstatus.h"
 #include "panel/passprogressview.h"
+#include "restore/backupbrowsing.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -36,8 +37,9 @@ class SystemTrayIcon;
 // that an ending during the first notice, before the main loop runs, is not lost), and the program
 // stops what still runs afterwards. Settings, restore and the developer dialog open once at most:
 // a second request raises the open one (ui/singledialog.h). Logout also removes the account
-// password from the credential store, off the GUI thread. Destroying the window lets go of the backups with it
-// (backup/backupservice.h). GUI thread only.
+// password from the credential store, off the GUI thread. The window also holds the one backup open
+// in the file manager (restore/backupbrowsing.h), shows it while it is and closes it on request.
+// Destroying the window lets go of the backups and of that mount with it. GUI thread only.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -70,6 +72,9 @@ public:
 
     SystemTrayIcon* tray() const { return tray_; }
     BackupService& backups() { return backups_; }
+    BackupBrowsing& browsing() { return browsing_; }
+    // The line of the backup open in the file manager, with its Close button, for that state.
+    void apply_browsing(BackupBrowsing::State state, const QString& shown_time);
 
 private:
     void watch_backups();
@@ -85,9 +90,14 @@ private:
     // need, so that a notice or a row that went leaves no empty room.
     void fit_to_contents();
     void build_pause_menu();
+    // The backup open in the file manager (restore/backupbrowsing.h): its line with Close, and
+    // what the person is told of it (restore/browsingprompts.h).
+    void watch_browsing();
+    void show_browsing();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     BackupService backups_;
+    BackupBrowsing browsing_;
     PanelStatus status_;
     DesktopNotices desktop_notices_;
     std::optional<bool> tray_available_;

@@ -13,6 +13,9 @@
 #include "core/worker.h"
 #include "panel/backupinheritance.h"
 #include "platform/platformidentity.h"
+#include "restore/backupbrowsing.h"
+#include "restore/backupmount.h"
+#include "restore/browsingprompts.h"
 #include "restore/restoredialog.h"
 #include "service/api.h"
 #include "ui/busycall.h"
@@ -250,9 +253,19 @@ void SettingsDialog::restore_different_computer()
     if (!chosen)
         return;
     // The stored password opens the repositories, whatever was typed to verify.
-    RestoreDialog restore(*chosen, this);
+    RestoreDialog restore(*chosen, browsing(), this);
     single.show_as(&restore);
     exec_dialog(restore);
+}
+
+BackupBrowsing& SettingsDialog::browsing()
+{
+    if (!browsing_) {
+        own_browsing_ = std::make_unique<BackupBrowsing>(BACKUP_MOUNT_PATH());
+        follow_browsing(*own_browsing_, this);
+        browsing_ = own_browsing_.get();
+    }
+    return *browsing_;
 }
 
 void SettingsDialog::inherit_backup_history()

@@ -26,11 +26,15 @@ class BackupInheritance;
 // computer of the account, to the password change, and (through a link that stays hidden) to
 // inheriting another computer's backup history (panel/backupinheritance.h).
 //
-// It never reaches into the control panel: what the panel must do, it says through its signals.
+// It never reaches into the control panel: what the panel must do, it says through its signals,
+// and the one backup browsing of the program (restore/backupbrowsing.h) is handed to it; without
+// one, a restore window opened from here browses through one of the dialog's own, released with it.
 // Every service call and every read of the credential store runs on a worker while the dialog
 // shows a busy notice, so the heartbeat goes on meanwhile; answers that arrive after the dialog
 // has gone are dropped. The list of computers arrives by itself and shows the restore link when
 // there is another computer. GUI thread only; run modally.
+class BackupBrowsing;
+
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -43,6 +47,8 @@ public:
     void exclusions_add();
     void exclusions_remove();
     void restore_different_computer();
+    // The backup browsing that a restore window opened from here uses.
+    void share_browsing(BackupBrowsing& browsing) { browsing_ = &browsing; }
     void inherit_backup_history();
     void change_password();
     // Save.
@@ -70,8 +76,12 @@ private:
     void start_inheritance_flow();
     void confirm_inheritance(const QString& name);
 
+    BackupBrowsing& browsing();
+
     std::unique_ptr<Ui::SettingsDialog> ui_;
     BackupInheritance* inheritance_ = nullptr;
+    BackupBrowsing* browsing_ = nullptr;
+    std::unique_ptr<BackupBrowsing> own_browsing_;
 };
 
 }  // namespace corvantis

@@ -3,8 +3,8 @@
 #include "core/atomicfile.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/runtimefolder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,26 +35,6 @@ constexpr int TAKE_TURN_WAIT_MS = 10000;
 // Set on a connection once it has been answered or refused.
 constexpr char HANDLED[] = "handled";
 
-constexpr QFileDevice::Permissions OPEN_TO_OTHERS = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-
-// The desktop's runtime folder when it is fit for a private socket: an absolute path to a folder
-// of this user's that nobody else may enter, as the desktop makes it.
-std::optional<QString> runtime_folder()
-{
-#ifdef Q_OS_UNIX
-    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        return std::nullopt;
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.ownerId() != static_cast<uint>(::getuid()) || (info.permissions() & OPEN_TO_OTHERS))
-        return std::nullopt;
-    return folder;
-#else
-    return std::nullopt;
-#endif
-}
-
 bool fits_socket_address(const QString& path)
 {
 #ifdef Q_OS_UNIX
@@ -63,16 +43,6 @@ bool fits_socket_address(const QString& path)
     Q_UNUSED(path);
     return true;
 #endif
-}
-
-// There is one instance per home folder, and the user's one runtime folder serves every home
-// folder the user starts the program with.
-QString home_folder_key()
-{
-    const QFileInfo home(HOME_PATH());
-    const QString canonical = home.canonicalFilePath();
-    const QString path = canonical.isEmpty() ? home.absoluteFilePath() : canonical;
-    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
 bool listens_on(const QString& path)
@@ -119,9 +89,9 @@ bool peer_is_this_user(QLocalSocket& peer)
 
 QString SHOW_REQUEST_SOCKET_PATH()
 {
-    if (const std::optional<QString> runtime = runtime_folder()) {
-        const QString path
-            = QDir(*runtime).filePath(QStringLiteral("corvantis/instance-%1.sock").arg(home_folder_key()));
+    if (const std::optional<QString> runtime = private_runtime_folder()) {
+        const QString path = QDir(program_runtime_folder(*runtime))
+                                 .filePath(QStringLiteral("instance-%1.sock").arg(home_folder_key()));
         if (fits_socket_address(path))
             return path;
     }

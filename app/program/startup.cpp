@@ -19,6 +19,7 @@
 #include "program/shutdown.h"
 #include "program/terminationsignals.h"
 #include "reports/sentry.h"
+#include "restore/backupmount.h"
 #include "restore/openedversions.h"
 #include "ui/bringforward.h"
 #include "ui/interaction.h"
@@ -155,6 +156,7 @@ int run_program(const QString& executable, const QStringList& arguments)
     remove_interrupted_saves();
     // What an instance that was killed left to be opened; an ending one removes its own.
     remove_opened_versions();
+    release_left_mount();
 
     init_application_properties();
     Application application;

@@ -10,9 +10,6 @@
 #include <QFileInfo>
 
 namespace corvantis {
-namespace {
-
-}  // namespace
 
 QString OPENED_VERSIONS_PATH()
 {

@@ -87,19 +87,28 @@ void QLazyTreeWidget::show_context_menu(const QPoint& position)
 {
     if (QTreeWidgetItem* item = itemAt(position))
         setCurrentItem(item);
-    const QString file = current_file();
-    if (file.isEmpty())
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || !tree_ || !item->data(0, Qt::CheckStateRole).isValid())
         return;
+    const QString path = path_of(item);
+    const bool whole_backup = path == ROOT_PATH;
+    const bool folder = whole_backup || tree_->is_folder(path);
     // Shown without waiting for it, like every window of the program.
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("tree_context_menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* open = menu->addAction(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open")));
     open->setObjectName(QStringLiteral("open_action"));
-    connect(open, &QAction::triggered, this, [this, file] { emit open_requested(file); });
-    QAction* versions = menu->addAction(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Show versions…")));
-    versions->setShortcut(QKeySequence(VERSIONS_KEY));
-    connect(versions, &QAction::triggered, this, [this, file] { emit versions_requested(file); });
+    if (folder) {
+        const QString shown = whole_backup ? QString() : path;
+        connect(open, &QAction::triggered, this, [this, shown] { emit folder_open_requested(shown); });
+    } else {
+        connect(open, &QAction::triggered, this, [this, path] { emit open_requested(path); });
+        QAction* versions
+            = menu->addAction(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Show versions…")));
+        versions->setShortcut(QKeySequence(VERSIONS_KEY));
+        connect(versions, &QAction::triggered, this, [this, path] { emit versions_requested(path); });
+    }
     menu->popup(viewport()->mapToGlobal(position));
 }
 

@@ -24,8 +24,9 @@ namespace corvantis {
 //
 // A name with bytes the engine could not list as UTF-8 (shown as U+FFFD) says so in its tool tip.
 // A file's context menu opens its version of the backup on show (open_requested) or, like
-// Ctrl+Shift+V on the current file, asks for its versions (versions_requested); folders have
-// none. GUI thread only.
+// Ctrl+Shift+V on the current file, asks for its versions (versions_requested); a folder's
+// (the computer's own item included) opens it (folder_open_requested, the whole backup for the
+// computer's item). GUI thread only.
 class QLazyTreeWidget : public QTreeWidget {
     Q_OBJECT
 public:
@@ -53,6 +54,8 @@ public:
 signals:
     void versions_requested(const QString& path);
     void open_requested(const QString& path);
+    // `path` is empty for the computer's item: the whole backup.
+    void folder_open_requested(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -6,6 +6,8 @@
 #include "core/translator.h"
 #include "core/worker.h"
 #include "engine/enginecache.h"
+#include "platform/fusemounts.h"
+#include "restore/backupbrowsing.h"
 #include "restore/backuptime.h"
 #include "restore/fileversions.h"
 #include "restore/openversionthread.h"
@@ -31,6 +33,32 @@
 namespace corvantis {
 namespace {
 
+// Why a backup cannot be shown as a folder here, said to the person.
+QString fuse_absence_text(FuseAbsence absence)
+{
+    switch (absence) {
+    case FuseAbsence::NoDevice:
+        return translate(
+            QStringLiteral("RestoreDialog"),
+            QStringLiteral(
+                "Showing a backup as a folder needs FUSE, which this computer does not offer (the device /dev/fuse is missing)."));
+    case FuseAbsence::DeviceRefused:
+        return translate(
+            QStringLiteral("RestoreDialog"),
+            QStringLiteral(
+                "Showing a backup as a folder needs FUSE, which this computer does not let you use (the device /dev/fuse may not be opened)."));
+    case FuseAbsence::NoHelper:
+        return translate(
+            QStringLiteral("RestoreDialog"),
+            QStringLiteral(
+                "Showing a backup as a folder needs the FUSE tools: install the package fuse3, then try again."));
+    case FuseAbsence::None:
+    case FuseAbsence::NotOnThisSystem:
+        break;
+    }
+    return translate(QStringLiteral("RestoreDialog"), QStringLiteral("This system cannot show a backup as a folder."));
+}
+
 // Long enough to let a word be typed before the tree changes under it.
 constexpr int SEARCH_DELAY_MS = 250;
 
@@ -49,10 +77,11 @@ QString& last_restore_folder()
 
 }  // namespace
 
-RestoreDialog::RestoreDialog(qint64 computer_id, QWidget* parent)
+RestoreDialog::RestoreDialog(qint64 computer_id, BackupBrowsing& browsing, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::RestoreDialog>())
     , computer_id_(computer_id)
+    , browsing_(browsing)
     , snapshot_tree_widget_(new QLazyTreeWidget(this))
     , file_tree_loading_dialog_(new LoadingDialog(this))
     , restoring_loading_dialog_(nullptr)
@@ -67,11 +96,14 @@ RestoreDialog::RestoreDialog(qint64 computer_id, QWidget* parent)
     // The tree is made here, not in the form: Tab reaches it between the search and the button.
     setTabOrder(ui_->search_line_edit, snapshot_tree_widget_);
     setTabOrder(snapshot_tree_widget_, ui_->restore_button);
+    setTabOrder(ui_->restore_button, ui_->browse_button);
     ui_->search_status_label->hide();
     ui_->restore_button->setFocus();
 
     connect(ui_->snapshots_combo_box, &QComboBox::currentTextChanged, this, &RestoreDialog::load_current_snapshot);
     connect(ui_->restore_button, &QPushButton::pressed, this, &RestoreDialog::restore);
+    connect(ui_->browse_button, &QPushButton::pressed, this, [this] { browse(QString()); });
+    connect(snapshot_tree_widget_, &QLazyTreeWidget::folder_open_requested, this, &RestoreDialog::browse);
     connect(snapshot_tree_widget_, &QLazyTreeWidget::versions_requested, this, &RestoreDialog::show_versions);
     connect(snapshot_tree_widget_, &QLazyTreeWidget::open_requested, this,
             [this](const QString& path) { open_version(ui_->snapshots_combo_box->currentData().toString(), path); });
@@ -227,6 +259,33 @@ void RestoreDialog::restore_version(const QString& snapshot_id, const QString& p
     // The map on show is of one backup; another one's paths go to the engine as they are.
     const bool on_show = snapshot_id == ui_->snapshots_combo_box->currentData().toString();
     start_restore(snapshot_id, {path}, on_show ? snapshot_tree_widget_->shared_folder_map() : nullptr);
+}
+
+void RestoreDialog::browse(const QString& path)
+{
+    const QString snapshot_id = ui_->snapshots_combo_box->currentData().toString();
+    if (snapshot_id.isEmpty())
+        return;
+    const FuseAbsence absence = fuse_absence();
+    if (absence == FuseAbsence::None) {
+        browsing_.show(computer_id_, snapshot_id, ui_->snapshots_combo_box->currentText(), path);
+        return;
+    }
+    get_logger().info(QStringLiteral("A backup was not browsed. ") + describe(absence));
+    const QString title = translate(QStringLiteral("RestoreDialog"), QStringLiteral("Browsing Not Available"));
+    const QString text = fuse_absence_text(absence) + QLatin1Char(' ')
+        + translate(QStringLiteral("RestoreDialog"),
+                    QStringLiteral("You can still open single files of the backup, or restore them."));
+    if (path.isEmpty()) {
+        inform(this, title, text);
+        return;
+    }
+    const int chosen = choose(this, title, text,
+                              {translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore This Folder…")),
+                               translate(QStringLiteral("RestoreDialog"), QStringLiteral("Cancel"))},
+                              0);
+    if (chosen == 0)
+        start_restore(snapshot_id, {path}, snapshot_tree_widget_->shared_folder_map());
 }
 
 void RestoreDialog::start_restore(const QString& snapshot_id, const QStringList& paths,
@@ -392,6 +451,7 @@ void RestoreDialog::set_elements_enabled(bool value)
     ui_->search_line_edit->setEnabled(value);
     snapshot_tree_widget_->setEnabled(value);
     ui_->restore_button->setEnabled(value);
+    ui_->browse_button->setEnabled(value);
 }
 
 void RestoreDialog::reject()
@@ -453,6 +513,7 @@ void RestoreDialog::retranslate()
 {
     setWindowTitle(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Files - Corvantis")));
     ui_->restore_button->setText(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore To")));
+    ui_->browse_button->setText(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Show in File Manager")));
     ui_->search_line_edit->setPlaceholderText(
         translate(QStringLiteral("RestoreDialog"), QStringLiteral("Search this backup by name")));
     ui_->search_line_edit->setAccessibleName(ui_->search_line_edit->placeholderText());

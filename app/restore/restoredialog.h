@@ -19,6 +19,7 @@ class RestoreDialog;
 
 namespace corvantis {
 
+class BackupBrowsing;
 class LoadingDialog;
 class QLazyTreeWidget;
 class Worker;
@@ -35,13 +36,17 @@ class Worker;
 // when the engine left any behind. A file's versions open in a VersionsDialog, from which
 // one version is restored alone.
 //
+// The backup on show, or a folder of it, can also be browsed in the file manager: the program's one
+// mount of a backup (restore/backupbrowsing.h), which outlives the dialog, shows it. Where the
+// system offers no FUSE, the person is told why and offered a restore of the folder instead.
+//
 // Closing the dialog stops the thread that runs, after asking when that is a restore; a stopped
 // thread ends its engine child and deletes itself once finished, so nothing of it outlives its
 // work. When the backups cannot be listed the person is told and the dialog closes. GUI thread only.
 class RestoreDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit RestoreDialog(qint64 computer_id, QWidget* parent = nullptr);
+    RestoreDialog(qint64 computer_id, BackupBrowsing& browsing, QWidget* parent = nullptr);
     ~RestoreDialog() override;
 
     QLazyTreeWidget* snapshot_tree_widget() const { return snapshot_tree_widget_; }
@@ -57,6 +62,9 @@ public:
     // Puts that version of the file on disk, read-only, and opens it with the desktop's
     // application for its kind (restore/openversionthread.h), beside whatever else runs.
     void open_version(const QString& snapshot_id, const QString& path);
+    // Shows `path` (a folder; the top of the backup when empty) of the backup on show in the file
+    // manager.
+    void browse(const QString& path);
     void update_restore_status(const QString& current_progress);
     void restored(const QString& target);
     // Names the chosen files that did not come back, and where the others went, if anything did.
@@ -94,6 +102,7 @@ private:
 
     std::unique_ptr<Ui::RestoreDialog> ui_;
     const qint64 computer_id_;
+    BackupBrowsing& browsing_;
     QLazyTreeWidget* snapshot_tree_widget_;
     LoadingDialog* file_tree_loading_dialog_;
     LoadingDialog* restoring_loading_dialog_;

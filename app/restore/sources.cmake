@@ -1,7 +1,10 @@
 target_sources(corvantis_logic PRIVATE
+  restore/backupbrowsing.cpp restore/backupbrowsing.h
+  restore/backupmount.cpp restore/backupmount.h
   restore/backuptime.cpp restore/backuptime.h
   restore/fileversions.cpp restore/fileversions.h
   restore/fileversionsthread.cpp restore/fileversionsthread.h
+  restore/mountbackupthread.cpp restore/mountbackupthread.h
   restore/openedversions.cpp restore/openedversions.h
   restore/openversionthread.cpp restore/openversionthread.h
   restore/recentfoldermaps.cpp restore/recentfoldermaps.h
@@ -15,6 +18,7 @@ target_sources(corvantis_logic PRIVATE
   restore/snapshotthread.cpp restore/snapshotthread.h
 )
 target_sources(corvantis_widgets PRIVATE
+  restore/browsingprompts.cpp restore/browsingprompts.h
   restore/qlazytreewidget.cpp restore/qlazytreewidget.h
   restore/restoredialog.cpp restore/restoredialog.h restore/restoredialog.ui
   restore/versionsdialog.cpp restore/versionsdialog.h restore/versionsdialog.ui

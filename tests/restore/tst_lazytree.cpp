@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(get_selected_nodes(tree), QStringList());
     }
 
-    void a_file_offers_to_open_it_and_its_versions_and_a_folder_does_not()
+    void a_file_offers_to_open_it_and_its_versions_and_a_folder_to_open_it()
     {
         QLazyTreeWidget tree;
         tree.resize(400, 300);
@@ -99,10 +99,22 @@ private slots:
         tree.item_at("/home/ann")->setExpanded(true);
         QSignalSpy asked(&tree, &QLazyTreeWidget::versions_requested);
         QSignalSpy opened(&tree, &QLazyTreeWidget::open_requested);
+        QSignalSpy folder_opened(&tree, &QLazyTreeWidget::folder_open_requested);
 
-        const QRect folder = tree.visualItemRect(tree.item_at("/home/ann"));
-        emit tree.customContextMenuRequested(folder.center());
-        QVERIFY(!tree.findChild<QMenu*>("tree_context_menu"));
+        // A folder opens as a folder, the computer's own item as the whole backup; neither has versions.
+        for (const QString& path : {QStringLiteral("/home/ann"), QStringLiteral("/")}) {
+            emit tree.customContextMenuRequested(tree.visualItemRect(tree.item_at(path)).center());
+            auto* menu = tree.findChild<QMenu*>("tree_context_menu");
+            QVERIFY(menu);
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().first()->text(), QStringLiteral("Open"));
+            menu->actions().first()->trigger();
+            delete menu;
+        }
+        QCOMPARE(folder_opened.size(), 2);
+        QCOMPARE(folder_opened.first().first().toString(), QStringLiteral("/home/ann"));
+        QCOMPARE(folder_opened.last().first().toString(), QString());
+        QVERIFY(opened.isEmpty());
 
         const QRect file = tree.visualItemRect(tree.item_at("/home/ann/photo.jpg"));
         emit tree.customContextMenuRequested(file.center());

@@ -8,8 +8,12 @@
 #include "engine/foldermapstore.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
-#include "restore/qlazytreewidget.h"
+#include "platform/fusemounts.h"
+#include "restore/backupbrowsing.h"
+#include "restore/backupmount.h"
+#include "restore/browsingprompts.h"
 #include "restore/openedversions.h"
+#include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
 #include "restore/restorethread.h"
 #include "restore/versionsdialog.h"
@@ -117,6 +121,7 @@ private slots:
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
         data_ = client_->data_folder();
+        browsing_ = std::make_unique<BackupBrowsing>(BACKUP_MOUNT_PATH());
         write("docs/a b %20.txt", "spaces and a percent");
         write("docs/ünïcødé €.txt", "unicode");
         write("docs/sub/deep/note.md", "deep");
@@ -130,7 +135,7 @@ private slots:
     void without_backups_the_person_is_told_and_the_dialog_closes()
     {
         test::ScriptedInteraction person;
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading Backups. Please Wait..."));
         QVERIFY(!dialog.findChild<QComboBox*>("snapshots_combo_box")->isEnabled());
@@ -151,7 +156,7 @@ private slots:
         QVERIFY(back_up());
         QDir(CACHE_PATH()).removeRecursively();
 
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         // With the cache folder empty, the first tree takes long, and the person is told why.
         QVERIFY(busy_dialog(dialog, "Retrieving Backups. Please Wait..."));
@@ -194,13 +199,13 @@ private slots:
     void a_backup_listed_before_opens_again_without_the_engine()
     {
         {
-            RestoreDialog listing(client_->computer_id());
+            RestoreDialog listing(client_->computer_id(), *browsing_);
             listing.show();
             QTRY_VERIFY_WITH_TIMEOUT(idle(listing), ENGINE_TIMEOUT_MS);
         }
         const test::FakeEngine engine(QStringLiteral("[ \"$1\" = ls ] && exit 1\nexec %1 \"$@\"\n").arg(RESTIC_PATH()));
         test::ScriptedInteraction person;
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QVERIFY(person.boxes().isEmpty());
@@ -209,7 +214,7 @@ private slots:
 
     void ticked_files_come_back_byte_for_byte_with_progress_to_the_end()
     {
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
@@ -264,7 +269,7 @@ private slots:
         QFETCH(int, pressed);
         QFETCH(QByteArray, left_there);
         QFETCH(bool, restored);
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
@@ -299,7 +304,7 @@ private slots:
 
     void nothing_ticked_restores_the_whole_backup()
     {
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QTemporaryDir target;
@@ -312,7 +317,7 @@ private slots:
 
     void a_found_file_ticked_comes_back_alone()
     {
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         auto* search = dialog.findChild<QLineEdit*>("search_line_edit");
@@ -343,7 +348,7 @@ private slots:
 
     void no_folder_or_no_confirmation_restores_nothing()
     {
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         test::ScriptedInteraction person;
@@ -358,7 +363,7 @@ private slots:
 
     void a_busy_dialog_stays_while_minimized_until_the_dialog_comes_back()
     {
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         test::ScriptedInteraction person;
@@ -404,7 +409,7 @@ private slots:
         test::ScriptedInteraction person;
         person.choose_next_folder(QDir::tempPath() + "/never-written");
         person.answer_next_question(true);
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         if (failing == "restore") {
             QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
@@ -423,7 +428,7 @@ private slots:
     {
         const test::FakeEngine engine(engine_hanging_on(QStringLiteral("ls")));
         test::ScriptedInteraction person;
-        auto dialog = std::make_unique<RestoreDialog>(client_->computer_id());
+        auto dialog = std::make_unique<RestoreDialog>(client_->computer_id(), *browsing_);
         dialog->show();
         QTRY_VERIFY_WITH_TIMEOUT(engine.last_pid() > 0, ENGINE_TIMEOUT_MS);
         dialog->reject();
@@ -438,7 +443,7 @@ private slots:
     {
         const test::FakeEngine engine(engine_hanging_on(QStringLiteral("restore")));
         test::ScriptedInteraction person;
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         restore_into(dialog, person, QDir::tempPath() + "/never-written");
@@ -473,7 +478,7 @@ private slots:
             test::remove_byte_named_below(QFile::encodeName(target.path()));
         });
         QVERIFY(back_up());
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
@@ -514,7 +519,7 @@ private slots:
     void a_chosen_file_that_does_not_come_back_is_named()
     {
         QFETCH(QString, chosen);
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QTemporaryDir target;
@@ -534,7 +539,7 @@ private slots:
     // A long list names the first ten and counts the rest; where the others went is said too.
     void a_partial_restore_names_what_did_not_come_back()
     {
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         QStringList not_restored;
@@ -563,7 +568,7 @@ private slots:
             QVERIFY(back_up());
         }
         test::ScriptedInteraction person;
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         // The newest backup no longer holds it: an older one is where the person finds it.
@@ -620,7 +625,7 @@ private slots:
         QVERIFY(back_up());
         write("docs/open me.txt", "changed since");
         test::ScriptedInteraction person;
-        RestoreDialog dialog(client_->computer_id());
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
         emit dialog.snapshot_tree_widget()->open_requested(data_ + "/docs/open me.txt");
@@ -631,6 +636,50 @@ private slots:
         QVERIFY(person.boxes().isEmpty());
         QVERIFY(idle(dialog));
         remove_opened_versions();
+    }
+
+    // Open on a folder of the backup shows that folder of the mounted backup in the file manager.
+    void a_folder_of_the_backup_opens_in_the_file_manager()
+    {
+        if (fuse_absence() != FuseAbsence::None)
+            QSKIP("This machine offers no FUSE to mount with.");
+        test::ScriptedInteraction person;
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
+        follow_browsing(*browsing_, &dialog);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        emit dialog.snapshot_tree_widget()->folder_open_requested(data_ + "/docs");
+        QTRY_COMPARE_WITH_TIMEOUT(person.opened_urls().size(), 1, ENGINE_TIMEOUT_MS);
+        const QString folder = person.opened_urls().first().toLocalFile();
+        QVERIFY2(folder.startsWith(BACKUP_MOUNT_PATH() + "/ids/") && folder.endsWith(data_ + "/docs"),
+                 qPrintable(folder));
+        QCOMPARE(content_of(folder + "/sub/deep/note.md"), QByteArray("deep"));
+        QVERIFY(person.boxes().isEmpty());
+        browsing_->close();
+        QTRY_COMPARE_WITH_TIMEOUT(browsing_->state(), BackupBrowsing::State::Closed, ENGINE_TIMEOUT_MS);
+        QVERIFY(!is_mount_point(BACKUP_MOUNT_PATH()));
+    }
+
+    // Without FUSE's helper the person is told what is missing and offered a restore of the folder
+    // instead; nothing is mounted.
+    void without_fuse_a_folder_offers_a_restore()
+    {
+        const QByteArray path = qgetenv("PATH");
+        const auto restore_path = qScopeGuard([&] { qputenv("PATH", path); });
+        QTemporaryDir no_tools;
+        qputenv("PATH", QFile::encodeName(no_tools.path()));
+        test::ScriptedInteraction person;
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        person.press_next_button(1);
+        emit dialog.snapshot_tree_widget()->folder_open_requested(data_ + "/docs");
+        QCOMPARE(person.boxes().size(), 1);
+        QCOMPARE(person.boxes().first().title, QStringLiteral("Browsing Not Available"));
+        QVERIFY(person.boxes().first().text.contains("fuse3"));
+        QCOMPARE(person.button_texts().first().first(), QStringLiteral("Restore This Folder…"));
+        QVERIFY(person.opened_urls().isEmpty());
+        QCOMPARE(browsing_->state(), BackupBrowsing::State::Closed);
     }
 
 private:
@@ -655,6 +704,7 @@ private:
     }
 
     std::unique_ptr<test::InitializedClient> client_;
+    std::unique_ptr<BackupBrowsing> browsing_;
     QString data_;
 };
 

@@ -21,6 +21,8 @@ public:
     EngineRepository& operator=(const EngineRepository&) = delete;
 
     bool ready() const { return ready_; }
+    // What an engine run on the repository needs in its environment.
+    const QProcessEnvironment& environment() const { return environment_; }
 
     // The relative paths restored by "restore latest" with these further arguments, each with its
     // content; a single "engine failed" entry when the engine fails. `target_files` come first

@@ -16,6 +16,7 @@
 #include "panel/mainwindow.h"
 #include "panel/settingsdialog.h"
 #include "panel/systemtrayicon.h"
+#include "restore/backupbrowsing.h"
 #include "restore/backuptime.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
@@ -56,10 +57,17 @@ std::shared_ptr<const FolderMap> sample_backup()
     return std::make_shared<const FolderMap>(*prepare_lazy_tree(lines));
 }
 
+// The restore windows ask it for folders to browse; nothing is ever mounted here.
+BackupBrowsing& gallery_browsing()
+{
+    static auto* browsing = new BackupBrowsing(QString());
+    return *browsing;
+}
+
 // A restore dialog past its loading: two backups listed, the tree of the newest on show.
 std::unique_ptr<RestoreDialog> restore_dialog_with_a_tree()
 {
-    auto dialog = std::make_unique<RestoreDialog>(9);
+    auto dialog = std::make_unique<RestoreDialog>(9, gallery_browsing());
     auto* backups = dialog->findChild<QComboBox*>(QStringLiteral("snapshots_combo_box"));
     const QSignalBlocker quiet(backups);
     const QLocale locale = chosen_locale();
@@ -249,6 +257,14 @@ const std::vector<Exhibit>& exhibits()
                  PassProgress{true, 0.41, std::chrono::seconds(7500)});
              return window;
          }},
+        {"mainwindow-browsing",
+         [] {
+             std::unique_ptr<QWidget> window = main_window_showing(QStringLiteral("Idle"));
+             static_cast<MainWindow&>(*window).apply_browsing(
+                 BackupBrowsing::State::Mounted,
+                 backup_time_text(QStringLiteral("2026-12-15T09:00:12Z"), chosen_locale()));
+             return window;
+         }},
         {"mainwindow-pausemenu", [] { return std::make_unique<MainWindow>(); },
          [](QWidget& window) -> QWidget* { return window.findChild<QMenu*>(QStringLiteral("pause_menu")); }},
         {"loadingdialog", [] { return std::make_unique<LoadingDialog>(nullptr, QString()); }},
@@ -269,7 +285,7 @@ const std::vector<Exhibit>& exhibits()
              dialog->findChild<QComboBox*>(QStringLiteral("computers_combo_box"))->addItem(QStringLiteral("Old PC"), 9);
              return dialog;
          }},
-        {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(9); }},
+        {"restoredialog-loading", [] { return std::make_unique<RestoreDialog>(9, gallery_browsing()); }},
         {"restoredialog",
          [] {
              auto dialog = restore_dialog_with_a_tree();
@@ -291,6 +307,18 @@ const std::vector<Exhibit>& exhibits()
              tree.item_at(QStringLiteral("/home/ann"))->setExpanded(true);
              const QTreeWidgetItem* file = tree.item_at(QStringLiteral("/home/ann/notes.txt"));
              emit tree.customContextMenuRequested(tree.visualItemRect(file).center());
+             return dialog;
+         },
+         [](QWidget& dialog) -> QWidget* { return dialog.findChild<QMenu*>(QStringLiteral("tree_context_menu")); }},
+        {"restoredialog-foldermenu",
+         [] {
+             auto dialog = restore_dialog_with_a_tree();
+             QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
+             tree.topLevelItem(0)->setExpanded(true);
+             tree.item_at(QStringLiteral("/home"))->setExpanded(true);
+             tree.item_at(QStringLiteral("/home/ann"))->setExpanded(true);
+             const QTreeWidgetItem* folder = tree.item_at(QStringLiteral("/home/ann/Documents"));
+             emit tree.customContextMenuRequested(tree.visualItemRect(folder).center());
              return dialog;
          },
          [](QWidget& dialog) -> QWidget* { return dialog.findChild<QMenu*>(QStringLiteral("tree_context_menu")); }},
