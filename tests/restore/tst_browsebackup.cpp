@@ -7,6 +7,8 @@
 #include "keyringtestmain.h"
 #include "platform/fusemounts.h"
 #include "platform/platformidentity.h"
+#include "program/shutdown.h"
+#include "program/terminationsignals.h"
 #include "restore/backupbrowsing.h"
 #include "restore/backupmount.h"
 #include "restore/restorethread.h"
@@ -22,6 +24,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -69,8 +74,9 @@ private:
 }  // namespace
 
 // A backup browsed as a folder through the engine's mount, with the real engine, FUSE and the
-// local service: what the mount lists, its release however the program lets go of it, a mount a
-// killed instance left, and the mount points and systems where nothing may be mounted.
+// local service: what the mount lists, its release however the program lets go of it (closed,
+// closed anyway, the program's end on a termination signal), a mount a killed instance left, and
+// the mount points and systems where nothing may be mounted.
 class TestBrowseBackup : public QObject {
     Q_OBJECT
 
@@ -386,6 +392,30 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, expected);
         QCOMPARE(mounted_path("/m", snapshot, path), expected);
+    }
+
+    // Last, since the program's end, once asked for, stays: a termination signal ends the main
+    // loop, and the program's end releases the mount even with something inside it.
+    void a_termination_signal_releases_the_mount()
+    {
+        QVERIFY(write_file(client_->data_folder() + "/a.txt", "a"));
+        const QString snapshot = back_up();
+        BackupBrowsing browsing(BACKUP_MOUNT_PATH());
+        const QString folder = mount(browsing, snapshot, client_->data_folder());
+        QVERIFY(!folder.isEmpty());
+        QProcess inside;
+        inside.setWorkingDirectory(folder);
+        inside.start("sleep", {"60"});
+        QVERIFY(inside.waitForStarted());
+
+        quit_on_termination_signals();
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(stop_program_work().workers_left, 0);
+        QVERIFY(!is_mount_point(BACKUP_MOUNT_PATH()));
+        QVERIFY(client_->general_log().contains("it is detached and goes once nobody uses it"));
+        inside.kill();
+        inside.waitForFinished();
     }
 };
 
