@@ -13,6 +13,7 @@ target_sources(corvantis_logic PRIVATE
   restore/restorethread.cpp restore/restorethread.h
   restore/snapshotsthread.cpp restore/snapshotsthread.h
   restore/snapshotthread.cpp restore/snapshotthread.h
+  restore/textdiff.cpp restore/textdiff.h
 )
 target_sources(corvantis_widgets PRIVATE
   restore/qlazytreewidget.cpp restore/qlazytreewidget.h
