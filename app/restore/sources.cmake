@@ -1,5 +1,7 @@
 target_sources(corvantis_logic PRIVATE
   restore/backuptime.cpp restore/backuptime.h
+  restore/comparefilesthread.cpp restore/comparefilesthread.h
+  restore/filecomparison.cpp restore/filecomparison.h
   restore/fileversions.cpp restore/fileversions.h
   restore/fileversionsthread.cpp restore/fileversionsthread.h
   restore/openedversions.cpp restore/openedversions.h
@@ -14,6 +16,7 @@ target_sources(corvantis_logic PRIVATE
   restore/snapshotsthread.cpp restore/snapshotsthread.h
   restore/snapshotthread.cpp restore/snapshotthread.h
   restore/textdiff.cpp restore/textdiff.h
+  restore/versioncomparison.cpp restore/versioncomparison.h
 )
 target_sources(corvantis_widgets PRIVATE
   restore/qlazytreewidget.cpp restore/qlazytreewidget.h
