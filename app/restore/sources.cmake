@@ -19,6 +19,7 @@ target_sources(corvantis_logic PRIVATE
   restore/versioncomparison.cpp restore/versioncomparison.h
 )
 target_sources(corvantis_widgets PRIVATE
+  restore/diffdialog.cpp restore/diffdialog.h restore/diffdialog.ui
   restore/qlazytreewidget.cpp restore/qlazytreewidget.h
   restore/restoredialog.cpp restore/restoredialog.h restore/restoredialog.ui
   restore/versionsdialog.cpp restore/versionsdialog.h restore/versionsdialog.ui
