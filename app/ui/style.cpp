@@ -29,6 +29,14 @@ const QHash<QString, QString>& elements()
                         "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}")},
+        // A button in a row whose texts run long in some languages keeps room on both sides of its
+        // text, so that the text does not touch the button's edges.
+        {QStringLiteral("PaddedButton"),
+         QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n"
+                        "  padding: 0 10px;\n}\n"
+                        "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}")},
         // A button that opens a menu keeps room on its right for the menu's arrow, so that a long
         // text does not run under it.
         {QStringLiteral("MenuButton"),

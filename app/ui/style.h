@@ -10,8 +10,9 @@ namespace corvantis::style {
 
 // The one look every blue window shares. A form names the element each widget wears in the
 // widget's dynamic property "styleElement" (Window, LoginWindow, Panel, Input, Document, Button,
-// MenuButton, Clear, ClearText, ClearLink, ClearBackground, TabBar); apply_look() turns the names
-// into style sheets, so the style sheets themselves live here only. GUI thread only.
+// PaddedButton, MenuButton, Clear, ClearText, ClearLink, ClearBackground, TabBar); apply_look()
+// turns the names into style sheets, so the style sheets themselves live here only. GUI thread
+// only.
 
 // The style sheet of a named element; nothing for a name that is no element.
 std::optional<QString> element(const QString& name);
