@@ -2,6 +2,8 @@ target_sources(corvantis_logic PRIVATE
   restore/backupbrowsing.cpp restore/backupbrowsing.h
   restore/backupmount.cpp restore/backupmount.h
   restore/backuptime.cpp restore/backuptime.h
+  restore/comparefilesthread.cpp restore/comparefilesthread.h
+  restore/filecomparison.cpp restore/filecomparison.h
   restore/fileversions.cpp restore/fileversions.h
   restore/fileversionsthread.cpp restore/fileversionsthread.h
   restore/mountbackupthread.cpp restore/mountbackupthread.h
@@ -16,9 +18,12 @@ target_sources(corvantis_logic PRIVATE
   restore/restorethread.cpp restore/restorethread.h
   restore/snapshotsthread.cpp restore/snapshotsthread.h
   restore/snapshotthread.cpp restore/snapshotthread.h
+  restore/textdiff.cpp restore/textdiff.h
+  restore/versioncomparison.cpp restore/versioncomparison.h
 )
 target_sources(corvantis_widgets PRIVATE
   restore/browsingprompts.cpp restore/browsingprompts.h
+  restore/diffdialog.cpp restore/diffdialog.h restore/diffdialog.ui
   restore/qlazytreewidget.cpp restore/qlazytreewidget.h
   restore/restoredialog.cpp restore/restoredialog.h restore/restoredialog.ui
   restore/versionsdialog.cpp restore/versionsdialog.h restore/versionsdialog.ui

@@ -20,8 +20,20 @@ const QHash<QString, QString>& elements()
          QStringLiteral("QAbstractItemView {\n  background: #2465b5;\n  color: #ffffff;\n"
                         "  border: 1px solid rgba(255,255,255,0.3);\n}")},
         {QStringLiteral("Input"), QStringLiteral("background: #fff;\ncolor: #0b5ed7;")},
+        // A text read as it is, such as the lines of a file, dark on white like a page.
+        {QStringLiteral("Document"),
+         QStringLiteral("QPlainTextEdit {\n  background: #fff;\n  color: #1f2328;\n"
+                        "  border: 1px solid rgba(255,255,255,0.3);\n}")},
         {QStringLiteral("Button"),
          QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
+                        "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}")},
+        // A button in a row whose texts run long in some languages keeps room on both sides of its
+        // text, so that the text does not touch the button's edges.
+        {QStringLiteral("PaddedButton"),
+         QStringLiteral("QPushButton {\n  background: #fff;\n  color: #0b5ed7;\n  border-radius: 5px;\n"
+                        "  padding: 0 10px;\n}\n"
                         "QPushButton:hover {\n  background: #f3f7fb;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:pressed {\n  background: #cddcee;\n  color: #0b5ed7;\n  border-radius: 5px;\n}\n"
                         "QPushButton:focus {\n  border: 2px solid #f59e0b;\n}")},

@@ -9,9 +9,10 @@ class QWidget;
 namespace corvantis::style {
 
 // The one look every blue window shares. A form names the element each widget wears in the
-// widget's dynamic property "styleElement" (Window, LoginWindow, Panel, Input, Button, MenuButton, Clear,
-// ClearText, ClearLink, ClearBackground, TabBar); apply_look() turns the names into style sheets, so the
-// style sheets themselves live here only. GUI thread only.
+// widget's dynamic property "styleElement" (Window, LoginWindow, Panel, Input, Document, Button,
+// PaddedButton, MenuButton, Clear, ClearText, ClearLink, ClearBackground, TabBar); apply_look()
+// turns the names into style sheets, so the style sheets themselves live here only. GUI thread
+// only.
 
 // The style sheet of a named element; nothing for a name that is no element.
 std::optional<QString> element(const QString& name);

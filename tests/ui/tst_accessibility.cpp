@@ -19,6 +19,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -30,12 +32,14 @@ using namespace corvantis;
 namespace {
 
 // A control a person operates, as opposed to a part of one (a combo box's list, a spin box's line
-// edit, a view's scroll bars, a line edit's clear button) or a label that only shows text.
+// edit, a view's or a text view's scroll bars, a line edit's clear button) or a label that only
+// shows text.
 bool interactive(const QWidget& widget)
 {
     for (const QWidget* above = widget.parentWidget(); above; above = above->parentWidget()) {
         if (qobject_cast<const QAbstractItemView*>(above) || qobject_cast<const QComboBox*>(above)
-            || qobject_cast<const QAbstractSpinBox*>(above) || qobject_cast<const QLineEdit*>(above))
+            || qobject_cast<const QAbstractSpinBox*>(above) || qobject_cast<const QLineEdit*>(above)
+            || (qobject_cast<const QPlainTextEdit*>(above) && qobject_cast<const QScrollBar*>(&widget)))
             return false;
     }
     if (const auto* label = qobject_cast<const QLabel*>(&widget))

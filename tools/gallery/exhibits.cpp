@@ -18,6 +18,8 @@
 #include "panel/systemtrayicon.h"
 #include "restore/backupbrowsing.h"
 #include "restore/backuptime.h"
+#include "restore/diffdialog.h"
+#include "restore/filecomparison.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
 #include "restore/versionsdialog.h"
@@ -41,6 +43,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace corvantis {
 namespace {
@@ -76,6 +79,56 @@ std::unique_ptr<RestoreDialog> restore_dialog_with_a_tree()
     QLazyTreeWidget& tree = *dialog->snapshot_tree_widget();
     tree.initialize(sample_backup(), QStringLiteral("Ann's Laptop"));
     dialog->reset_gui_state();
+    return dialog;
+}
+
+// The versions list as its search leaves it, without asking the service.
+std::unique_ptr<VersionsDialog> versions_dialog_with_versions()
+{
+    auto dialog
+        = std::make_unique<VersionsDialog>(9, QStringLiteral("/home/ann/Documents/plan.md"), QList<BackupOfFile>());
+    dialog->stop();
+    const QLocale locale = chosen_locale();
+    auto shown = [&locale](const char* time) { return backup_time_text(QString::fromLatin1(time), locale); };
+    dialog->found({{"f", shown("2026-12-15T09:00:12Z"), 1, true, 0, QString()},
+                   {"e", shown("2026-12-14T21:00:05Z"), 3, false, 48213, "2026-12-14T18:22:40Z"},
+                   {"b", shown("2026-12-11T09:00:02Z"), 1, false, 35120, "2026-12-10T16:05:12Z"},
+                   {"a", shown("2026-12-10T09:00:07Z"), 4, false, 1022, "2026-12-07T11:40:00Z"}});
+    return dialog;
+}
+
+// A comparison of Ann's plan with the file on disk as a worker hands it over: its lines, or, for
+// a picture, what is known of the two files.
+std::unique_ptr<DiffDialog> diff_dialog(bool text)
+{
+    const QString before = QStringLiteral(
+        "Plan for the week\n\nMonday\n  Buy milk and bread\n  Call Ann about the trip\n  Fix the bike\n"
+        "  Return the library books\n\nTuesday\n  Pay the rent\n  Water the plants\n\nWednesday\n"
+        "  Dentist at 10:00\n  Gym\n\nThursday\n  Team dinner\n\nFriday\n  Pack for the weekend\n"
+        "  Leave at 16:00\n");
+    const QString now = QStringLiteral(
+        "Plan for the week\n\nMonday\n  Buy milk and bread\n  Call Ann and Bob about the trip\n"
+        "  Return the library books\n\nTuesday\n  Pay the rent\n  Send the tax forms\n  Water the plants\n\n"
+        "Wednesday\n  Dentist at 10:00\n  Gym\n\nThursday\n  Team dinner\n\nFriday\n"
+        "  Pack for the weekend\n  Leave at 15:00\n");
+    const QString path
+        = text ? QStringLiteral("/home/ann/Documents/plan.md") : QStringLiteral("/home/ann/Pictures/cat.png");
+    FileVersion version;
+    version.shown_time = backup_time_text(QStringLiteral("2026-12-14T21:00:05Z"), chosen_locale());
+    version.modified = QStringLiteral("2026-12-14T18:22:40Z");
+    FileComparison comparison{compared_version(version, QString()),
+                              compared_file_on_disk(path),
+                              {48213, version.modified},
+                              {51877, QStringLiteral("2026-12-15T10:12:31")},
+                              std::nullopt};
+    if (text)
+        comparison.diff = diff_texts(before, now);
+    auto dialog = std::make_unique<DiffDialog>();
+    dialog->show_comparison(path, comparison);
+    // The view fits its scroll bars to its lines once it is shown at its size and has had the
+    // events of that; a window rendered hidden keeps the bars of a view too small for them.
+    dialog->show();
+    QCoreApplication::sendPostedEvents();
     return dialog;
 }
 
@@ -331,20 +384,17 @@ const std::vector<Exhibit>& exhibits()
              QCoreApplication::sendEvent(search, &enter);
              return dialog;
          }},
-        {"versionsdialog",
+        {"versionsdialog", [] { return versions_dialog_with_versions(); }},
+        // Two versions chosen to compare.
+        {"versionsdialog-twochosen",
          [] {
-             auto dialog = std::make_unique<VersionsDialog>(9, QStringLiteral("/home/ann/Documents/plan.md"),
-                                                            QList<BackupOfFile>());
-             // The list as the search leaves it, without asking the service.
-             dialog->stop();
-             const QLocale locale = chosen_locale();
-             auto shown = [&locale](const char* time) { return backup_time_text(QString::fromLatin1(time), locale); };
-             dialog->found({{"f", shown("2026-12-15T09:00:12Z"), 1, true, 0, QString()},
-                            {"e", shown("2026-12-14T21:00:05Z"), 3, false, 48213, "2026-12-14T18:22:40Z"},
-                            {"b", shown("2026-12-11T09:00:02Z"), 1, false, 35120, "2026-12-10T16:05:12Z"},
-                            {"a", shown("2026-12-10T09:00:07Z"), 4, false, 1022, "2026-12-07T11:40:00Z"}});
+             auto dialog = versions_dialog_with_versions();
+             auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("versions_tree_widget"));
+             list->setCurrentItem(list->topLevelItem(3), 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
              return dialog;
          }},
+        {"diffdialog-text", [] { return diff_dialog(true); }},
+        {"diffdialog-nottext", [] { return diff_dialog(false); }},
         {"restoredialog-restoring",
          [] {
              auto dialog = restore_dialog_with_a_tree();
