@@ -69,7 +69,10 @@ int main(int argc, char** argv)
 
     QTemporaryDir mount_point;
     QProcess engine;
-    engine.setProcessEnvironment(repository.environment());
+    // As the program gives it: the FUSE helper's folder as the engine's PATH.
+    QProcessEnvironment environment = repository.environment();
+    environment.insert(QStringLiteral("PATH"), QFileInfo(fuse_helper()).absolutePath());
+    engine.setProcessEnvironment(environment);
     const QString top = mount_point.filePath(QStringLiteral("ids/") + snapshot.left(8));
     QElapsedTimer timer;
     timer.start();

@@ -82,6 +82,8 @@ void DiffDialog::show_comparison(const QString& path, const FileComparison& comp
     } else {
         ui_->difference_text_edit->clear();
         ui_->pages_stacked_widget->setCurrentWidget(ui_->facts_page);
+        // Two lines of facts need none of the room kept for lines of text.
+        resize(width(), minimumHeight());
     }
 }
 

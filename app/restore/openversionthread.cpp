@@ -42,11 +42,18 @@ void OpenVersionThread::work()
         report(&OpenVersionThread::failed);
         return;
     }
-    const QString part = file + QStringLiteral(".part");
+    // Two workers may fetch the same version at once (Open and Compare): each writes its own part,
+    // and the first whole one takes the place.
+    const QString part = QStringLiteral("%1.%2.part").arg(file).arg(quintptr(this), 0, 16);
     QFile::remove(part);
     const FinishedRun run = dump_file(opened->repository, snapshot_id_, path_, part);
     if (stopping()) {
         QFile::remove(part);
+        return;
+    }
+    if (run.succeeded() && QFileInfo::exists(file)) {
+        QFile::remove(part);
+        report(&OpenVersionThread::opened, file);
         return;
     }
     if (!run.succeeded() || !QFile::rename(part, file)) {

@@ -136,10 +136,28 @@ private slots:
             QCOMPARE(mode_of(file), QFileDevice::ReadOwner);
             for (const QString& folder : {QFileInfo(file).absolutePath(), OPENED_VERSIONS_PATH()})
                 QCOMPARE(mode_of(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QVERIFY(!QFileInfo::exists(file + ".part"));
+            QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
         }
         remove_opened_versions();
         QVERIFY(!QFileInfo::exists(OPENED_VERSIONS_PATH()));
+    }
+
+    // Open and Compare may fetch one version at the same moment: both get the whole file, and
+    // nothing else is left beside it.
+    void one_version_fetched_twice_at_once_opens_whole_for_both()
+    {
+        const QString path = QDir(client_->data_folder()).filePath("twice.bin");
+        const QByteArray content = random_bytes(8 * 1024 * 1024);
+        QVERIFY(write_file(path, content));
+        const QString snapshot = back_up();
+        QVERIFY(!snapshot.isEmpty());
+        Opening first(client_->computer_id(), snapshot, path);
+        Opening second(client_->computer_id(), snapshot, path);
+        QVERIFY(first.finish() && second.finish());
+        QCOMPARE(first.file(), second.file());
+        QVERIFY(read_file(first.file()) == content);
+        QCOMPARE(QDir(QFileInfo(first.file()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"twice.bin"});
     }
 
     // A file that the backup does not hold is a failure, and leaves nothing half written.
@@ -155,7 +173,7 @@ private slots:
         QCOMPARE(opening.opened.size(), 0);
         const QString file = opened_version_path(snapshot, missing);
         QVERIFY(!QFileInfo::exists(file));
-        QVERIFY(!QFileInfo::exists(file + ".part"));
+        QVERIFY(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     void only_engine_ids_and_file_names_make_a_place_data()
