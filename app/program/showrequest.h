@@ -23,7 +23,7 @@ QString SHOW_REQUEST_SOCKET_PATH();
 
 enum class ShowRequestOutcome {
     Shown,  // the running instance took the request
-    NoListener,  // nobody listens: the other instance is still in its first-run dialogs, or gone
+    NoListener,  // nobody listens: the other instance is gone, or has not got as far as listening
     NoAnswer,  // someone listens but did not take the request in time
 };
 

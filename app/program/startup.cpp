@@ -25,6 +25,7 @@
 #include "ui/interaction.h"
 #include "ui/requestfulldiskdialog.h"
 
+#include <QApplication>
 #include <QThread>
 
 #include <cstdio>
@@ -162,16 +163,9 @@ int run_program(const QString& executable, const QStringList& arguments)
     Application application;
     quit_on_termination_signals();
 
-    if (!full_disk_gate_passed())
-        return shut_down(0);
-    const bool first_time = !client_initialized();
-    if (first_time && !first_run_completed())
-        return shut_down(0);
-
-    const std::optional<qint64> computer_id = config().computer_id();
-    sentry::set_user({{QStringLiteral("username"), config().get(key::USERNAME)},
-                      {QStringLiteral("backup_id"), computer_id ? QString::number(*computer_id) : QString()}});
-
+    // Taken before the first run's windows: their heartbeat is not written yet, so the socket is
+    // what tells a second start that this one runs. Destroyed at the end of this function, after
+    // the program's work has stopped.
     ShowRequestListener show_requests;
     const ShowRequestListener::Listening listening = show_requests.listen();
     if (listening.outcome == ShowRequestListener::Listening::Outcome::AnotherInstanceListens) {
@@ -182,7 +176,24 @@ int run_program(const QString& executable, const QStringList& arguments)
     }
     if (listening.outcome == ShowRequestListener::Listening::Outcome::Failed)
         logger.error(listening.error);
-    // Destroyed at the end of this function, after the program's work has stopped.
+    // Until the control panel exists, a second start brings forward the window the person is in.
+    const QMetaObject::Connection first_run_forward
+        = QObject::connect(&show_requests, &ShowRequestListener::show_requested, [] {
+              if (QWidget* window = QApplication::activeModalWidget())
+                  bring_forward(*window);
+          });
+
+    if (!full_disk_gate_passed())
+        return shut_down(0);
+    const bool first_time = !client_initialized();
+    if (first_time && !first_run_completed())
+        return shut_down(0);
+
+    const std::optional<qint64> computer_id = config().computer_id();
+    sentry::set_user({{QStringLiteral("username"), config().get(key::USERNAME)},
+                      {QStringLiteral("backup_id"), computer_id ? QString::number(*computer_id) : QString()}});
+
+    QObject::disconnect(first_run_forward);
     MainWindow window(first_time);
     QObject::connect(&show_requests, &ShowRequestListener::show_requested, &window,
                      [&window] { bring_forward(window); });

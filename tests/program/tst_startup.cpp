@@ -326,6 +326,25 @@ private slots:
         QCOMPARE(end_running(left), 0);
     }
 
+    // The first sign-in writes no heartbeat yet: a second start, from the launcher or the hourly
+    // keep-alive, finds the first by its socket and ends, rather than opening a second sign-in.
+    void a_start_during_the_first_sign_in_ends_and_brings_it_forward()
+    {
+        QProcess first;
+        first.start(QStringLiteral(CORVANTIS_TEST_PROGRAM), QStringList());
+        QVERIFY(first.waitForStarted());
+        const auto ended = qScopeGuard([&first] { end_running(first); });
+        QVERIFY(QTest::qWaitFor(
+            [] { return test::todays_log().contains(QLatin1String(" INFO Login dialog displayed.\n")); }, 30000));
+
+        QCOMPARE(run_program({"--open-minimized", "--no-reload-scripts"}).exit_code, 0);
+        QCOMPARE(run_program({}).exit_code, 0);
+        QCOMPARE(count_logged(QStringLiteral("INFO Application not started (already running).")), 2);
+        QCOMPARE(count_logged(QStringLiteral("INFO The running instance shows its control panel.")), 1);
+        QCOMPARE(count_logged(QStringLiteral("INFO Login dialog displayed.")), 1);
+        QCOMPARE(end_running(first), 0);
+    }
+
     void even_a_stopped_start_prepares_the_home_folder()
     {
         QVERIFY(QDir().mkpath(HOME_PATH()));
