@@ -5,6 +5,7 @@
 #include "core/worker.h"
 #include "engine/apirestic.h"
 #include "keyringtestmain.h"
+#include "leakwatch.h"
 #include "platform/fusemounts.h"
 #include "platform/platformidentity.h"
 #include "program/shutdown.h"
@@ -81,6 +82,7 @@ class TestBrowseBackup : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::InitializedClient> client_;
+    test::LeakWatch leaks_;
 
     QString back_up()
     {
@@ -123,14 +125,22 @@ private slots:
     }
     void init()
     {
+        leaks_.begin_test();
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
     }
+    // Neither the mount's command line, nor its output, nor the log tells a password or a key.
     void cleanup()
     {
         wait_for_workers(QDeadlineTimer(30000));
         if (is_mount_point(BACKUP_MOUNT_PATH()))
             unmount_fuse(BACKUP_MOUNT_PATH(), true);
+        leaks_.end_test();
+        test::SecretScan scan;
+        for (const test::DevServiceAccount& account : client_->service().accounts())
+            scan.add_secret(QStringLiteral("an account password"), account.password);
+        test::add_storage_keys(scan, client_->service(), get_computers().value_or(QList<ComputerRecord>()));
+        leaks_.verify_nothing_leaked(scan);
         client_.reset();
     }
 

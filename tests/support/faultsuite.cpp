@@ -11,30 +11,6 @@
 #include <utility>
 
 namespace corvantis::test {
-namespace {
-
-// The repository password and any S3 key pair of each of the computers, as the service stores
-// them.
-void add_storage_keys(SecretScan& scan, DevService& service, const QList<ComputerRecord>& computers)
-{
-    for (const ComputerRecord& computer : computers) {
-        const std::optional<QJsonObject> stored = service.raw_record(computer.id);
-        if (!stored)
-            continue;
-        scan.add_secret(QStringLiteral("a repository password"),
-                        stored->value(QStringLiteral("restic_password")).toString());
-        for (const QJsonValue& storage : stored->value(QStringLiteral("storage")).toArray()) {
-            for (const char* member : {"s3_key", "s3_secret"}) {
-                const QString value = storage.toObject().value(QLatin1String(member)).toString();
-                if (!value.isEmpty())
-                    scan.add_secret(QStringLiteral("a storage key"), value);
-            }
-        }
-    }
-}
-
-}  // namespace
-
 FaultSuite::FaultSuite(Start start, QList<DevServiceAccount> accounts)
 {
     watch_.begin_test();

@@ -3,10 +3,12 @@
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "devservicefixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTest>
 
 #include <cstdio>
@@ -87,6 +89,26 @@ void LeakWatch::verify_nothing_leaked(SecretScan& scan)
         scan.scan_text(QStringLiteral("an error report"), report.toUtf8());
     QVERIFY2(scan.hits().isEmpty(), qPrintable(scan.hits().join(QLatin1Char('\n'))));
     QVERIFY(scan.scanned().contains(get_logger().target()));
+}
+
+// The repository password and any S3 key pair of each of the computers, as the service stores
+// them.
+void add_storage_keys(SecretScan& scan, DevService& service, const QList<ComputerRecord>& computers)
+{
+    for (const ComputerRecord& computer : computers) {
+        const std::optional<QJsonObject> stored = service.raw_record(computer.id);
+        if (!stored)
+            continue;
+        scan.add_secret(QStringLiteral("a repository password"),
+                        stored->value(QStringLiteral("restic_password")).toString());
+        for (const QJsonValue& storage : stored->value(QStringLiteral("storage")).toArray()) {
+            for (const char* member : {"s3_key", "s3_secret"}) {
+                const QString value = storage.toObject().value(QLatin1String(member)).toString();
+                if (!value.isEmpty())
+                    scan.add_secret(QStringLiteral("a storage key"), value);
+            }
+        }
+    }
 }
 
 }  // namespace corvantis::test

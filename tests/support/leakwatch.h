@@ -2,6 +2,7 @@
 
 #include "reportrecorder.h"
 #include "secretscan.h"
+#include "service/computerrecord.h"
 #include "standardoutputcapture.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <memory>
 
 namespace corvantis::test {
+
+class DevService;
 
 // Watches, for the life of a suite, every way a secret could leave the program: the command lines
 // of the processes it starts, the error reports it sends (to a recorder, for the life of this
@@ -50,5 +53,9 @@ private:
     QByteArray captured_error_;
     QSet<QString> access_tokens_;
 };
+
+// Adds to `scan` the repository password and any S3 key pair of each of the computers, as the
+// service stores them.
+void add_storage_keys(SecretScan& scan, DevService& service, const QList<ComputerRecord>& computers);
 
 }  // namespace corvantis::test
