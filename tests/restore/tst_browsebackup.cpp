@@ -103,8 +103,8 @@ class TestBrowseBackup : public QObject {
         QSignalSpy ready(&browsing, &BackupBrowsing::folder_ready);
         QSignalSpy failed(&browsing, &BackupBrowsing::failed);
         browsing.show(client_->computer_id(), snapshot, "yesterday", path);
-        QTest::qWaitFor([&] { return !ready.isEmpty() || !failed.isEmpty(); }, MOUNT_TIMEOUT_MS);
-        if (ready.isEmpty()) {
+        const bool answered = QTest::qWaitFor([&] { return !ready.isEmpty() || !failed.isEmpty(); }, MOUNT_TIMEOUT_MS);
+        if (!answered || ready.isEmpty()) {
             qWarning().noquote() << client_->general_log().right(3000);
             return {};
         }
@@ -135,12 +135,7 @@ private slots:
         wait_for_workers(QDeadlineTimer(30000));
         if (is_mount_point(BACKUP_MOUNT_PATH()))
             unmount_fuse(BACKUP_MOUNT_PATH(), true);
-        leaks_.end_test();
-        test::SecretScan scan;
-        for (const test::DevServiceAccount& account : client_->service().accounts())
-            scan.add_secret(QStringLiteral("an account password"), account.password);
-        test::add_storage_keys(scan, client_->service(), get_computers().value_or(QList<ComputerRecord>()));
-        leaks_.verify_nothing_leaked(scan);
+        test::verify_client_leaked_nothing(leaks_, *client_);
         client_.reset();
     }
 

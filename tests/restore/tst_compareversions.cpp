@@ -4,6 +4,7 @@
 #include "core/worker.h"
 #include "engine/apirestic.h"
 #include "keyringtestmain.h"
+#include "leakwatch.h"
 #include "restore/backuptime.h"
 #include "restore/diffdialog.h"
 #include "restore/openedversions.h"
@@ -62,6 +63,7 @@ class TestCompareVersions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::InitializedClient> client_;
+    test::LeakWatch leaks_;
 
     QString path_of(const QString& relative_path) const { return QDir(client_->data_folder()).filePath(relative_path); }
 
@@ -115,10 +117,13 @@ private slots:
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
     }
+    void init() { leaks_.begin_test(); }
+    // Neither the engine's command lines nor the log tells a password or a key.
     void cleanup()
     {
         wait_for_workers(QDeadlineTimer(30000));
         remove_opened_versions();
+        test::verify_client_leaked_nothing(leaks_, *client_);
     }
 
     // The backed-up version against the file changed since: a line changed and one added, marked

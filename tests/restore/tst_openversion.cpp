@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "engine/apirestic.h"
 #include "keyringtestmain.h"
+#include "leakwatch.h"
 #include "restore/openedversions.h"
 #include "restore/openversionthread.h"
 #include "service/api.h"
@@ -75,6 +76,7 @@ class TestOpenVersion : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::InitializedClient> client_;
+    test::LeakWatch leaks_;
 
     // Backs up the data folder as it is now; the new snapshot's id.
     QString back_up()
@@ -93,12 +95,15 @@ class TestOpenVersion : public QObject {
 private slots:
     void init()
     {
+        leaks_.begin_test();
         client_ = std::make_unique<test::InitializedClient>();
         QVERIFY2(client_->ready(), qPrintable(client_->error()));
     }
     void cleanup()
     {
         remove_opened_versions();
+        // Neither the engine's command line nor the log tells a password or a key.
+        test::verify_client_leaked_nothing(leaks_, *client_);
         client_.reset();
     }
 

@@ -1,9 +1,11 @@
 #include "leakwatch.h"
 
+#include "backupfixture.h"
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "devservicefixture.h"
+#include "service/api.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -109,6 +111,16 @@ void add_storage_keys(SecretScan& scan, DevService& service, const QList<Compute
             }
         }
     }
+}
+
+void verify_client_leaked_nothing(LeakWatch& watch, InitializedClient& client)
+{
+    watch.end_test();
+    SecretScan scan;
+    for (const DevServiceAccount& account : client.service().accounts())
+        scan.add_secret(QStringLiteral("an account password"), account.password);
+    add_storage_keys(scan, client.service(), get_computers().value_or(QList<ComputerRecord>()));
+    watch.verify_nothing_leaked(scan);
 }
 
 }  // namespace corvantis::test

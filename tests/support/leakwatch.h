@@ -15,6 +15,7 @@
 namespace corvantis::test {
 
 class DevService;
+class InitializedClient;
 
 // Watches, for the life of a suite, every way a secret could leave the program: the command lines
 // of the processes it starts, the error reports it sends (to a recorder, for the life of this
@@ -57,5 +58,9 @@ private:
 // Adds to `scan` the repository password and any S3 key pair of each of the computers, as the
 // service stores them.
 void add_storage_keys(SecretScan& scan, DevService& service, const QList<ComputerRecord>& computers);
+
+// Ends the test's watch and looks through it for the passwords of the client's service accounts
+// and the keys of its computers' repositories.
+void verify_client_leaked_nothing(LeakWatch& watch, InitializedClient& client);
 
 }  // namespace corvantis::test
