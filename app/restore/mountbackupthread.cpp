@@ -119,7 +119,6 @@ void MountBackupThread::work()
                 unmount_fuse(mount_point_, true);
             engine->terminate();
             engine->wait();
-            report(&MountBackupThread::ended);
             return;
         }
         if (release_requested_.exchange(false)) {
@@ -129,7 +128,6 @@ void MountBackupThread::work()
                     engine->terminate();
                 engine->wait();
                 logger.info(QStringLiteral("The mounted backup was released."));
-                report(&MountBackupThread::released);
                 return;
             }
             logger.info(QStringLiteral("The mounted backup is still in use; it stays."));

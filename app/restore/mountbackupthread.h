@@ -19,11 +19,12 @@ enum class MountFailure {
 
 // Serves the repository of a computer read-only as a folder (restore/backupmount.h) through the
 // engine's mount, a worker (core/worker.h), for as long as it runs. It reports mounted once the
-// backup `snapshot_id` can be listed there, or failed, never both; a mount the engine gave up or
-// someone else unmounted reports ended. release() asks it to unmount: when something is still
-// inside, it reports in_use and keeps serving, unless asked to release even then. A stop request
-// (the program's end, logout, a termination signal) releases the mount even in use, since nobody
-// can be asked any more, and logs it; nothing is reported then.
+// backup `snapshot_id` can be listed there, or failed, never both; it ends, as a thread does, once
+// the mount is released or has gone (the engine gave up, or someone else unmounted it). release()
+// asks it to unmount: when something is still inside, it reports in_use and keeps serving, unless
+// asked to release even then. A stop request (the program's end, logout, a termination signal)
+// releases the mount even in use, since nobody can be asked any more, and logs it; nothing is
+// reported then.
 class MountBackupThread final : public Worker {
     Q_OBJECT
 public:
@@ -36,8 +37,6 @@ signals:
     void mounted(const QString& snapshot_id);
     void failed(corvantis::MountFailure failure, corvantis::FuseAbsence absence);
     void in_use();
-    void released();
-    void ended();
 
 protected:
     void work() override;
