@@ -1,6 +1,7 @@
 #include "devservicefixture.h"
 #include "net/httpclient.h"
 #include "servicecalls.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,13 +13,6 @@
 using namespace corvantis::test;
 
 namespace {
-
-bool write_file(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 QString path_of(const QJsonObject& record)
 {

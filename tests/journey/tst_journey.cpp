@@ -4,6 +4,7 @@
 #include "recordingendpoint.h"
 #include "secretscan.h"
 #include "temphome.h"
+#include "testfiles.h"
 #include "xdesktop.h"
 
 #include <QDateTime>
@@ -108,19 +109,6 @@ std::optional<QString> ini_value(const QString& path, const QString& section, co
             return line.mid(equals + 1).trimmed();
     }
     return std::nullopt;
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_file(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 bool poll(const std::function<bool()>& condition, int timeout_ms)

@@ -1,4 +1,3 @@
-#include "backup/selectionfiles.h"
 #include "backupfixture.h"
 #include "core/atomicfile.h"
 #include "core/paths.h"
@@ -14,6 +13,7 @@
 #include "restore/backupmount.h"
 #include "restore/restorethread.h"
 #include "service/api.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,17 +32,11 @@
 #include <unistd.h>
 
 using namespace corvantis;
+using test::write_file;
 
 namespace {
 
 constexpr int MOUNT_TIMEOUT_MS = 120000;
-
-bool write_file(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // Every file below `folder` by its path there, with its bytes.
 QMap<QString, QByteArray> files_below(const QString& folder)
@@ -83,19 +77,6 @@ class TestBrowseBackup : public QObject {
 
     std::unique_ptr<test::InitializedClient> client_;
     test::LeakWatch leaks_;
-
-    QString back_up()
-    {
-        write_selection_files();
-        const std::optional<ComputerRecord> record = get_computer(client_->computer_id()).record;
-        if (!record)
-            return {};
-        const auto child = run_backup(repository_of(*record), LOGS_PATH() + "/backup.txt");
-        while (child->read_line()) { }
-        if (child->wait() != 0)
-            return {};
-        return client_->snapshots().last().toObject().value("id").toString();
-    }
 
     // Asks for `path` of the backup and waits until the file manager is given its folder.
     QString mount(BackupBrowsing& browsing, const QString& snapshot, const QString& path = QString())
@@ -148,7 +129,7 @@ private slots:
         QVERIFY(write_file(data + "/docs/-rf --target=x.txt", "like an option"));
         QVERIFY(write_file(data + "/docs/Ann's \"notes\" ☃ 100%.txt", "awkward"));
         QVERIFY(write_file(data + "/docs/deep/er/.hidden", QByteArray(300000, 'x')));
-        const QString snapshot = back_up();
+        const QString snapshot = client_->back_up();
         QVERIFY(!snapshot.isEmpty());
         QVERIFY(write_file(data + "/docs/plan.md", "changed after the backup"));
 
@@ -193,7 +174,7 @@ private slots:
     {
         QFETCH(bool, by_the_person);
         QVERIFY(write_file(client_->data_folder() + "/a.txt", "a"));
-        const QString snapshot = back_up();
+        const QString snapshot = client_->back_up();
         auto browsing = std::make_unique<BackupBrowsing>(BACKUP_MOUNT_PATH());
         const QString folder = mount(*browsing, snapshot, client_->data_folder());
         QVERIFY(!folder.isEmpty());
@@ -225,9 +206,9 @@ private slots:
     void one_mount_serves_the_computer_and_gives_way_to_another()
     {
         QVERIFY(write_file(client_->data_folder() + "/v.txt", "one"));
-        const QString first = back_up();
+        const QString first = client_->back_up();
         QVERIFY(write_file(client_->data_folder() + "/v.txt", "two"));
-        const QString second = back_up();
+        const QString second = client_->back_up();
         BackupBrowsing browsing(BACKUP_MOUNT_PATH());
         QSignalSpy changed(&browsing, &BackupBrowsing::changed);
         const QString one = mount(browsing, first, client_->data_folder());
@@ -251,7 +232,7 @@ private slots:
     void a_backup_not_in_the_repository_fails()
     {
         QVERIFY(write_file(client_->data_folder() + "/a.txt", "a"));
-        QVERIFY(!back_up().isEmpty());
+        QVERIFY(!client_->back_up().isEmpty());
         BackupBrowsing browsing(BACKUP_MOUNT_PATH());
         QSignalSpy failed(&browsing, &BackupBrowsing::failed);
         QCOMPARE(mount(browsing, "0123456789abcdef", QString()), QString());
@@ -265,7 +246,7 @@ private slots:
     void a_mount_left_by_a_killed_instance_is_released_at_start()
     {
         QVERIFY(write_file(client_->data_folder() + "/a.txt", "a"));
-        QVERIFY(!back_up().isEmpty());
+        QVERIFY(!client_->back_up().isEmpty());
         QVERIFY(prepare_mount_point(BACKUP_MOUNT_PATH()));
         const std::optional<ComputerRecord> record = get_computer(client_->computer_id()).record;
         QVERIFY(record);
@@ -404,7 +385,7 @@ private slots:
     void a_termination_signal_releases_the_mount()
     {
         QVERIFY(write_file(client_->data_folder() + "/a.txt", "a"));
-        const QString snapshot = back_up();
+        const QString snapshot = client_->back_up();
         BackupBrowsing browsing(BACKUP_MOUNT_PATH());
         const QString folder = mount(browsing, snapshot, client_->data_folder());
         QVERIFY(!folder.isEmpty());

@@ -1,8 +1,6 @@
-#include "backup/selectionfiles.h"
 #include "backupfixture.h"
 #include "core/translator.h"
 #include "core/worker.h"
-#include "engine/apirestic.h"
 #include "keyringtestmain.h"
 #include "leakwatch.h"
 #include "restore/backuptime.h"
@@ -10,7 +8,6 @@
 #include "restore/openedversions.h"
 #include "restore/versionsdialog.h"
 #include "scriptedinteraction.h"
-#include "service/api.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,18 +72,6 @@ class TestCompareVersions : public QObject {
         return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
 
-    // Backs up the data folder as it is now.
-    bool back_up()
-    {
-        write_selection_files();
-        const std::optional<ComputerRecord> record = get_computer(client_->computer_id()).record;
-        if (!record)
-            return false;
-        const auto child = run_backup(repository_of(*record), QDir::tempPath() + "/compare-versions-backup.txt");
-        while (child->read_line()) { }
-        return child->wait() == 0;
-    }
-
     // The versions list of the file, as the restore dialog opens it, once its search has ended.
     std::unique_ptr<VersionsDialog> versions_of(const QString& relative_path)
     {
@@ -131,7 +116,7 @@ private slots:
     void a_version_against_the_changed_file_on_disk()
     {
         QVERIFY(write("notes/plan.txt", "Plan\n\nbuy milk\ncall Ann\nfix the bike\npay the rent\n"));
-        QVERIFY(back_up());
+        QVERIFY(!client_->back_up().isEmpty());
         QVERIFY(
             write("notes/plan.txt", "Plan\n\nbuy milk\ncall Ann and Bob\nfix the bike\npay the rent\nbook the trip\n"));
         test::ScriptedInteraction person;
@@ -175,7 +160,7 @@ private slots:
         for (const QByteArray& content :
              {QByteArray("a\nb\nc\n"), QByteArray("a\nB\nc\n"), QByteArray("a\nB\nc\nd\n")}) {
             QVERIFY(write("notes/abc.txt", content));
-            QVERIFY(back_up());
+            QVERIFY(!client_->back_up().isEmpty());
         }
         const auto dialog = versions_of("notes/abc.txt");
         QVERIFY(dialog);
@@ -216,7 +201,7 @@ private slots:
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(backed_up.data()), backed_up.size() / 4);
         backed_up[0] = '\0';
         QVERIFY(write("photos/cat.jpg", backed_up));
-        QVERIFY(back_up());
+        QVERIFY(!client_->back_up().isEmpty());
         QVERIFY(write("photos/cat.jpg", backed_up + backed_up));
         test::ScriptedInteraction person;
         const auto dialog = versions_of("photos/cat.jpg");
@@ -247,7 +232,7 @@ private slots:
     void a_file_gone_from_disk_is_said_without_fetching()
     {
         QVERIFY(write("notes/gone.txt", "here for a while\n"));
-        QVERIFY(back_up());
+        QVERIFY(!client_->back_up().isEmpty());
         QVERIFY(QFile::remove(path_of("notes/gone.txt")));
         const auto dialog = versions_of("notes/gone.txt");
         QVERIFY(dialog);

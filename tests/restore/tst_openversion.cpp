@@ -1,12 +1,10 @@
-#include "backup/selectionfiles.h"
 #include "backupfixture.h"
 #include "core/paths.h"
-#include "engine/apirestic.h"
 #include "keyringtestmain.h"
 #include "leakwatch.h"
 #include "restore/openedversions.h"
 #include "restore/openversionthread.h"
-#include "service/api.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,23 +16,12 @@
 #include <QTest>
 
 using namespace corvantis;
+using test::read_file;
+using test::write_file;
 
 namespace {
 
 constexpr int OPEN_TIMEOUT_MS = 120000;
-
-bool write_file(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The owner's, the group's and the others' rights, without what the running user may do (which is
 // everything for the superuser).
@@ -78,20 +65,6 @@ class TestOpenVersion : public QObject {
     std::unique_ptr<test::InitializedClient> client_;
     test::LeakWatch leaks_;
 
-    // Backs up the data folder as it is now; the new snapshot's id.
-    QString back_up()
-    {
-        write_selection_files();
-        const std::optional<ComputerRecord> record = get_computer(client_->computer_id()).record;
-        if (!record)
-            return {};
-        const auto child = run_backup(repository_of(*record), LOGS_PATH() + "/backup.txt");
-        while (child->read_line()) { }
-        if (child->wait() != 0)
-            return {};
-        return client_->snapshots().last().toObject().value("id").toString();
-    }
-
 private slots:
     void init()
     {
@@ -128,7 +101,7 @@ private slots:
         for (int version = 0; version < 3; ++version) {
             contents << random_bytes(size + version);
             QVERIFY(write_file(path, contents.last()));
-            snapshots << back_up();
+            snapshots << client_->back_up();
             QVERIFY(!snapshots.last().isEmpty());
         }
         for (int version = 0; version < 3; ++version) {
@@ -154,7 +127,7 @@ private slots:
         const QString path = QDir(client_->data_folder()).filePath("twice.bin");
         const QByteArray content = random_bytes(8 * 1024 * 1024);
         QVERIFY(write_file(path, content));
-        const QString snapshot = back_up();
+        const QString snapshot = client_->back_up();
         QVERIFY(!snapshot.isEmpty());
         Opening first(client_->computer_id(), snapshot, path);
         Opening second(client_->computer_id(), snapshot, path);
@@ -169,7 +142,7 @@ private slots:
     void a_file_the_backup_lacks_fails()
     {
         QVERIFY(write_file(QDir(client_->data_folder()).filePath("here.txt"), "here"));
-        const QString snapshot = back_up();
+        const QString snapshot = client_->back_up();
         QVERIFY(!snapshot.isEmpty());
         const QString missing = QDir(client_->data_folder()).filePath("never there.txt");
         Opening opening(client_->computer_id(), snapshot, missing);

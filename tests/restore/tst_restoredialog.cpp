@@ -1,4 +1,3 @@
-#include "backup/selectionfiles.h"
 #include "backupfixture.h"
 #include "bytenamedfiles.h"
 #include "core/config.h"
@@ -151,9 +150,9 @@ private slots:
 
     void the_backups_show_newest_first_and_the_newest_tree_loads()
     {
-        QVERIFY(back_up());
+        QVERIFY(!client_->back_up().isEmpty());
         write("docs/later.txt", "added after the first backup");
-        QVERIFY(back_up());
+        QVERIFY(!client_->back_up().isEmpty());
         QDir(CACHE_PATH()).removeRecursively();
 
         RestoreDialog dialog(client_->computer_id(), *browsing_);
@@ -477,7 +476,7 @@ private slots:
             test::remove_byte_named_below(names);
             test::remove_byte_named_below(QFile::encodeName(target.path()));
         });
-        QVERIFY(back_up());
+        QVERIFY(!client_->back_up().isEmpty());
         RestoreDialog dialog(client_->computer_id(), *browsing_);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
@@ -565,7 +564,7 @@ private slots:
                 QFile::remove(file);
             else if (content != content_of(file))
                 write("notes/diary.txt", content);
-            QVERIFY(back_up());
+            QVERIFY(!client_->back_up().isEmpty());
         }
         test::ScriptedInteraction person;
         RestoreDialog dialog(client_->computer_id(), *browsing_);
@@ -622,7 +621,7 @@ private slots:
     void a_file_of_the_backup_opens_without_a_restore()
     {
         write("docs/open me.txt", "the version in the backup");
-        QVERIFY(back_up());
+        QVERIFY(!client_->back_up().isEmpty());
         write("docs/open me.txt", "changed since");
         test::ScriptedInteraction person;
         RestoreDialog dialog(client_->computer_id(), *browsing_);
@@ -690,17 +689,6 @@ private:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
-    }
-
-    bool back_up()
-    {
-        write_selection_files();
-        const std::optional<ComputerRecord> record = get_computer(client_->computer_id()).record;
-        if (!record)
-            return false;
-        const auto child = run_backup(repository_of(*record), QDir::tempPath() + "/restore-dialog-backup.txt");
-        while (child->read_line()) { }
-        return child->wait() == 0;
     }
 
     std::unique_ptr<test::InitializedClient> client_;

@@ -1,9 +1,11 @@
 #include "backupfixture.h"
 
 #include "account/clientinitialization.h"
+#include "backup/selectionfiles.h"
 #include "core/config.h"
 #include "core/coreinit.h"
 #include "core/logger.h"
+#include "core/paths.h"
 #include "core/status.h"
 #include "engine/apirestic.h"
 #include "service/api.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 
 namespace corvantis::test {
@@ -51,6 +54,23 @@ void InitializedClient::add_file(const QString& relative_path, qint64 size)
 QString InitializedClient::general_log() const
 {
     return read_text_file(get_logger().target());
+}
+
+QString InitializedClient::back_up()
+{
+    write_selection_files();
+    const std::optional<ComputerRecord> record = get_computer(computer_id()).record;
+    if (!record)
+        return {};
+    const std::unique_ptr<EngineProcess> child
+        = run_backup(repository_of(*record), QDir(LOGS_PATH()).filePath(QStringLiteral("backup.txt")));
+    QString snapshot;
+    while (const std::optional<QByteArray> line = child->read_line()) {
+        const QJsonObject message = QJsonDocument::fromJson(*line).object();
+        if (message.value(QStringLiteral("message_type")).toString() == QLatin1String("summary"))
+            snapshot = message.value(QStringLiteral("snapshot_id")).toString();
+    }
+    return child->wait() == 0 ? snapshot : QString();
 }
 
 QJsonArray InitializedClient::snapshots() const

@@ -25,6 +25,9 @@ public:
     // Adds a file of `size` bytes under the data folder.
     void add_file(const QString& relative_path, qint64 size);
     QString general_log() const;
+    // Backs up the selection as the configuration holds it now, with the real engine; the new
+    // snapshot's id, or nothing when the engine failed.
+    QString back_up();
     // The snapshots of this computer's repository as the engine lists them, oldest first.
     QJsonArray snapshots() const;
 

@@ -1,5 +1,6 @@
 target_sources(corvantis_testsupport PRIVATE
   temphome.cpp temphome.h
+  testfiles.cpp testfiles.h
   backupfixture.cpp backupfixture.h
   fakeengine.cpp fakeengine.h
   enginerepository.cpp enginerepository.h
