@@ -33,6 +33,15 @@ bool ends_within(EngineProcess& engine, std::chrono::milliseconds bound)
     return true;
 }
 
+// Detaches whatever is still mounted and ends the engine that served it.
+void end_mount(const QString& mount_point, EngineProcess& engine)
+{
+    if (is_mount_point(mount_point))
+        unmount_fuse(mount_point, true);
+    engine.terminate();
+    engine.wait();
+}
+
 QString mount_log_file()
 {
     return QDir(LOGS_PATH()).filePath(QStringLiteral("mount-output.txt"));
@@ -96,10 +105,7 @@ void MountBackupThread::work()
             pause(LOOK_AGAIN);
     }
     if (!serving || !QFileInfo(top).isDir()) {
-        if (is_mount_point(mount_point_))
-            unmount_fuse(mount_point_, true);
-        engine->terminate();
-        engine->wait();
+        end_mount(mount_point_, *engine);
         if (!stopping()) {
             logger.error(QStringLiteral("Browsing a backup failed. The engine did not serve it (exit status %1); "
                                         "its output is in %2")
@@ -115,10 +121,7 @@ void MountBackupThread::work()
     while (!stopping()) {
         if (engine->has_exited() || !is_mount_point(mount_point_)) {
             logger.info(QStringLiteral("The mounted backup went away."));
-            if (is_mount_point(mount_point_))
-                unmount_fuse(mount_point_, true);
-            engine->terminate();
-            engine->wait();
+            end_mount(mount_point_, *engine);
             return;
         }
         if (release_requested_.exchange(false)) {
@@ -141,8 +144,7 @@ void MountBackupThread::work()
         logger.info(QStringLiteral("The mounted backup was in use; it is detached and goes once nobody uses it."));
     else if (in_use)
         logger.error(QStringLiteral("The mounted backup could not be released: ") + mount_point_);
-    engine->terminate();
-    engine->wait();
+    end_mount(mount_point_, *engine);
     logger.info(QStringLiteral("The mounted backup was released."));
 }
 
