@@ -2,6 +2,7 @@
 
 #include "backup/backupage.h"
 #include "backup/backuppause.h"
+#include "backup/changetracker.h"
 #include "backup/conditionswatch.h"
 #include "core/clock.h"
 #include "core/config.h"
@@ -18,6 +19,7 @@ BackupService::BackupService(Timing timing, QObject* parent)
     : QObject(parent)
     , timing_(timing)
     , selected_files_(SELECTED_FILES_PATH)
+    , changes_(std::make_shared<ChangeTracker>())
 {
     ticker_.setInterval(int(timing_.tick.count()));
     connect(&ticker_, &QTimer::timeout, this, &BackupService::tick);
@@ -50,6 +52,7 @@ void BackupService::start()
     sleep_signal_ = new SleepSignal(this);
     connect(sleep_signal_, &SleepSignal::woke, this, [this] {
         get_logger().info(QStringLiteral("The computer woke from sleep."));
+        changes_->slept();
         if (thread_)
             thread_->look_again();
     });
@@ -122,7 +125,7 @@ void BackupService::launch_backup_thread(bool force_run)
     stuck_.reset();
     Logger& logger = get_logger();
     logger.info(QStringLiteral("Before BackupThread (MainWindow)"));
-    thread_ = new BackupThread(force_run, std::chrono::seconds(SLEEP_SECONDS), timing_.look);
+    thread_ = new BackupThread(force_run, std::chrono::seconds(SLEEP_SECONDS), timing_.look, changes_);
     logger.info(QStringLiteral("After BackupThread (MainWindow)"));
     connect(thread_, &BackupThread::api_error, this, &BackupService::sign_in_needed);
     connect(thread_, &BackupThread::space_limit, this, &BackupService::storage_full);

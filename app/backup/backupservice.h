@@ -11,16 +11,19 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 namespace corvantis {
 
+class ChangeTracker;
 class ConditionsWatch;
 class SleepSignal;
 
 // The backups of this computer, without a window: owns the backup thread (backup/backupthread.h),
 // the watch over the network and power conditions, the login manager's word of a wake, the
-// once-a-second tick, the rule that restarts a backup without progress (backup/stuckwatch.h) and
-// the notices of failing or overdue backups (backup/failurenotices.h). The control panel, the
+// watch over the selected folders that lets an unchanged hour go without the engine
+// (backup/changetracker.h), the once-a-second tick, the rule that restarts a backup without progress
+// (backup/stuckwatch.h) and the notices of failing or overdue backups (backup/failurenotices.h). The control panel, the
 // tray and the desktop's notices watch its signals and ask it for things; none of them holds a
 // thread or decides when a backup runs.
 //
@@ -99,6 +102,8 @@ private:
     ChangedFile selected_files_;
     StuckWatch stuck_;
     FailureNotices notices_;
+    // Outlives each backup thread: what changed since the last full backup.
+    const std::shared_ptr<ChangeTracker> changes_;
 };
 
 }  // namespace corvantis

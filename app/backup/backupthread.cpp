@@ -4,6 +4,7 @@
 #include "backup/backuperrors.h"
 #include "backup/backuppause.h"
 #include "backup/backupprogress.h"
+#include "backup/changetracker.h"
 #include "backup/maintenanceschedule.h"
 #include "backup/selectionfiles.h"
 #include "backup/snapshottagging.h"
@@ -94,10 +95,11 @@ QString type_name_of(const std::exception& error)
 }  // namespace
 
 BackupThread::BackupThread(bool force_run, std::chrono::milliseconds pass_pause,
-                           std::chrono::milliseconds look_interval)
+                           std::chrono::milliseconds look_interval, std::shared_ptr<ChangeTracker> changes)
     : Worker(QStringLiteral("backup thread"))
     , pass_pause_(pass_pause)
     , look_interval_(look_interval)
+    , changes_(std::move(changes))
     , force_run_(force_run)
     , status_updated_at_(std::chrono::steady_clock::now())
 {
@@ -180,8 +182,7 @@ void BackupThread::throw_if_cancelled() const
 void BackupThread::report_outcome(Outcome outcome)
 {
     outcome_reported_ = true;
-    report(&BackupThread::pass_ended, outcome,
-           outcome == Outcome::FoldersMissing ? missing_inclusions_ : QStringList());
+    report(&BackupThread::pass_ended, outcome, outcome == Outcome::FoldersMissing ? selection_.missing : QStringList());
 }
 
 void BackupThread::work()
@@ -252,8 +253,12 @@ bool BackupThread::wait_for_next_pass()
 
 void BackupThread::note_wake()
 {
-    if (const std::optional<std::chrono::seconds> slept = wake_.slept())
-        get_logger().info(QStringLiteral("The computer slept for about %1 minutes.").arg((slept->count() + 30) / 60));
+    const std::optional<std::chrono::seconds> slept = wake_.slept();
+    if (!slept)
+        return;
+    get_logger().info(QStringLiteral("The computer slept for about %1 minutes.").arg((slept->count() + 30) / 60));
+    if (changes_)
+        changes_->slept();
 }
 
 bool BackupThread::pass_held_back()
@@ -375,6 +380,14 @@ void BackupThread::backup()
         return;
     }
     get_logger().info(QStringLiteral("inside if"));
+    if (changes_) {
+        const ChangeTracker::Verdict verdict = changes_->verdict(force_run_, selection_);
+        if (!verdict.full_pass_reason) {
+            record_unchanged_pass(verdict.unchanged_totals.files, verdict.unchanged_totals.bytes);
+            return;
+        }
+        get_logger().info(QStringLiteral("The engine backs up: %1.").arg(*verdict.full_pass_reason));
+    }
     RunResult result;
     bool terminated = false;
     {
@@ -404,9 +417,21 @@ void BackupThread::backup()
         request_for_maintenance();
 }
 
+void BackupThread::record_unchanged_pass(qint64 files, qint64 bytes)
+{
+    get_logger().info(
+        QStringLiteral("Nothing changed in the selected folders since the last backup: no engine command runs."));
+    RunResult unchanged;
+    unchanged.files_done = files;
+    unchanged.bytes_done = bytes;
+    unchanged.finished = true;
+    post_backup(unchanged);
+    request_for_maintenance();
+}
+
 BackupThread::Prepared BackupThread::pre_backup()
 {
-    missing_inclusions_.clear();
+    selection_ = {};
     {
         QMutexLocker lock(&mutex_);
         process_.reset();
@@ -470,18 +495,18 @@ BackupThread::Prepared BackupThread::pre_backup()
 void BackupThread::write_inclusion_exclusion_files()
 {
     throw_if_cancelled();
-    missing_inclusions_ = write_selection_files();
+    selection_ = write_selection_files();
     get_logger().info(QStringLiteral("Inclusion and exclusion files written."));
-    for (const QString& path : std::as_const(missing_inclusions_))
+    for (const QString& path : std::as_const(selection_.missing))
         get_logger().error(QStringLiteral("An included folder or file does not exist and is not backed up: ") + path);
 }
 
 QString BackupThread::status_after_pass() const
 {
-    if (missing_inclusions_.isEmpty())
+    if (selection_.missing.isEmpty())
         return idle_text();
     return translate(QStringLiteral("MainWindow"), QStringLiteral("Not found, so not backed up: %{folders}"),
-                     {{QStringLiteral("folders"), missing_inclusions_.join(QStringLiteral("; "))}});
+                     {{QStringLiteral("folders"), selection_.missing.join(QStringLiteral("; "))}});
 }
 
 BackupThread::RunResult BackupThread::execute_restic_backup_command(const Repository& repository)
@@ -500,6 +525,10 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const Reposi
     // Read before the lock, since the system bus may keep us waiting; a report that arrives
     // meanwhile is as fresh and wins.
     const MachineConditions read = forced ? MachineConditions{} : read_machine_conditions();
+    // Armed before the engine reads anything, so that a change it misses is heard; not under the
+    // lock, since the walk over the folders takes a moment.
+    if (changes_)
+        changes_->backup_starting(selection_);
     EngineProcess* child = nullptr;
     {
         QMutexLocker lock(&mutex_);
@@ -600,7 +629,9 @@ void BackupThread::post_backup(const RunResult& result)
     const bool counted = result.files_done.value_or(0) != 0 && result.bytes_done.value_or(0) != 0;
     if (counted && !terminated && result.finished) {
         throw_if_cancelled();
-        save_not_found(missing_inclusions_);
+        save_not_found(selection_.missing);
+        if (changes_)
+            changes_->backed_up({*result.files_done, *result.bytes_done});
         update_status(QString(), QString(), date_time_text(current_time(), chosen_locale()));
         update_last_backed_up_online(*result.files_done, *result.bytes_done);
     }
@@ -618,7 +649,7 @@ void BackupThread::post_backup(const RunResult& result)
     if (!terminated && !result.finished)
         report_outcome(Outcome::Failed);
     else if (!terminated)
-        report_outcome(missing_inclusions_.isEmpty() ? Outcome::Succeeded : Outcome::FoldersMissing);
+        report_outcome(selection_.missing.isEmpty() ? Outcome::Succeeded : Outcome::FoldersMissing);
 }
 
 void BackupThread::update_last_backed_up_online(qint64 files_done, qint64 bytes_done)
@@ -680,7 +711,7 @@ void BackupThread::update_status(const QString& selected_for_backup, const QStri
     if (last_backed_up.isEmpty())
         return;
     // A backup that left chosen folders out is not a clean success.
-    const QString sentence = missing_inclusions_.isEmpty()
+    const QString sentence = selection_.missing.isEmpty()
         ? QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "You are backed up as of %{last_backed_up}"))
         : QStringLiteral(
             QT_TRANSLATE_NOOP("MainWindow", "Backed up as of %{last_backed_up}, but some folders were not found"));

@@ -2,6 +2,7 @@
 
 #include "backup/backupdeferral.h"
 #include "backup/backupprogress.h"
+#include "backup/selectionfiles.h"
 #include "core/constants.h"
 #include "core/wakedetector.h"
 #include "core/worker.h"
@@ -20,6 +21,7 @@
 
 namespace corvantis {
 
+class ChangeTracker;
 struct StorageFailed;
 
 // Backs this computer up once per pass and pauses an hour between passes, for as long as the
@@ -42,6 +44,11 @@ struct StorageFailed;
 // resumes once they allow it again; a backup whose engine has already finished is not stopped by
 // them, so its clean-up runs and it is recorded. A pass the person started does neither.
 //
+// Given a change tracker (backup/changetracker.h), a scheduled pass whose selection has not
+// changed since the last full backup runs no engine command: it records that backup's totals
+// again, the texts and the service's record saying backed up, as a pass with the engine would.
+// Without one every pass runs the engine.
+//
 // A storage that refuses the credentials or cannot be reached (engine/storagewatch.h) ends the
 // pass at the engine command it failed, with no clean-up after it: the current status says which,
 // the log and an error report name the cause, and the pass ends as Failed.
@@ -50,7 +57,8 @@ class BackupThread final : public Worker {
 public:
     explicit BackupThread(bool force_run = false,
                           std::chrono::milliseconds pass_pause = std::chrono::seconds(SLEEP_SECONDS),
-                          std::chrono::milliseconds look_interval = LOOK_INTERVAL);
+                          std::chrono::milliseconds look_interval = LOOK_INTERVAL,
+                          std::shared_ptr<ChangeTracker> changes = nullptr);
 
     // How often a pause looks at the wall clock and a waiting pass at the conditions.
     static constexpr std::chrono::milliseconds LOOK_INTERVAL{std::chrono::seconds(30)};
@@ -131,6 +139,8 @@ private:
     // One pass that runs a backup cycle, its errors handled and reported.
     void run_pass();
     void backup();
+    // The pass goes without the engine: the last full backup's totals stand for it.
+    void record_unchanged_pass(qint64 files, qint64 bytes);
     Prepared pre_backup();
     void write_inclusion_exclusion_files();
     RunResult execute_restic_backup_command(const Repository& repository);
@@ -160,10 +170,12 @@ private:
 
     const std::chrono::milliseconds pass_pause_;
     const std::chrono::milliseconds look_interval_;
+    const std::shared_ptr<ChangeTracker> changes_;
     bool force_run_;
     bool outcome_reported_ = false;
-    // The included paths this pass found missing: the status after the pass names them.
-    QStringList missing_inclusions_;
+    // What this pass backs up, as written for the engine; the included paths it found missing are
+    // named by the status after the pass.
+    WrittenSelection selection_;
     std::chrono::steady_clock::time_point status_updated_at_;
     WakeDetector wake_;
 

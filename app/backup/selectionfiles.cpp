@@ -31,14 +31,16 @@ QStringList missing_inclusions(const QStringList& inclusions)
     return missing;
 }
 
-QStringList write_selection_files()
+WrittenSelection write_selection_files()
 {
     const QString line_end = config_line_end();
-    const QStringList inclusions = split_setting_list(config().get(key::INCLUSIONS));
-    write_text_file(INCLUSIONS_FILE_PATH(), selection_file_content(inclusions, line_end));
-    write_text_file(EXCLUSIONS_FILE_PATH(),
-                    selection_file_content(split_setting_list(config().get(key::EXCLUSIONS)), line_end));
-    return missing_inclusions(inclusions);
+    WrittenSelection written;
+    written.inclusions = split_setting_list(config().get(key::INCLUSIONS));
+    written.exclusions = split_setting_list(config().get(key::EXCLUSIONS));
+    write_text_file(INCLUSIONS_FILE_PATH(), selection_file_content(written.inclusions, line_end));
+    write_text_file(EXCLUSIONS_FILE_PATH(), selection_file_content(written.exclusions, line_end));
+    written.missing = missing_inclusions(written.inclusions);
+    return written;
 }
 
 }  // namespace corvantis

@@ -10,10 +10,16 @@ namespace corvantis {
 // empty line.
 QString selection_file_content(const QStringList& entries, const QString& line_end);
 
-// Writes inclusions.txt and exclusions.txt from the configuration. Returns the included paths
-// that do not exist (a removed folder, an unplugged disk): the engine skips them and backs up
-// the rest, so the caller must tell the user.
-QStringList write_selection_files();
+struct WrittenSelection {
+    QStringList inclusions;
+    QStringList exclusions;
+    // The included paths that do not exist (a removed folder, an unplugged disk): the engine skips
+    // them and backs up the rest, so the caller must tell the user.
+    QStringList missing;
+};
+
+// Writes inclusions.txt and exclusions.txt from the configuration.
+WrittenSelection write_selection_files();
 
 // The included paths that name nothing on disk.
 QStringList missing_inclusions(const QStringList& inclusions);

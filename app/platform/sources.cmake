@@ -1,6 +1,7 @@
 target_sources(corvantis_logic PRIVATE
   platform/commandrunner.cpp platform/commandrunner.h
   platform/filestamp.cpp platform/filestamp.h
+  platform/folderwatch.cpp platform/folderwatch.h
   platform/fusemounts.cpp platform/fusemounts.h
   platform/fulldiskaccess.cpp platform/fulldiskaccess.h
   platform/machineconditions.cpp platform/machineconditions.h

@@ -1,5 +1,6 @@
 #include "backup/backuperrors.h"
 #include "backup/backupprogress.h"
+#include "backup/fullpassrule.h"
 #include "backup/maintenanceschedule.h"
 #include "backup/selectionfiles.h"
 #include "backup/snapshottagging.h"
@@ -13,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace corvantis;
 
 Q_DECLARE_METATYPE(QList<corvantis::SnapshotTag>)
+Q_DECLARE_METATYPE(corvantis::PassFacts)
 
 namespace {
 
@@ -34,6 +38,60 @@ QJsonObject line(const QByteArray& json)
 class TestBackupParts : public QObject {
     Q_OBJECT
 private slots:
+    // Only a quiet watch over the same selection, since a full backup less than a day old and with
+    // no sleep since, spares the engine; each doubt runs it, and the first one found is named.
+    void a_pass_goes_without_the_engine_only_when_nothing_can_have_changed_data()
+    {
+        QTest::addColumn<PassFacts>("facts");
+        QTest::addColumn<QString>("reason");
+        const QDateTime base(QDate(2026, 12, 18), QTime(9, 0), Qt::UTC);
+        PassFacts quiet;
+        quiet.last_full_backup = base;
+        quiet.now = base.addSecs(3600);
+        quiet.same_selection = true;
+        quiet.watch = {FolderWatch::State::Quiet, {}};
+        const auto with = [&quiet](const std::function<void(PassFacts&)>& change) {
+            PassFacts facts = quiet;
+            change(facts);
+            return facts;
+        };
+        QTest::newRow("quiet for an hour") << quiet << QString();
+        QTest::newRow("quiet for a day less a second")
+            << with([&](PassFacts& f) { f.now = base.addSecs(FULL_PASS_EVERY_SECONDS - 1); }) << QString();
+        QTest::newRow("quiet for a day") << with([&](PassFacts& f) { f.now = base.addSecs(FULL_PASS_EVERY_SECONDS); })
+                                         << "the daily full backup is due";
+        QTest::newRow("clock set back") << with([&](PassFacts& f) { f.now = base.addSecs(-60); })
+                                        << "the daily full backup is due";
+        QTest::newRow("Backup Now") << with([](PassFacts& f) { f.forced = true; }) << "the person asked for it";
+        QTest::newRow("no full backup yet")
+            << with([](PassFacts& f) { f.last_full_backup.reset(); }) << "no full backup yet since the program started";
+        QTest::newRow("a sleep") << with([](PassFacts& f) { f.slept = true; })
+                                 << "the computer slept since the last backup";
+        QTest::newRow("another selection")
+            << with([](PassFacts& f) { f.same_selection = false; }) << "the selection changed";
+        QTest::newRow("a change") << with([](PassFacts& f) {
+            f.watch = {FolderWatch::State::Changed, "/home/p/docs"};
+        }) << "a change in /home/p/docs";
+        QTest::newRow("an overflow") << with([](PassFacts& f) {
+            f.watch = {FolderWatch::State::Overflowed, {}};
+        }) << "more changes than the watch could follow";
+        QTest::newRow("cannot be watched") << with([](PassFacts& f) {
+            f.watch = {FolderWatch::State::Unwatchable, "/mnt/share is remote"};
+        }) << "the selection cannot be watched: /mnt/share is remote";
+        QTest::newRow("not watched") << with([](PassFacts& f) { f.watch = {}; }) << "the selection is not watched";
+        QTest::newRow("Backup Now comes first") << with([](PassFacts& f) {
+            f.forced = true;
+            f.slept = true;
+            f.watch = {FolderWatch::State::Changed, "/x"};
+        }) << "the person asked for it";
+    }
+    void a_pass_goes_without_the_engine_only_when_nothing_can_have_changed()
+    {
+        QFETCH(PassFacts, facts);
+        QFETCH(QString, reason);
+        QCOMPARE(full_pass_reason(facts).value_or(QString()), reason);
+    }
+
     void tags_follow_the_paths_each_snapshot_brings_data()
     {
         QTest::addColumn<QJsonArray>("list");
