@@ -6,6 +6,7 @@
 #include "backup/backupthread.h"
 #include "backupfixture.h"
 #include "core/paths.h"
+#include "smalltree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFile>
 
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,27 +25,6 @@
 using namespace corvantis;
 
 namespace {
-
-double cpu_seconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void make_tree(const QString& root, int files)
-{
-    const QByteArray content(100, 'x');
-    for (int i = 0; i < files; ++i) {
-        const QString folder = QStringLiteral("%1/d%2").arg(root).arg(i / 1000, 3, 10, QLatin1Char('0'));
-        if (i % 1000 == 0)
-            QDir().mkpath(folder);
-        QFile file(QStringLiteral("%1/f%2.txt").arg(folder).arg(i));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(content + QByteArray::number(i));
-    }
-}
 
 // Watches the home folder for the two status texts that progress rewrites being replaced (each
 // write is a rename into place) and keeps the moments of each, in milliseconds since the watch began.
@@ -131,7 +110,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("making %d files...\n", files);
-    make_tree(setup.data_folder(), files);
+    make_small_tree(setup.data_folder(), files);
 
     const double client_before = cpu_seconds(RUSAGE_SELF);
     const double engine_before = cpu_seconds(RUSAGE_CHILDREN);

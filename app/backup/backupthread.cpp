@@ -8,6 +8,7 @@
 #include "backup/maintenanceschedule.h"
 #include "backup/selectionfiles.h"
 #include "backup/snapshottagging.h"
+#include "backup/taggingmemo.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/jsonobjects.h"
@@ -388,6 +389,8 @@ void BackupThread::backup()
         }
         get_logger().info(QStringLiteral("The engine backs up: %1.").arg(*verdict.full_pass_reason));
     }
+    const TaggingMemo tagging(prepared.computer.id, selection_);
+    tagging.drop_unless_current();
     RunResult result;
     bool terminated = false;
     {
@@ -409,7 +412,7 @@ void BackupThread::backup()
             throw_if_cancelled();
             unless_storage_failed(unlock_repo(prepared.repository));
         } else {
-            execute_restic_snapshots_clean_command(prepared.repository);
+            execute_restic_snapshots_clean_command(prepared.repository, tagging);
         }
     }
     post_backup(result);
@@ -590,10 +593,10 @@ BackupThread::RunResult BackupThread::handle_backup_output(const QJsonObject& li
     return {progress.files_done, progress.bytes_done, progress.finished};
 }
 
-void BackupThread::execute_restic_snapshots_clean_command(const Repository& repository)
+void BackupThread::execute_restic_snapshots_clean_command(const Repository& repository, const TaggingMemo& tagging)
 {
     update_status(QString(), main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Cleaning snapshots"))));
-    tag_snapshots(repository);
+    tag_snapshots(repository, tagging);
     throw_if_cancelled();
     unless_storage_failed(run_forget_snapshots_policy(repository));
     throw_if_cancelled();
@@ -601,10 +604,14 @@ void BackupThread::execute_restic_snapshots_clean_command(const Repository& repo
     remove_folder_maps(config().cache_ttl_in_days().value_or(30));
 }
 
-void BackupThread::tag_snapshots(const Repository& repository)
+void BackupThread::tag_snapshots(const Repository& repository, const TaggingMemo& tagging)
 {
     throw_if_cancelled();
     unless_storage_failed(unlock_repo(repository));
+    if (tagging.tags_complete()) {
+        get_logger().info(QStringLiteral("The same selection as the last tagged backup: no snapshot needs a tag."));
+        return;
+    }
     throw_if_cancelled();
     const FinishedRun listing = unless_storage_failed(list_snapshots(repository));
     const std::optional<QList<QJsonObject>> snapshots = json_objects(listing.standard_output);
@@ -616,6 +623,7 @@ void BackupThread::tag_snapshots(const Repository& repository)
         throw_if_cancelled();
         unless_storage_failed(add_tag(repository, missing.tag, missing.snapshot_id));
     }
+    tagging.remember();
 }
 
 void BackupThread::post_backup(const RunResult& result)

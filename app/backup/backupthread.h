@@ -22,6 +22,7 @@
 namespace corvantis {
 
 class ChangeTracker;
+class TaggingMemo;
 struct StorageFailed;
 
 // Backs this computer up once per pass and pauses an hour between passes, for as long as the
@@ -47,7 +48,8 @@ struct StorageFailed;
 // Given a change tracker (backup/changetracker.h), a scheduled pass whose selection has not
 // changed since the last full backup runs no engine command: it records that backup's totals
 // again, the texts and the service's record saying backed up, as a pass with the engine would.
-// Without one every pass runs the engine.
+// Without one every pass runs the engine. A backup of the same selection as the last one whose
+// snapshots were all tagged leaves out the snapshot listing of its clean-up (backup/taggingmemo.h).
 //
 // A storage that refuses the credentials or cannot be reached (engine/storagewatch.h) ends the
 // pass at the engine command it failed, with no clean-up after it: the current status says which,
@@ -145,8 +147,9 @@ private:
     void write_inclusion_exclusion_files();
     RunResult execute_restic_backup_command(const Repository& repository);
     RunResult handle_backup_output(const QJsonObject& line, const RunResult& carried);
-    void execute_restic_snapshots_clean_command(const Repository& repository);
-    void tag_snapshots(const Repository& repository);
+    void execute_restic_snapshots_clean_command(const Repository& repository, const TaggingMemo& tagging);
+    // The snapshot listing and the tags it calls for, unless `tagging` knows that none is missing.
+    void tag_snapshots(const Repository& repository, const TaggingMemo& tagging);
     void post_backup(const RunResult& result);
     void update_last_backed_up_online(qint64 files_done, qint64 bytes_done);
     void request_for_maintenance();

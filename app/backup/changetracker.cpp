@@ -8,13 +8,6 @@
 namespace corvantis {
 namespace {
 
-// Everything that decides what the engine stores, as one text to compare.
-QString fingerprint(const WrittenSelection& selection)
-{
-    return selection.inclusions.join(QLatin1Char('\n')) + QLatin1Char('\0')
-        + selection.exclusions.join(QLatin1Char('\n')) + QLatin1Char('\0') + selection.missing.join(QLatin1Char('\n'));
-}
-
 // The exclusions that name one folder outright; a pattern may match anywhere, so changes under it
 // still count, which at worst runs a pass for nothing.
 QStringList plain_folders(const QStringList& exclusions)
@@ -38,7 +31,7 @@ ChangeTracker::Verdict ChangeTracker::verdict(bool forced, const WrittenSelectio
     facts.last_full_backup = backed_up_at_;
     facts.now = current_time();
     facts.slept = slept_;
-    facts.same_selection = backed_up_selection_ == fingerprint(selection);
+    facts.same_selection = backed_up_selection_ == selection_fingerprint(selection);
     facts.watch = watch_.report();
     return {full_pass_reason(facts), totals_.value_or(Totals{})};
 }
@@ -55,7 +48,7 @@ void ChangeTracker::backup_starting(const WrittenSelection& selection)
         totals_.reset();
         slept_ = false;
         starting_at_ = current_time();
-        starting_selection_ = fingerprint(selection);
+        starting_selection_ = selection_fingerprint(selection);
     }
     QStringList roots = selection.inclusions;
     for (const QString& missing : selection.missing)

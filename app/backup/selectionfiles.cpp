@@ -43,4 +43,12 @@ WrittenSelection write_selection_files()
     return written;
 }
 
+QString selection_fingerprint(const WrittenSelection& selection)
+{
+    const QChar between(QLatin1Char('\0'));
+    const QChar line_end(QLatin1Char('\n'));
+    return selection.inclusions.join(line_end) + between + selection.exclusions.join(line_end) + between
+        + selection.missing.join(line_end);
+}
+
 }  // namespace corvantis

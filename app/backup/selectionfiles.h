@@ -21,6 +21,9 @@ struct WrittenSelection {
 // Writes inclusions.txt and exclusions.txt from the configuration.
 WrittenSelection write_selection_files();
 
+// Everything about a selection that decides what the engine stores, as one text to compare.
+QString selection_fingerprint(const WrittenSelection& selection);
+
 // The included paths that name nothing on disk.
 QStringList missing_inclusions(const QStringList& inclusions);
 

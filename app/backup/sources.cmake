@@ -14,4 +14,5 @@ target_sources(corvantis_logic PRIVATE
   backup/selectionfiles.cpp backup/selectionfiles.h
   backup/snapshottagging.cpp backup/snapshottagging.h
   backup/stuckwatch.cpp backup/stuckwatch.h
+  backup/taggingmemo.cpp backup/taggingmemo.h
 )

@@ -14,6 +14,7 @@
 #include "scopedoverrides.h"
 #include "service/api.h"
 #include "service/hostname.h"
+#include "testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -169,6 +170,63 @@ private slots:
         QCOMPARE(snapshots.size(), 2);
         QCOMPARE(snapshot_tags(snapshots.at(0).toObject()), QStringLiteral("initial"));
         QCOMPARE(snapshot_tags(snapshots.at(1).toObject()), QStringLiteral("paths_change"));
+    }
+
+    // A backup of the selection whose backups were tagged last needs no snapshot listing; another
+    // selection does, and so does going back, and the tags come out as if every pass had listed.
+    void only_a_new_selection_needs_the_snapshot_listing()
+    {
+        const test::FakeEngine journaling(test::FakeEngine::real_with_hold("prune", test::FakeEngine::Hold::Before));
+        const auto listings = [&] {
+            return occurrences(read_text_file(journaling.folder() + "/journal"), "snapshots begins");
+        };
+        QTemporaryDir more;
+        QVERIFY(test::write_file(more.filePath("new.txt"), "new"));
+        const QList<std::pair<QStringList, int>> passes{{{client_->data_folder()}, 1},
+                                                         {{client_->data_folder()}, 1},
+                                                         {{client_->data_folder(), more.path()}, 2},
+                                                         {{client_->data_folder()}, 3},
+                                                         {{client_->data_folder()}, 3}};
+        for (const auto& [inclusions, listed] : passes) {
+            config().set(key::INCLUSIONS, join_setting_list(inclusions));
+            ThreadUnderTest run(true);
+            QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+            QTRY_COMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+            QCOMPARE(listings(), listed);
+        }
+        QStringList tags;
+        for (const QJsonValue& snapshot : client_->snapshots())
+            tags << snapshot_tags(snapshot.toObject());
+        QCOMPARE(tags, (QStringList{"initial", "", "paths_change", "", ""}));
+    }
+
+    // The program ends between a backup of a new selection and its tagging: the next pass, back on
+    // the selection tagged before, still lists and tags the backup left untagged.
+    void a_backup_left_untagged_is_tagged_by_the_next_pass()
+    {
+        {
+            ThreadUnderTest first(true);
+            QVERIFY(first.completed.wait(CYCLE_TIMEOUT_MS));
+        }
+        QTemporaryDir more;
+        QVERIFY(test::write_file(more.filePath("new.txt"), "new"));
+        config().set(key::INCLUSIONS, join_setting_list({client_->data_folder(), more.path()}));
+        {
+            const test::FakeEngine held(test::FakeEngine::real_with_hold("unlock", test::FakeEngine::Hold::Before));
+            ThreadUnderTest interrupted(true);
+            QTRY_VERIFY_WITH_TIMEOUT(read_text_file(held.folder() + "/journal").contains("unlock begins"),
+                                     CYCLE_TIMEOUT_MS);
+            QVERIFY(interrupted.finish());
+        }
+        config().set(key::INCLUSIONS, client_->data_folder());
+        {
+            ThreadUnderTest last(true);
+            QVERIFY(last.completed.wait(CYCLE_TIMEOUT_MS));
+        }
+        QStringList tags;
+        for (const QJsonValue& snapshot : client_->snapshots())
+            tags << snapshot_tags(snapshot.toObject());
+        QCOMPARE(tags, (QStringList{"initial", "paths_change", ""}));
     }
 
     void a_manual_schedule_or_a_pause_skips_every_pass_data()
