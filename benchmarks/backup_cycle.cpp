@@ -4,7 +4,6 @@
 //   backup_cycle [FILES]      (default 100000 files of 100 bytes, in folders of 1000)
 
 #include "backup/backupthread.h"
-#include "backupfixture.h"
 #include "core/paths.h"
 #include "smalltree.h"
 
@@ -105,12 +104,8 @@ int main(int argc, char** argv)
     const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
     test::InitializedClient setup;
-    if (!setup.ready()) {
-        std::fprintf(stderr, "the client could not be set up: %s\n", qPrintable(setup.error()));
+    if (!fill_selection(setup, files))
         return 1;
-    }
-    std::printf("making %d files...\n", files);
-    make_small_tree(setup.data_folder(), files);
 
     const double client_before = cpu_seconds(RUSAGE_SELF);
     const double engine_before = cpu_seconds(RUSAGE_CHILDREN);

@@ -6,18 +6,18 @@
 
 #include "backup/backupthread.h"
 #include "backup/changetracker.h"
-#include "backupfixture.h"
 #include "core/config.h"
 #include "platform/folderwatch.h"
 #include "scopedoverrides.h"
 #include "smalltree.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
-#include <QSignalSpy>
-#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -50,6 +50,20 @@ Cost measure(Work work)
             static_cast<double>(wall.elapsed()) / 1000.0};
 }
 
+// The time every living thread of this process has run, in nanoseconds as the scheduler counts it:
+// finer than the process's CPU times, which move in clock ticks and would turn an idle minute's few
+// milliseconds into noise.
+double threads_run_seconds()
+{
+    double total = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return total;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -58,22 +72,30 @@ int main(int argc, char** argv)
     const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
     test::InitializedClient setup;
-    if (!setup.ready()) {
-        std::fprintf(stderr, "the client could not be set up: %s\n", qPrintable(setup.error()));
+    if (!fill_selection(setup, files))
         return 1;
-    }
     config().set(key::BACKUP_SCHEDULE, QStringLiteral("Automatic"));
-    std::printf("making %d files...\n", files);
-    make_small_tree(setup.data_folder(), files);
 
     const auto offset = std::make_shared<std::atomic<qint64>>(0);
     test::ScopedClock wall_clock([offset] { return QDateTime::currentDateTime().addSecs(*offset); });
     test::ScopedAwakeClock awake_clock;
 
     BackupThread thread(false, 1h, BackupThread::LOOK_INTERVAL, std::make_shared<ChangeTracker>());
-    QSignalSpy passes(&thread, &BackupThread::pass_ended);
+    // Waits in the event loop without polling, so that the idle figure is the client's own.
+    int passes = 0;
+    QEventLoop loop;
+    QObject::connect(&thread, &BackupThread::pass_ended, &loop, [&] {
+        ++passes;
+        loop.quit();
+    });
     const auto wait_for_pass = [&](int count) {
-        if (!QTest::qWaitFor([&] { return passes.size() >= count; }, PASS_TIMEOUT_MS)) {
+        QTimer patience;
+        patience.setSingleShot(true);
+        QObject::connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
+        patience.start(PASS_TIMEOUT_MS);
+        while (passes < count && patience.isActive())
+            loop.exec();
+        if (passes < count) {
             std::fprintf(stderr, "pass %d did not end\n", count);
             std::exit(1);
         }
@@ -82,7 +104,12 @@ int main(int argc, char** argv)
         thread.start();
         wait_for_pass(1);
     });
-    const Cost idle = measure([] { QTest::qWait(IDLE_SECONDS * 1000); });
+    const double idle_before = threads_run_seconds();
+    const Cost idle = measure([&] {
+        QTimer::singleShot(IDLE_SECONDS * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    const double idle_client = threads_run_seconds() - idle_before;
     const Cost quiet = measure([&] {
         *offset += 3601;
         awake_clock.advance(3601s);
@@ -108,7 +135,7 @@ int main(int argc, char** argv)
     const Cost arming = measure([&] { watch.arm({{setup.data_folder()}, {}}); });
 
     // The pass itself, and the hour's idling between passes at the rate measured.
-    const double idle_rate = (idle.client + idle.engine) / IDLE_SECONDS;
+    const double idle_rate = (idle_client + idle.engine) / IDLE_SECONDS;
     const double hour = quiet.client + quiet.engine + idle_rate * (3600.0 - quiet.wall);
     const double full_cpu = full.client + full.engine;
     std::printf("files in the tree:                %d (and the fixture's 3)\n", files);

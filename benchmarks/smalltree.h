@@ -1,11 +1,15 @@
 #pragma once
 
+#include "backupfixture.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <sys/resource.h>
+
+#include <cstdio>
 
 // The tree of the backup benchmarks: `files` files of about 100 bytes, in folders of 1000.
 inline void make_small_tree(const QString& root, int files)
@@ -19,6 +23,19 @@ inline void make_small_tree(const QString& root, int files)
         if (file.open(QIODevice::WriteOnly))
             file.write(content + QByteArray::number(i));
     }
+}
+
+// Puts the tree into the selected folder of a client set up against the local service; false, and
+// why on standard error, when the set-up failed.
+inline bool fill_selection(const corvantis::test::InitializedClient& setup, int files)
+{
+    if (!setup.ready()) {
+        std::fprintf(stderr, "the client could not be set up: %s\n", qPrintable(setup.error()));
+        return false;
+    }
+    std::printf("making %d files...\n", files);
+    make_small_tree(setup.data_folder(), files);
+    return true;
 }
 
 // CPU time in seconds, user and system, of this process (RUSAGE_SELF) or of its children that

@@ -214,7 +214,8 @@ private:
             if (!listing)
                 continue;
             while (const dirent* entry = ::readdir(listing)) {
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || std::strcmp(entry->d_name, ".") == 0
+                    || std::strcmp(entry->d_name, "..") == 0)
                     continue;
                 const QString child = folder + QLatin1Char('/') + QFile::decodeName(entry->d_name);
                 bool is_folder = entry->d_type == DT_DIR;
