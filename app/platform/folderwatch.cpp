@@ -53,6 +53,16 @@ bool remote_or_fuse(const QByteArray& path)
     }
 }
 
+// The watches one user may hold are shared with every other program of theirs (editors, file
+// managers, sync clients): the backup takes at most half, and beyond that runs every pass instead.
+qsizetype watch_budget()
+{
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+    bool read = false;
+    const qsizetype most = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong(&read) : 0;
+    return read && most > 0 ? most / 2 : 8192;
+}
+
 QString folded(const QString& path)
 {
     QString clean = QDir::cleanPath(path);
@@ -77,6 +87,7 @@ public:
             return;
         }
         excluded_.clear();
+        budget_ = watch_budget();
         for (const QString& folder : scope.excluded_folders)
             excluded_.insert(folded(folder));
         for (const QString& root : scope.roots) {
@@ -156,6 +167,12 @@ private:
                     QStringLiteral("more folders than the system lets one user watch (fs.inotify.max_user_watches)"));
             else
                 end_locked(State::Unwatchable, QStringLiteral("%1: %2").arg(path, error_text()));
+            return false;
+        }
+        if (watched_.size() >= budget_) {
+            end_locked(
+                State::Unwatchable,
+                QStringLiteral("more than %1 folders, half of what the system lets one user watch").arg(budget_));
             return false;
         }
         // The kernel gives a folder watched twice the same descriptor.
@@ -293,6 +310,7 @@ private:
     Report report_;
     QHash<int, Watched> watched_;
     QSet<QString> excluded_;
+    qsizetype budget_ = 0;
 };
 
 FolderWatch::FolderWatch()

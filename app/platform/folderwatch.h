@@ -16,10 +16,11 @@ namespace corvantis {
 // since. The first change ends it: its work is done, since the next pass must run anyway, and a
 // busy folder costs nothing after its first write. An overflow of the kernel's queue, a watched
 // folder unmounted or removed end it the same way. What the watch cannot cover makes it
-// Unwatchable at once, so that every pass runs: more folders than the system's limit, a network
-// or FUSE file system inside the selection, a root it cannot read. A folder it may not read is
-// left out, as the engine cannot read it either; a root that does not exist is left out too,
-// since the caller compares which roots exist from one pass to the next.
+// Unwatchable at once, so that every pass runs: more folders than half the watches the system
+// grants one user (the rest is left to the person's other programs), or a network or FUSE file
+// system inside the selection. A folder it may not read is left out, as the engine cannot read it
+// either; a root that does not exist is left out too, since the caller compares which roots exist
+// from one pass to the next.
 //
 // Any thread. The kernel's events are read on a thread of the watch's own, which sleeps in poll()
 // until one comes, and report() reads what is queued before it answers, so a change made before
