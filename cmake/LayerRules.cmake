@@ -11,7 +11,7 @@ set(CORVANTIS_LAYERS
   "platform"
   "core"
   "net"
-  "service|engine|reports|registration"
+  "service|engine|reports|registration|history"
   "ui"
   "account|backup|restore"
   "panel"

@@ -6,6 +6,7 @@
 #include "backup/backupprogress.h"
 #include "backup/changetracker.h"
 #include "backup/maintenanceschedule.h"
+#include "backup/passrecording.h"
 #include "backup/selectionfiles.h"
 #include "backup/snapshottagging.h"
 #include "backup/taggingmemo.h"
@@ -22,6 +23,7 @@
 #include "engine/apirestic.h"
 #include "engine/foldermapstore.h"
 #include "engine/repositoryuse.h"
+#include "history/passhistory.h"
 #include "platform/platformidentity.h"
 #include "reports/sentry.h"
 #include "service/api.h"
@@ -153,6 +155,7 @@ void BackupThread::conditions_changed(const MachineConditions& now)
         QStringLiteral("The running backup stops until the conditions allow it again: %1.").arg(log_reason(*deferral)));
     stop_child_locked();
     stopped_for_deferral_ = true;
+    stop_deferral_ = deferral;
 }
 
 void BackupThread::look_again()
@@ -188,11 +191,34 @@ void BackupThread::report_outcome(Outcome outcome)
 
 void BackupThread::work()
 {
+    // The history's connection belongs to this thread: opened here, closed before it ends.
+    PassHistory history;
+    if (!history.valid())
+        get_logger().error(QStringLiteral("The backup history cannot be kept: %1.").arg(history.error()));
+    else if (history.set_aside())
+        get_logger().error(
+            QStringLiteral("The backup history was not sound and was set aside; it starts again from the backups."));
+    history_ = &history;
     try {
         run_passes();
     } catch (const CycleCancelled&) {
         // Replaced by a new thread: nothing more to do.
     }
+    history_ = nullptr;
+}
+
+void BackupThread::record_pass(const PassRecord& pass)
+{
+    if (pass_recorded_ || stopping())
+        return;
+    pass_recorded_ = true;
+    if (history_ && history_->valid() && !history_->record(pass) && !std::exchange(history_failure_logged_, true))
+        get_logger().error(QStringLiteral("A pass could not be written to the backup history."));
+}
+
+void BackupThread::record_failed_pass(const QString& reason)
+{
+    record_pass(pass_without_backup(pass_started_, current_time(), PassRecord::Outcome::Failed, reason));
 }
 
 void BackupThread::run_passes()
@@ -273,10 +299,18 @@ bool BackupThread::pass_held_back()
     }
     if (deferral && deferral != before) {
         get_logger().info(QStringLiteral("Scheduled backups wait: %1.").arg(log_reason(*deferral)));
+        // A backup the conditions have just stopped is in the history already as held back.
+        if (!std::exchange(held_back_recorded_, true)) {
+            const QDateTime now = current_time();
+            pass_recorded_ = false;
+            record_pass(pass_without_backup(now, now, PassRecord::Outcome::HeldBack, log_reason(*deferral)));
+        }
         update_status(QString(), deferral_status_text(*deferral));
     } else if (!deferral && before) {
         get_logger().info(QStringLiteral("Scheduled backups no longer wait."));
     }
+    if (!deferral)
+        held_back_recorded_ = false;
     return deferral.has_value();
 }
 
@@ -302,19 +336,24 @@ void BackupThread::run_pass()
 {
     Logger& logger = get_logger();
     outcome_reported_ = false;
+    pass_recorded_ = false;
+    pass_started_ = current_time();
     try {
         backup();
     } catch (const ApiError&) {
+        record_failed_pass(QStringLiteral("the service asks for a new sign-in"));
         update_status(QString(), idle_text());
         logger.error(QStringLiteral("Backup api error."));
         report(&BackupThread::backup_complete);
         report(&BackupThread::api_error);
     } catch (const NotEnoughSpaseAtStorage&) {
         throw_if_cancelled();
+        record_failed_pass(QStringLiteral("the account's storage is full"));
         logger.info(QStringLiteral("Not enough of space left (quota)."));
         report(&BackupThread::space_limit);
         report_outcome(Outcome::QuotaExhausted);
     } catch (const ServiceConnectionError& error) {
+        record_failed_pass(QStringLiteral("the service could not be reached"));
         update_status(QString(), idle_text());
         logger.error(QStringLiteral("Backup connection error."));
         sentry::capture_exception(QStringLiteral("ConnectionError"), error.message);
@@ -331,6 +370,7 @@ void BackupThread::run_pass()
 
 void BackupThread::handle_unexpected_error(const QString& type_name, const QString& message)
 {
+    record_failed_pass(QStringLiteral("unexpected error: %1").arg(type_name));
     sentry::capture_exception(type_name, message);
     get_logger().error(type_name + QLatin1Char(' ') + message);
     // An unexpected error ends this cycle, not the schedule: nothing may keep running or keep the
@@ -350,6 +390,8 @@ void BackupThread::handle_storage_failure(const StorageFailed& failed)
     const QString message = QStringLiteral("Storage failure during the engine's %1 command: %2")
                                 .arg(failed.command, failed.failure.cause);
     get_logger().error(message);
+    record_failed_pass(
+        QStringLiteral("storage failure during the engine's %1 command: %2").arg(failed.command, failed.failure.cause));
     // Refused credentials are the service's fault, and an outage of its storage may be too.
     sentry::capture_exception(QStringLiteral("StorageFailure"), message);
     update_status(QString(), storage_failure_text(failed.failure.kind));
@@ -440,6 +482,7 @@ BackupThread::Prepared BackupThread::pre_backup()
         process_.reset();
         backup_terminated_ = false;
         stopped_for_deferral_ = false;
+        stop_deferral_.reset();
         backup_child_done_ = false;
         pass_forced_ = force_run_;
         deferral_.reset();
@@ -543,6 +586,7 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const Reposi
                     QStringLiteral("The backup waits before its engine starts: %1.").arg(log_reason(*deferral)));
                 backup_terminated_ = true;
                 stopped_for_deferral_ = true;
+                stop_deferral_ = deferral;
                 RunResult held;
                 held.held_back = true;
                 return held;
@@ -590,7 +634,10 @@ BackupThread::RunResult BackupThread::handle_backup_output(const QJsonObject& li
             report(&BackupThread::progressed, progress.pass);
         status_updated_at_ = now;
     }
-    return {progress.files_done, progress.bytes_done, progress.finished};
+    RunResult result{progress.files_done, progress.bytes_done, progress.finished, false, carried.summary};
+    if (line.value(QStringLiteral("message_type")).toString() == QLatin1String("summary"))
+        result.summary = line;
+    return result;
 }
 
 void BackupThread::execute_restic_snapshots_clean_command(const Repository& repository, const TaggingMemo& tagging)
@@ -619,6 +666,8 @@ void BackupThread::tag_snapshots(const Repository& repository, const TaggingMemo
         throw CycleError(
             QStringLiteral("MalformedSnapshotList"),
             QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
+    if (history_)
+        history_->fill_from_snapshots(*snapshots);
     for (const SnapshotTag& missing : missing_snapshot_tags(*snapshots)) {
         throw_if_cancelled();
         unless_storage_failed(add_tag(repository, missing.tag, missing.snapshot_id));
@@ -647,6 +696,7 @@ void BackupThread::post_backup(const RunResult& result)
         QMutexLocker lock(&mutex_);
         process_.reset();
     }
+    record_ended_pass(result, terminated);
     // Logged before anyone hears of the end, so that the log tells the pass in the order it ran.
     get_logger().info(translate(
         QStringLiteral("MainWindow"),
@@ -658,6 +708,29 @@ void BackupThread::post_backup(const RunResult& result)
         report_outcome(Outcome::Failed);
     else if (!terminated)
         report_outcome(selection_.missing.isEmpty() ? Outcome::Succeeded : Outcome::FoldersMissing);
+}
+
+void BackupThread::record_ended_pass(const RunResult& result, bool terminated)
+{
+    const QDateTime ended = current_time();
+    if (terminated) {
+        std::optional<Deferral> stopped_for;
+        {
+            QMutexLocker lock(&mutex_);
+            if (stopped_for_deferral_)
+                stopped_for = stop_deferral_;
+        }
+        record_pass(pass_without_backup(pass_started_, ended,
+                                        stopped_for ? PassRecord::Outcome::HeldBack : PassRecord::Outcome::Stopped,
+                                        stopped_for ? log_reason(*stopped_for) : QString()));
+        held_back_recorded_ = stopped_for.has_value();
+    } else if (!result.finished) {
+        record_failed_pass(QStringLiteral("the engine ended without its summary"));
+    } else if (result.summary.isEmpty()) {
+        record_pass(unchanged_pass(pass_started_, ended, result.files_done.value_or(0), result.bytes_done.value_or(0)));
+    } else {
+        record_pass(backed_up_pass(pass_started_, ended, result.summary));
+    }
 }
 
 void BackupThread::update_last_backed_up_online(qint64 files_done, qint64 bytes_done)

@@ -22,6 +22,8 @@
 namespace corvantis {
 
 class ChangeTracker;
+class PassHistory;
+struct PassRecord;
 class TaggingMemo;
 struct StorageFailed;
 
@@ -48,7 +50,11 @@ struct StorageFailed;
 // Given a change tracker (backup/changetracker.h), a scheduled pass whose selection has not
 // changed since the last full backup runs no engine command: it records that backup's totals
 // again, the texts and the service's record saying backed up, as a pass with the engine would.
-// Without one every pass runs the engine. A backup of the same selection as the last one whose
+// Without one every pass runs the engine.
+//
+// Each pass that starts, and each due pass held back, is kept in the history
+// (history/passhistory.h), opened by the thread for its own use; a history that cannot be written
+// is logged and never stops a backup. A backup of the same selection as the last one whose
 // snapshots were all tagged leaves out the snapshot listing of its clean-up (backup/taggingmemo.h).
 //
 // A storage that refuses the credentials or cannot be reached (engine/storagewatch.h) ends the
@@ -113,6 +119,8 @@ private:
         bool finished = false;
         // The conditions held the backup back before its engine started: no lock to remove.
         bool held_back = false;
+        // The engine's summary line; empty when it wrote none.
+        QJsonObject summary;
     };
     struct Prepared {
         ComputerRecord computer;
@@ -151,6 +159,7 @@ private:
     // The snapshot listing and the tags it calls for, unless `tagging` knows that none is missing.
     void tag_snapshots(const Repository& repository, const TaggingMemo& tagging);
     void post_backup(const RunResult& result);
+    void record_ended_pass(const RunResult& result, bool terminated);
     void update_last_backed_up_online(qint64 files_done, qint64 bytes_done);
     void request_for_maintenance();
     void update_client_version();
@@ -170,12 +179,23 @@ private:
     void throw_if_cancelled() const;
     // Emits pass_ended once per pass, unless stopped.
     void report_outcome(Outcome outcome);
+    // Keeps the pass in the history, once per pass.
+    void record_pass(const PassRecord& pass);
+    // The current pass ended without a backup, for this reason.
+    void record_failed_pass(const QString& reason);
 
     const std::chrono::milliseconds pass_pause_;
     const std::chrono::milliseconds look_interval_;
     const std::shared_ptr<ChangeTracker> changes_;
     bool force_run_;
     bool outcome_reported_ = false;
+    // The history this thread writes, while work() runs.
+    PassHistory* history_ = nullptr;
+    bool history_failure_logged_ = false;
+    QDateTime pass_started_;
+    bool pass_recorded_ = false;
+    // The conditions' hold on the passes is in the history: one row until it clears.
+    bool held_back_recorded_ = false;
     // What this pass backs up, as written for the engine; the included paths it found missing are
     // named by the status after the pass.
     WrittenSelection selection_;
@@ -190,6 +210,8 @@ private:
     // The current pass runs whatever the conditions: the person started it.
     bool pass_forced_ = false;
     bool stopped_for_deferral_ = false;
+    // Why the running backup was stopped for the conditions.
+    std::optional<Deferral> stop_deferral_;
     // The engine's backup of this pass has ended; what follows is its clean-up.
     bool backup_child_done_ = false;
     std::optional<Deferral> deferral_;

@@ -11,6 +11,7 @@ target_sources(corvantis_logic PRIVATE
   backup/failurenotices.cpp backup/failurenotices.h
   backup/fullpassrule.cpp backup/fullpassrule.h
   backup/maintenanceschedule.cpp backup/maintenanceschedule.h
+  backup/passrecording.cpp backup/passrecording.h
   backup/selectionfiles.cpp backup/selectionfiles.h
   backup/snapshottagging.cpp backup/snapshottagging.h
   backup/stuckwatch.cpp backup/stuckwatch.h

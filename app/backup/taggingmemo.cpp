@@ -19,10 +19,10 @@ QString memo_path()
 
 TaggingMemo::TaggingMemo(qint64 computer_id, const WrittenSelection& selection)
     : key_(QString::fromLatin1(
-          QCryptographicHash::hash((QString::number(computer_id) + QLatin1Char('\0') + selection_fingerprint(selection))
-                                       .toUtf8(),
-                                   QCryptographicHash::Sha256)
-              .toHex()))
+        QCryptographicHash::hash(
+            (QString::number(computer_id) + QLatin1Char('\0') + selection_fingerprint(selection)).toUtf8(),
+            QCryptographicHash::Sha256)
+            .toHex()))
 {
 }
 

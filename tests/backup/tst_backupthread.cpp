@@ -10,6 +10,7 @@
 #include "engine/foldermapstore.h"
 #include "fakeengine.h"
 #include "keyringtestmain.h"
+#include "recordedpasses.h"
 #include "reportrecorder.h"
 #include "scopedoverrides.h"
 #include "service/api.h"
@@ -148,6 +149,16 @@ private slots:
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(snapshot_tags(snapshots.at(0).toObject()), QStringLiteral("initial"));
         QCOMPARE(read_text_file(INCLUSIONS_FILE_PATH()), client_->data_folder() + "\n");
+        // The history holds the pass once, with the engine's figures, in place of the backup's
+        // own summary that the clean-up's listing brought (before tagging gave it a new id).
+        const QList<PassRecord> passes = test::recorded_passes();
+        QCOMPARE(passes.size(), 1);
+        QCOMPARE(passes.at(0).outcome, PassRecord::Outcome::BackedUp);
+        QVERIFY(!passes.at(0).from_snapshot);
+        QCOMPARE(passes.at(0).backup_key,
+                 snapshots.at(0).toObject().value("summary").toObject().value("backup_start").toString());
+        QCOMPARE(passes.at(0).files_new, 3);
+        QVERIFY(passes.at(0).bytes_added > 9000);
     }
 
     void a_new_folder_earns_the_paths_change_tag()
@@ -177,16 +188,15 @@ private slots:
     void only_a_new_selection_needs_the_snapshot_listing()
     {
         const test::FakeEngine journaling(test::FakeEngine::real_with_hold("prune", test::FakeEngine::Hold::Before));
-        const auto listings = [&] {
-            return occurrences(read_text_file(journaling.folder() + "/journal"), "snapshots begins");
-        };
+        const auto listings
+            = [&] { return occurrences(read_text_file(journaling.folder() + "/journal"), "snapshots begins"); };
         QTemporaryDir more;
         QVERIFY(test::write_file(more.filePath("new.txt"), "new"));
         const QList<std::pair<QStringList, int>> passes{{{client_->data_folder()}, 1},
-                                                         {{client_->data_folder()}, 1},
-                                                         {{client_->data_folder(), more.path()}, 2},
-                                                         {{client_->data_folder()}, 3},
-                                                         {{client_->data_folder()}, 3}};
+                                                        {{client_->data_folder()}, 1},
+                                                        {{client_->data_folder(), more.path()}, 2},
+                                                        {{client_->data_folder()}, 3},
+                                                        {{client_->data_folder()}, 3}};
         for (const auto& [inclusions, listed] : passes) {
             config().set(key::INCLUSIONS, join_setting_list(inclusions));
             ThreadUnderTest run(true);
@@ -480,6 +490,8 @@ private slots:
         QVERIFY(!run.thread.backup_running());
         run.thread.stop_backup();
         QCOMPARE(get_selected_files(), QStringLiteral("0 files / 0 B"));
+        QCOMPARE(test::recorded_passes().size(), 1);
+        QCOMPARE(test::recorded_passes().at(0).outcome, PassRecord::Outcome::Stopped);
     }
 
     void engine_output_edge_cases_data()
@@ -572,6 +584,10 @@ private slots:
         QVERIFY(run.finish());
         QCOMPARE(run.api_errors.size() + run.space_limits.size(), 0);
         QVERIFY2(any_contains(reports.reports(), logged), qPrintable(reports.reports().join('\n')));
+        // The history says why in the same fixed words, never the engine's.
+        const PassRecord failed = test::recorded_passes().value(0);
+        QCOMPARE(failed.outcome, PassRecord::Outcome::Failed);
+        QCOMPARE(failed.reason, logged.toLower().left(1) + logged.mid(1));
     }
 
     void a_status_line_names_the_current_file()

@@ -8,6 +8,7 @@
 #include "keyringtestmain.h"
 #include "platform/machineconditions.h"
 #include "platform/sleepsignal.h"
+#include "recordedpasses.h"
 #include "scopedoverrides.h"
 #include "service/api.h"
 #include "systempeers.h"
@@ -207,6 +208,12 @@ private slots:
         QVERIFY(run.outcomes.wait(CYCLE_TIMEOUT_MS));
         QCOMPARE(run.outcomes.at(0).at(0).value<Outcome>(), Outcome::Succeeded);
         QCOMPARE(client_->snapshots().size(), snapshots_before + 1);
+        // One row for the hold, however long it lasted, then the backup.
+        QList<PassRecord::Outcome> outcomes;
+        for (const PassRecord& pass : test::recorded_passes())
+            outcomes << pass.outcome;
+        QCOMPARE(outcomes, (QList<PassRecord::Outcome>{PassRecord::Outcome::HeldBack, PassRecord::Outcome::BackedUp}));
+        QCOMPARE(test::recorded_passes().at(0).reason, QStringLiteral("metered connection"));
     }
 
     // The laptop roams onto a metered network at each step of a scheduled pass, and the watch tells

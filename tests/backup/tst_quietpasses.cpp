@@ -6,6 +6,7 @@
 #include "core/status.h"
 #include "devservicefixture.h"
 #include "keyringtestmain.h"
+#include "recordedpasses.h"
 #include "scopedoverrides.h"
 #include "testfiles.h"
 
@@ -131,6 +132,7 @@ private slots:
             QCOMPARE(unchanged_passes(), ++quiet);
             QVERIFY2(get_last_backed_up().startsWith("You are backed up as of "), name);
             QVERIFY2(recorded_backup_time() > recorded, name);
+            QVERIFY2(test::recorded_passes().last().unchanged, name);
 
             QVERIFY2(change(), name);
             hours.pass(1);

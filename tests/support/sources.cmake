@@ -1,6 +1,7 @@
 target_sources(corvantis_testsupport PRIVATE
   temphome.cpp temphome.h
   testfiles.cpp testfiles.h
+  recordedpasses.cpp recordedpasses.h
   backupfixture.cpp backupfixture.h
   fakeengine.cpp fakeengine.h
   enginerepository.cpp enginerepository.h
