@@ -9,6 +9,7 @@
 #include "core/stoprequest.h"
 #include "core/translator.h"
 #include "engine/apirestic.h"
+#include "history/historycopy.h"
 #include "platform/platformidentity.h"
 #include "registration/startupregistration.h"
 #include "reports/sentry.h"
@@ -179,8 +180,10 @@ QString initialize_client(const QString& username, const QString& password, cons
     logger.info(QStringLiteral("Inside initialize_client"));
     const bool returning_user = restore_config_from_username(username);
     // The copy brings back the language the person chose; what is shown from here on speaks it.
-    if (returning_user)
+    if (returning_user) {
         update_locale();
+        bring_back_history(username);
+    }
 
     bool register_computer = true;
     if (returning_user) {

@@ -11,6 +11,7 @@
 #include "core/programend.h"
 #include "core/translator.h"
 #include "engine/foldermapstore.h"
+#include "history/historycopy.h"
 #include "panel/developerdialog.h"
 #include "panel/pausemenu.h"
 #include "panel/settingsdialog.h"
@@ -389,12 +390,17 @@ void MainWindow::logout()
                               QStringLiteral("Are you sure you want to logout from your account?"))))
         return;
     stop_backup();
+    const QString username = config().get(key::USERNAME).trimmed();
     const Result moved = copy_config_with_username();
     if (!moved) {
         get_logger().error(moved.error());
         return;
     }
     get_logger().info(QStringLiteral("Logout from account."));
+    // The history of this account's backups goes with its settings; without it, the backups' own
+    // summaries fill a new one.
+    if (!keep_history_for(username))
+        get_logger().error(QStringLiteral("The backup history could not be kept for the next sign-in."));
     // What the restore dialog kept of this account's backups goes with it.
     remove_folder_maps(std::nullopt);
     call_with_busy_notice<bool>(this, QString(), QStringLiteral("password removal"), &forget_account_password,

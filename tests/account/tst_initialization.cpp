@@ -10,8 +10,11 @@
 #include "core/translator.h"
 #include "devservicefixture.h"
 #include "fakeengine.h"
+#include "history/historycopy.h"
+#include "history/passhistory.h"
 #include "keyringtestmain.h"
 #include "platform/platformidentity.h"
+#include "recordedpasses.h"
 #include "recordingcommandrunner.h"
 #include "reportrecorder.h"
 #include "scopedoverrides.h"
@@ -141,12 +144,19 @@ private slots:
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
         const QString id = config().get(key::COMPUTER_ID);
         config().set(key::INCLUSIONS, "/home/alice/Documents");
+        PassRecord pass;
+        pass.started = pass.ended = QDateTime::currentDateTimeUtc();
+        pass.outcome = PassRecord::Outcome::Failed;
+        pass.reason = "the service could not be reached";
+        QVERIFY(PassHistory().record(pass));
         log_out_and_sign_in_again("alice");
+        QVERIFY(test::recorded_passes().isEmpty());
 
         QCOMPARE(initialize_client("alice", "alice-password", counting_pause()), QString());
         QCOMPARE(config().get(key::COMPUTER_ID), id);
         QCOMPARE(config().get(key::INCLUSIONS), QStringLiteral("/home/alice/Documents"));
         QVERIFY(!QFile::exists(user_config_path("alice")));
+        QCOMPARE(test::recorded_passes(), QList<PassRecord>{pass});
         QCOMPARE(get_computers()->size(), 1);
         QCOMPARE(get_last_backed_up(), QStringLiteral("Creating your backup. This window can be safely closed."));
     }
@@ -298,6 +308,7 @@ private:
     void log_out_and_sign_in_again(const QString& username)
     {
         QVERIFY(copy_config_with_username().ok());
+        keep_history_for(username);
         config().reset(IniDocument());
         QVERIFY(initialize_config());
         QVERIFY(home_->sign_in(username));

@@ -1,5 +1,6 @@
 #include "core/jsonobjects.h"
 #include "enginerepository.h"
+#include "history/historycopy.h"
 #include "history/passhistory.h"
 #include "temphome.h"
 #include "testfiles.h"
@@ -179,6 +180,27 @@ private slots:
         const PassHistory again;
         QVERIFY(again.valid() && !again.set_aside());
         QCOMPARE(everything(again), QList<PassRecord>{pass(1)});
+    }
+
+    // Logout takes the history along with the configuration's copy, what a writer still holds in
+    // its log included; the same person's sign-in brings it back.
+    void the_history_leaves_with_the_person_and_comes_back()
+    {
+        PassHistory writer;
+        for (int hour = 0; hour < 20; ++hour)
+            QVERIFY(writer.record(pass(hour)));
+        QVERIFY(QFileInfo(HISTORY_PATH() + "-wal").size() > 0);
+        QVERIFY(keep_history_for("a/../li ce"));
+        QVERIFY(!QFile::exists(HISTORY_PATH()));
+        QCOMPARE(QFileInfo(user_history_path("a/../li ce")).absolutePath(), QFileInfo(HISTORY_PATH()).absolutePath());
+        QCOMPARE(QFileInfo(user_history_path("a/../li ce")).permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(!bring_back_history("bob"));
+        QVERIFY(bring_back_history("a/../li ce"));
+        QVERIFY(!QFile::exists(user_history_path("a/../li ce")));
+        const PassHistory back;
+        QVERIFY(back.valid() && !back.set_aside());
+        QCOMPARE(everything(back).size(), 20);
+        QCOMPARE(everything(back).last(), pass(19));
     }
 
     // Backups made before the history existed come from the engine's own summaries, once each; a
