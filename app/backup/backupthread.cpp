@@ -655,7 +655,9 @@ void BackupThread::tag_snapshots(const Repository& repository, const TaggingMemo
 {
     throw_if_cancelled();
     unless_storage_failed(unlock_repo(repository));
-    if (tagging.tags_complete()) {
+    // A history begun by this thread waits for the listing to bring in the backups made before.
+    const bool history_waits = history_ && history_->valid() && history_->begun() && !history_filled_;
+    if (tagging.tags_complete() && !history_waits) {
         get_logger().info(QStringLiteral("The same selection as the last tagged backup: no snapshot needs a tag."));
         return;
     }
@@ -666,8 +668,10 @@ void BackupThread::tag_snapshots(const Repository& repository, const TaggingMemo
         throw CycleError(
             QStringLiteral("MalformedSnapshotList"),
             QStringLiteral("the engine's snapshot list is not a JSON array (exit status %1)").arg(listing.exit_code));
-    if (history_)
+    if (history_) {
         history_->fill_from_snapshots(*snapshots);
+        history_filled_ = true;
+    }
     for (const SnapshotTag& missing : missing_snapshot_tags(*snapshots)) {
         throw_if_cancelled();
         unless_storage_failed(add_tag(repository, missing.tag, missing.snapshot_id));

@@ -192,6 +192,7 @@ private:
     // The history this thread writes, while work() runs.
     PassHistory* history_ = nullptr;
     bool history_failure_logged_ = false;
+    bool history_filled_ = false;
     QDateTime pass_started_;
     bool pass_recorded_ = false;
     // The conditions' hold on the passes is in the history: one row until it clears.

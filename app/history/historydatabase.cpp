@@ -143,6 +143,7 @@ HistoryConnection::Opening HistoryConnection::open_checked()
     }
     bool ready = run(database, QStringLiteral("PRAGMA journal_mode=WAL"))
         && run(database, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    begun_ = fresh;
     if (fresh || version->toInt() < SCHEMA_VERSION) {
         ready = ready && database.transaction() && run(database, QString::fromLatin1(SCHEMA));
         for (const char* index : INDEXES)

@@ -26,6 +26,8 @@ public:
     QString error() const { return error_; }
     // The file was set aside while opening: a new, empty history stands in its place.
     bool set_aside() const { return set_aside_; }
+    // This connection began the history: it holds nothing yet, not even the backups made before.
+    bool begun() const { return begun_; }
     QSqlDatabase database() const;
 
 private:
@@ -35,6 +37,7 @@ private:
     QString name_;
     QString error_;
     bool set_aside_ = false;
+    bool begun_ = false;
 };
 
 QString HISTORY_PATH();

@@ -30,6 +30,9 @@ public:
     QString error() const { return connection_.valid() ? failure_ : connection_.error(); }
     // The file was not this program's history, or damaged, and a new one was begun.
     bool set_aside() const { return connection_.set_aside(); }
+    // Opening began the history (the first time, or after setting a file aside): the backups made
+    // before are not in it until a snapshot listing fills them in.
+    bool begun() const { return connection_.begun(); }
 
     bool record(const PassRecord& pass);
     // The passes that started in [from, to), oldest first.

@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "engine/foldermapstore.h"
 #include "fakeengine.h"
+#include "history/historydatabase.h"
 #include "keyringtestmain.h"
 #include "recordedpasses.h"
 #include "reportrecorder.h"
@@ -208,6 +209,17 @@ private slots:
         for (const QJsonValue& snapshot : client_->snapshots())
             tags << snapshot_tags(snapshot.toObject());
         QCOMPARE(tags, (QStringList{"initial", "", "paths_change", "", ""}));
+
+        // A history set aside as unsound is filled again from the next listing, whatever the memo.
+        QVERIFY(test::write_file(HISTORY_PATH(), "not a history"));
+        const int listed = listings();
+        {
+            ThreadUnderTest run(true);
+            QVERIFY(run.completed.wait(CYCLE_TIMEOUT_MS));
+            QTRY_COMPARE(run.outcome_list(), QList<BackupThread::Outcome>{BackupThread::Outcome::Succeeded});
+        }
+        QCOMPARE(listings(), listed + 1);
+        QCOMPARE(test::recorded_passes().size(), 6);
     }
 
     // The program ends between a backup of a new selection and its tagging: the next pass, back on

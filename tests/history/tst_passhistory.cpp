@@ -95,6 +95,7 @@ private slots:
     {
         PassHistory history;
         QVERIFY2(history.valid(), qPrintable(history.error()));
+        QVERIFY(history.begun());
         PassRecord held = pass(2, Outcome::HeldBack);
         held.reason = "metered connection";
         PassRecord failed = pass(3, Outcome::Failed);
@@ -111,6 +112,7 @@ private slots:
         QCOMPARE(QFileInfo(HISTORY_PATH()).permissions() & 0x0077, QFileDevice::Permissions());
         // Another connection, as a window on the GUI thread has, reads the same.
         const PassHistory reader;
+        QVERIFY(!reader.begun());
         QCOMPARE(everything(reader), written);
     }
 
@@ -169,7 +171,7 @@ private slots:
         const QByteArray spoiled = test::read_file(HISTORY_PATH());
         PassHistory history;
         QVERIFY2(history.valid(), qPrintable(history.error()));
-        QVERIFY(history.set_aside());
+        QVERIFY(history.set_aside() && history.begun());
         QVERIFY(everything(history).isEmpty());
         QVERIFY(history.record(pass(1)));
         const QStringList aside
@@ -178,7 +180,7 @@ private slots:
         QCOMPARE(test::read_file(QFileInfo(HISTORY_PATH()).absolutePath() + "/" + aside.first()), spoiled);
         // Made anew, it opens as it is the next time.
         const PassHistory again;
-        QVERIFY(again.valid() && !again.set_aside());
+        QVERIFY(again.valid() && !again.set_aside() && !again.begun());
         QCOMPARE(everything(again), QList<PassRecord>{pass(1)});
     }
 
