@@ -6,7 +6,6 @@ target_sources(corvantis_logic PRIVATE
   backup/backuppause.cpp backup/backuppause.h
   backup/backupservice.cpp backup/backupservice.h
   backup/backupthread.cpp backup/backupthread.h
-  backup/conditionswatch.cpp backup/conditionswatch.h
   backup/failurenotices.cpp backup/failurenotices.h
   backup/maintenanceschedule.cpp backup/maintenanceschedule.h
   backup/selectionfiles.cpp backup/selectionfiles.h
