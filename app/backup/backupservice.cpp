@@ -3,14 +3,15 @@
 #include "backup/backupage.h"
 #include "backup/backuppause.h"
 #include "backup/changetracker.h"
-#include "backup/conditionswatch.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/constants.h"
-#include "core/heartbeat.h"
+#include "core/heartbeatwriter.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/statusnews.h"
 #include "core/worker.h"
+#include "platform/machineconditionswatch.h"
 #include "platform/sleepsignal.h"
 
 namespace corvantis {
@@ -23,6 +24,7 @@ BackupService::BackupService(Timing timing, QObject* parent)
 {
     ticker_.setInterval(int(timing_.tick.count()));
     connect(&ticker_, &QTimer::timeout, this, &BackupService::tick);
+    connect(&backup_age_look_, &DueTimer::due, this, &BackupService::look_at_backup_age);
 }
 
 BackupService::BackupService(QObject* parent)
@@ -32,22 +34,21 @@ BackupService::BackupService(QObject* parent)
 
 BackupService::~BackupService()
 {
-    if (conditions_watch_)
-        conditions_watch_->request_stop();
+    let_go_of(heartbeat_, this);
     // Not release_backup_thread(): nothing is told while the owner may be half gone.
     let_go_of(thread_, this);
 }
 
 void BackupService::start()
 {
+    heartbeat_ = new HeartbeatWriter;
+    start_worker(heartbeat_);
     launch_backup_thread(false);
 
-    watch_platform_network();
-    conditions_watch_ = new ConditionsWatch(timing_.conditions);
-    connect(conditions_watch_, &ConditionsWatch::changed, this, [this](bool metered, bool on_battery) {
-        conditions_reported({metered, on_battery});
-    });
-    start_worker(conditions_watch_);
+    conditions_watch_ = new MachineConditionsWatch(this);
+    connect(conditions_watch_, &MachineConditionsWatch::changed, this, &BackupService::conditions_reported);
+    conditions_watch_->start();
+    connect(&status_news(), &StatusNews::written, this, &BackupService::status_written, Qt::QueuedConnection);
 
     sleep_signal_ = new SleepSignal(this);
     connect(sleep_signal_, &SleepSignal::woke, this, [this] {
@@ -57,8 +58,8 @@ void BackupService::start()
             thread_->look_again();
     });
 
-    ticker_.start();
-    tick();
+    look_at_backup_age();
+    emit status_changed();
 }
 
 bool BackupService::backup_running() const
@@ -71,6 +72,7 @@ void BackupService::toggle_backup()
     if (backup_running()) {
         thread_->stop_backup();
         stuck_.reset();
+        emit status_changed();
         return;
     }
     // Idle or pausing between passes: a new thread runs a pass at once, whatever the schedule.
@@ -98,16 +100,39 @@ void BackupService::settings_changed()
 
 void BackupService::tick()
 {
-    heartbeat();
-    if (backup_running()) {
+    if (!backup_running()) {
+        ticker_.stop();
+        look_at_backup_age();
+    } else {
         stuck_.observe(selected_files_.text());
         if (stuck_.stuck())
             restart_backup();
-    } else if (const std::optional<FailureNotice> notice
-               = notices_.overdue(last_backup_time(), current_time(), held_back())) {
-        emit notice_due(*notice);
     }
-    emit ticked();
+    emit status_changed();
+}
+
+void BackupService::status_written()
+{
+    follow_backup();
+    if (!backup_running())
+        look_at_backup_age();
+    emit status_changed();
+}
+
+void BackupService::follow_backup()
+{
+    if (ticker_.isActive() || !backup_running())
+        return;
+    ticker_.start();
+    tick();
+}
+
+void BackupService::look_at_backup_age()
+{
+    const std::optional<QDateTime> last_backup = last_backup_time();
+    if (const std::optional<FailureNotice> notice = notices_.overdue(last_backup, current_time(), held_back()))
+        emit notice_due(*notice);
+    backup_age_look_.arm(notices_.next_overdue(last_backup));
 }
 
 void BackupService::restart_backup()
@@ -132,8 +157,12 @@ void BackupService::launch_backup_thread(bool force_run)
     connect(thread_, &BackupThread::backup_complete, this, [this] {
         stuck_.reset();
         emit progressed(PassProgress{});
+        emit status_changed();
     });
-    connect(thread_, &BackupThread::progressed, this, &BackupService::progressed);
+    connect(thread_, &BackupThread::progressed, this, [this](const PassProgress& progress) {
+        follow_backup();
+        emit progressed(progress);
+    });
     connect(thread_, &BackupThread::pass_ended, this,
             [this](BackupThread::Outcome outcome, const QStringList& missing_folders) {
                 emit pass_ended(outcome);

@@ -4,6 +4,7 @@
 #include "backup/failurenotices.h"
 #include "backup/stuckwatch.h"
 #include "core/changedfile.h"
+#include "core/duetimer.h"
 #include "platform/machineconditions.h"
 
 #include <QObject>
@@ -16,21 +17,25 @@
 namespace corvantis {
 
 class ChangeTracker;
-class ConditionsWatch;
+class HeartbeatWriter;
+class MachineConditionsWatch;
 class SleepSignal;
 
 // The backups of this computer, without a window: owns the backup thread (backup/backupthread.h),
-// the watch over the network and power conditions, the login manager's word of a wake, the
-// watch over the selected folders that lets an unchanged hour go without the engine
-// (backup/changetracker.h), the once-a-second tick, the rule that restarts a backup without progress
-// (backup/stuckwatch.h) and the notices of failing or overdue backups (backup/failurenotices.h). The control panel, the
-// tray and the desktop's notices watch its signals and ask it for things; none of them holds a
-// thread or decides when a backup runs.
+// the heartbeat's writer (core/heartbeatwriter.h), the watch over the network and power conditions
+// (platform/machineconditionswatch.h), the login manager's word of a wake, the watch over the
+// selected folders that lets an unchanged hour go without the engine (backup/changetracker.h), the
+// rule that restarts a backup without progress (backup/stuckwatch.h) and the notices of failing or
+// overdue backups (backup/failurenotices.h). The control panel, the tray and the desktop's notices
+// watch its signals and ask it for things; none of them holds a thread or decides when a backup
+// runs.
 //
-// Each tick writes the heartbeat (core/heartbeat.h) that tells a second start that the program
-// runs, checks the running backup for progress and the last backup for its age, then tells
-// ticked(), upon which a window refreshes what it shows. The tick runs on the GUI thread's event
-// loop, so the heartbeat stops when that thread is blocked, as a second start must see.
+// Nothing here wakes while nothing changes. The tick runs only while a backup runs: it checks the
+// backup for progress and tells status_changed(); a status or configuration write of this process
+// (core/statusnews.h) and a backup that starts or ends tell it too, upon which a window refreshes
+// what it shows. The age of the last backup is looked at when it may have become overdue, and
+// again when its next notice may come (core/duetimer.h). The heartbeat goes on in a thread of its
+// own, whatever the GUI thread does.
 //
 // GUI thread only. Destroying it lets go of its workers: each is asked to stop and deletes itself
 // once it has ended; the end of the program waits for them (core/worker.h). Nothing here fails;
@@ -39,9 +44,8 @@ class BackupService final : public QObject {
     Q_OBJECT
 public:
     struct Timing {
+        // How often a running backup is checked for progress and its panel told.
         std::chrono::milliseconds tick{std::chrono::seconds(1)};
-        // How often the conditions are read while nothing else tells of a change.
-        std::chrono::milliseconds conditions{std::chrono::seconds(10)};
         // How often the backup thread looks at the clocks between passes and at the conditions while
         // a pass waits.
         std::chrono::milliseconds look{BackupThread::LOOK_INTERVAL};
@@ -51,7 +55,8 @@ public:
     explicit BackupService(QObject* parent = nullptr);
     ~BackupService() override;
 
-    // Starts the tick, the conditions watch and the scheduled backups; the first tick comes at once.
+    // Starts the heartbeat, the conditions watch and the scheduled backups; status_changed() comes at
+    // once.
     void start();
 
     // Whether an engine backup belongs to the current pass, clean-up included.
@@ -69,7 +74,9 @@ public:
     void settings_changed();
 
 signals:
-    void ticked();
+    // What a window shows may have changed: a status write, a backup that started or ended, and
+    // each tick while one runs.
+    void status_changed();
     void pass_ended(corvantis::BackupThread::Outcome outcome);
     // A pass backed up everything chosen: what a notice told of no longer holds.
     void backed_up_cleanly();
@@ -84,6 +91,13 @@ signals:
 
 private:
     void tick();
+    // A status file or the configuration was written: a backup may have started, the last backup's
+    // age may count from a new moment.
+    void status_written();
+    // Ticks while a backup runs, from the moment this is called while one does.
+    void follow_backup();
+    // Tells the overdue notice when it is due and arms the look for the next one.
+    void look_at_backup_age();
     void launch_backup_thread(bool force_run);
     void release_backup_thread();
     // Ends the stuck backup's pass and starts a new one at once.
@@ -94,8 +108,10 @@ private:
 
     const Timing timing_;
     QTimer ticker_;
+    DueTimer backup_age_look_;
     QPointer<BackupThread> thread_;
-    QPointer<ConditionsWatch> conditions_watch_;
+    QPointer<HeartbeatWriter> heartbeat_;
+    MachineConditionsWatch* conditions_watch_ = nullptr;
     SleepSignal* sleep_signal_ = nullptr;
     MachineConditions conditions_;
     // Read again only when it changed on disk: the tick looks at it every second of a backup.

@@ -595,8 +595,12 @@ BackupThread::RunResult BackupThread::execute_restic_backup_command(const Reposi
         process_ = run_backup(repository, log_file);
         child = process_.get();
     }
+    // A started engine is told at once: its first line may be long in coming, and the service
+    // watches a running backup for progress from its start.
     if (!child->started())
         get_logger().error(child->start_error());
+    else
+        report(&BackupThread::progressed, PassProgress{true, std::nullopt, std::nullopt});
 
     RunResult carried;
     while (const std::optional<QByteArray> line = child->read_line()) {

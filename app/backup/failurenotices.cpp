@@ -3,6 +3,7 @@
 #include "backup/backupage.h"
 #include "core/translator.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace corvantis {
@@ -97,6 +98,17 @@ std::optional<FailureNotice> FailureNotices::overdue(const std::optional<QDateTi
                                    {{QStringLiteral("days"), *days}}),
                          overdue_reason(held, last_failure_) + QLatin1Char(' ')
                              + translate(QStringLiteral("MainWindow"), QStringLiteral("Click here to back up now."))};
+}
+
+std::optional<QDateTime> FailureNotices::next_overdue(const std::optional<QDateTime>& last_backup) const
+{
+    if (!last_backup)
+        return std::nullopt;
+    // overdue_days() counts a backup overdue once more than the days have passed.
+    const QDateTime overdue = last_backup->addSecs(qint64(OVERDUE_DAYS) * 24 * 3600 + 1);
+    if (!overdue_told_at_)
+        return overdue;
+    return std::max(overdue, overdue_told_at_->addSecs(OVERDUE_NOTICE_SECONDS));
 }
 
 std::optional<FailureNotice> FailureNotices::pass_ended(BackupThread::Outcome outcome,

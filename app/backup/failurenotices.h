@@ -53,6 +53,9 @@ public:
     // The notice for a last backup at `last_backup` that is overdue at `now`, at most once a day.
     std::optional<FailureNotice> overdue(const std::optional<QDateTime>& last_backup, const QDateTime& now,
                                          const HeldBack& held);
+    // The first moment at which overdue() may raise a notice for this last backup: when it becomes
+    // overdue, or a day after the last notice; nothing without a last backup.
+    std::optional<QDateTime> next_overdue(const std::optional<QDateTime>& last_backup) const;
 
 private:
     std::optional<FailureNotice> raise(FailureNotice::Cause cause, const QStringList& missing_folders = {});

@@ -7,7 +7,6 @@ target_sources(corvantis_logic PRIVATE
   backup/backupservice.cpp backup/backupservice.h
   backup/backupthread.cpp backup/backupthread.h
   backup/changetracker.cpp backup/changetracker.h
-  backup/conditionswatch.cpp backup/conditionswatch.h
   backup/failurenotices.cpp backup/failurenotices.h
   backup/fullpassrule.cpp backup/fullpassrule.h
   backup/maintenanceschedule.cpp backup/maintenanceschedule.h

@@ -41,6 +41,12 @@ QDateTime current_time()
     return test_clock ? test_clock() : QDateTime::currentDateTime();
 }
 
+qint64 current_msecs_since_epoch()
+{
+    QMutexLocker lock(&clock_mutex);
+    return test_clock ? test_clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void set_clock(std::function<QDateTime()> clock)
 {
     QMutexLocker lock(&clock_mutex);

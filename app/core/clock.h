@@ -15,6 +15,9 @@ namespace corvantis {
 // whatever asks "has this been quiet for long?" counts in it. Tests replace either one to cross
 // midnight, age a heartbeat or sleep for hours without waiting.
 QDateTime current_time();
+// The same wall clock as milliseconds since the epoch, without the time zone's work that a
+// QDateTime of local time costs: for what reads the clock every second.
+qint64 current_msecs_since_epoch();
 void set_clock(std::function<QDateTime()> clock);
 void reset_clock();
 

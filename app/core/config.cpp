@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/statusnews.h"
 #include "platform/platformidentity.h"
 
 #include <QDir>
@@ -211,9 +212,12 @@ bool Config::save_locked()
         return false;
     }
     const Result written = document_.write_file(CONFIG_PATH(), config_line_end());
-    if (!written)
+    if (!written) {
         report_failure(QStringLiteral("Configuration not saved: ") + written.error());
-    return written.ok();
+        return false;
+    }
+    tell_status_written();
+    return true;
 }
 
 void Config::reset(const IniDocument& document)

@@ -24,6 +24,7 @@ enum class ConfigState {
 // reload by another thread can never undo a change that has not reached the file yet.
 // A save that fails is logged and reported (see set_config_failure_reporter); a save refused by
 // the state is logged only. Log lines and reports name the file and the reason, never a value.
+// A save that reaches the file is told to the windows (core/statusnews.h).
 class Config {
 public:
     QString get(const IniKey& key, const QString& fallback = QString()) const;

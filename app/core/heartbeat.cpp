@@ -20,7 +20,7 @@ constexpr int WATCH_STEP_MS = 100;
 
 double now_in_seconds()
 {
-    return static_cast<double>(current_time().toMSecsSinceEpoch()) / 1000.0;
+    return static_cast<double>(current_msecs_since_epoch()) / 1000.0;
 }
 
 void write_heartbeat(double seconds)

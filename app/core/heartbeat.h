@@ -4,7 +4,7 @@ namespace corvantis {
 
 // The single-instance guard's heartbeat: heartbeat.txt in the home folder holds a time as seconds
 // since the epoch with a fraction, no line end. The running instance rewrites it once a second
-// from its GUI thread; every start reads it. Older versions of the program read the same file, so
+// from a thread that does nothing else (core/heartbeatwriter.h); every start reads it. Older versions of the program read the same file, so
 // its form stays. Nothing here fails: a heartbeat that cannot be written is left as it was, one
 // that cannot be read counts as being rewritten.
 

@@ -9,7 +9,9 @@ target_sources(corvantis_logic PRIVATE
   core/constants.h
   core/coreinit.cpp core/coreinit.h
   core/deployment.cpp core/deployment.h
+  core/duetimer.cpp core/duetimer.h
   core/heartbeat.cpp core/heartbeat.h
+  core/heartbeatwriter.cpp core/heartbeatwriter.h
   core/inidocument.cpp core/inidocument.h
   core/jsonobjects.cpp core/jsonobjects.h
   core/keyring.cpp core/keyring.h
@@ -25,6 +27,7 @@ target_sources(corvantis_logic PRIVATE
   core/runtimefolder.cpp core/runtimefolder.h
   core/sizetext.cpp core/sizetext.h
   core/status.cpp core/status.h
+  core/statusnews.cpp core/statusnews.h
   core/translator.cpp core/translator.h
   core/stoprequest.cpp core/stoprequest.h
   core/worker.cpp core/worker.h

@@ -3,10 +3,20 @@
 #include "core/atomicfile.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/statusnews.h"
 
 #include <QFile>
 
 namespace corvantis {
+namespace {
+
+void save_status(const QString& path, const QString& text)
+{
+    if (write_text_file(path, text))
+        tell_status_written();
+}
+
+}  // namespace
 
 bool write_text_file(const QString& path, const QString& text)
 {
@@ -26,15 +36,15 @@ QString read_text_file(const QString& path)
 
 void save_last_backed_up(const QString& text)
 {
-    write_text_file(LAST_BACKED_UP_PATH(), text);
+    save_status(LAST_BACKED_UP_PATH(), text);
 }
 void save_selected_files(const QString& text)
 {
-    write_text_file(SELECTED_FILES_PATH(), text);
+    save_status(SELECTED_FILES_PATH(), text);
 }
 void save_current_status(const QString& text)
 {
-    write_text_file(CURRENT_STATUS_PATH(), text);
+    save_status(CURRENT_STATUS_PATH(), text);
 }
 QString get_last_backed_up()
 {
@@ -50,7 +60,7 @@ QString get_current_status()
 }
 void save_not_found(const QStringList& paths)
 {
-    write_text_file(NOT_FOUND_PATH(), paths.join(QLatin1Char('\n')));
+    save_status(NOT_FOUND_PATH(), paths.join(QLatin1Char('\n')));
 }
 
 }  // namespace corvantis

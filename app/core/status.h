@@ -6,7 +6,8 @@
 namespace corvantis {
 
 // The three status texts through which the backup side tells the main window what to show.
-// Each file holds one whole UTF-8 text with no line end; a missing file reads as empty.
+// Each file holds one whole UTF-8 text with no line end; a missing file reads as empty. Each save
+// that reaches the disk is told to the windows (core/statusnews.h), from whichever thread saved.
 void save_last_backed_up(const QString& text);
 void save_selected_files(const QString& text);
 void save_current_status(const QString& text);

@@ -16,6 +16,7 @@
 #include "panel/pausemenu.h"
 #include "panel/settingsdialog.h"
 #include "panel/systemtrayicon.h"
+#include "platform/trayhostwatch.h"
 #include "registration/startupregistration.h"
 #include "restore/backupmount.h"
 #include "restore/browsingprompts.h"
@@ -32,6 +33,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -46,6 +48,8 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     , warning_(get_pixmap(WARNING_PATH(), 20, 20, devicePixelRatioF()))
 {
     Logger& logger = get_logger();
+    refresh_soon_.setSingleShot(true);
+    connect(&refresh_soon_, &QTimer::timeout, this, &MainWindow::refresh);
     ui_->setupUi(this);
     style::apply_look(*this);
     retranslate();
@@ -95,6 +99,8 @@ MainWindow::MainWindow(bool first_time, QWidget* parent)
     connect(tray_, &SystemTrayIcon::backup_now_requested, &backups_, &BackupService::back_up_now);
     tray_->set_paused(backups_paused_until().has_value());
     tray_->setVisible(true);
+    tray_host_ = new TrayHostWatch(this);
+    connect(tray_host_, &TrayHostWatch::changed, this, &MainWindow::follow_tray_presence);
     follow_tray_presence();
     backups_.start();
 
@@ -111,7 +117,8 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::watch_backups()
 {
-    connect(&backups_, &BackupService::ticked, this, &MainWindow::update_status);
+    connect(&texts_due_, &DueTimer::due, this, &MainWindow::refresh);
+    connect(&backups_, &BackupService::status_changed, this, &MainWindow::refresh_soon);
     connect(&backups_, &BackupService::progressed, this, &MainWindow::show_progress);
     connect(&backups_, &BackupService::backed_up_cleanly, this, [this] {
         ui_->notice_label->hide();
@@ -162,8 +169,35 @@ void MainWindow::apply_browsing(BackupBrowsing::State state, const QString& time
 
 void MainWindow::update_status()
 {
-    apply(status_.refresh(backups_.backup_running()));
-    follow_tray_presence();
+    const PanelView view = status_.refresh(backups_.backup_running());
+    texts_due_.arm(status_.next_change());
+    apply(view);
+}
+
+void MainWindow::refresh_soon()
+{
+    if (!refresh_soon_.isActive())
+        refresh_soon_.start(0);
+}
+
+void MainWindow::refresh()
+{
+    if (isVisible()) {
+        update_status();
+        return;
+    }
+    const PanelView view = status_.refresh(backups_.backup_running());
+    texts_due_.arm(status_.next_change());
+    apply_to_tray(view);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    update_status();
+    apply_progress();
 }
 
 void MainWindow::back_up_now()
@@ -261,15 +295,20 @@ void MainWindow::apply(const PanelView& view)
         ui_->backup_now_button->setText(view.backup_button);
     if (changed(&PanelView::progress))
         ui_->arrow_label->setPixmap(progress_picture(view.progress));
-    const bool tray_tip_changed = changed(&PanelView::tray_tip);
-    if (changed(&PanelView::paused)) {
+    if (changed(&PanelView::paused))
         ui_->resume_button->setVisible(view.paused);
-        if (tray_)
-            tray_->set_paused(view.paused);
-    }
     shown_ = view;
-    if (tray_tip_changed)
-        show_tray_tip();
+    apply_to_tray(view);
+}
+
+void MainWindow::apply_to_tray(const PanelView& view)
+{
+    if (tray_)
+        tray_->set_paused(view.paused);
+    if (view.tray_tip == tray_tip_)
+        return;
+    tray_tip_ = view.tray_tip;
+    show_tray_tip();
 }
 
 void MainWindow::show_progress(const PassProgress& progress)
@@ -278,19 +317,25 @@ void MainWindow::show_progress(const PassProgress& progress)
     if (view == progress_shown_)
         return;
     progress_shown_ = view;
-    ui_->backup_progress_bar->setVisible(view.shown);
-    ui_->backup_progress_label->setVisible(view.shown);
-    // A bar without a range moves to and fro: the engine is still counting.
-    ui_->backup_progress_bar->setRange(0, view.counting ? 0 : 100);
-    ui_->backup_progress_bar->setValue(view.percent);
-    ui_->backup_progress_label->setText(view.text);
     show_tray_tip();
+    if (isVisible())
+        apply_progress();
+}
+
+void MainWindow::apply_progress()
+{
+    ui_->backup_progress_bar->setVisible(progress_shown_.shown);
+    ui_->backup_progress_label->setVisible(progress_shown_.shown);
+    // A bar without a range moves to and fro: the engine is still counting.
+    ui_->backup_progress_bar->setRange(0, progress_shown_.counting ? 0 : 100);
+    ui_->backup_progress_bar->setValue(progress_shown_.percent);
+    ui_->backup_progress_label->setText(progress_shown_.text);
 }
 
 void MainWindow::show_tray_tip()
 {
-    if (tray_ && shown_)
-        tray_->setToolTip(tray_tip_with_progress(shown_->tray_tip, progress_shown_));
+    if (tray_ && !tray_tip_.isEmpty())
+        tray_->setToolTip(tray_tip_with_progress(tray_tip_, progress_shown_));
 }
 
 const QPixmap& MainWindow::progress_picture(PanelView::Picture picture) const
@@ -450,6 +495,7 @@ void MainWindow::retranslate()
         build_pause_menu();
     // The next refresh sets every text it decides again, in the language now chosen.
     shown_.reset();
+    refresh_soon();
     show_browsing();
     if (tray_)
         tray_->retranslate();

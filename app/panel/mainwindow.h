@@ -2,6 +2,7 @@
 
 #include "backup/backuppause.h"
 #include "backup/backupservice.h"
+#include "core/duetimer.h"
 #include "panel/desktopnotices.h"
 #include "panel/panelstatus.h"
 #include "panel/passprogressview.h"
@@ -9,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QTimer>
 
 #include <memory>
 
@@ -22,15 +24,21 @@ namespace corvantis {
 
 class SettingsDialog;
 class SystemTrayIcon;
+class TrayHostWatch;
 
-// The control panel. It holds the backups (backup/backupservice.h) and watches them: at each of
-// their ticks it applies what the refresh (PanelStatus) decided, it tells their notices, and it
-// carries out what needs a person (a new sign-in, a full storage), logout and quit.
+// The control panel. It holds the backups (backup/backupservice.h) and watches them: when they
+// tell of a change it applies what the refresh (PanelStatus) decided, it tells their notices, and
+// it carries out what needs a person (a new sign-in, a full storage), logout and quit. It does not
+// wake while nothing changes: news that comes together is applied once, a text that changes with
+// time alone (a pause's end, the last backup's age) is refreshed when it is due, and while the
+// window is hidden it follows only what the tray shows, its tool tip and the pause; it refreshes
+// the rest, the running backup's bar too, when it is shown again.
 //
-// The tray icon comes with the window. While the desktop offers no tray (checked on every tick, so
-// a tray host that starts later takes over), the window itself offers what the tray menu would:
-// pause, resume and quit beside its own restore and settings buttons; failure notices then go to
-// the desktop's notification service, and with none to the window, which shows itself.
+// The tray icon comes with the window. While the desktop offers no tray (asked again whenever the
+// desktop announces that its tray came or went, platform/trayhostwatch.h, so that a tray host that
+// starts later takes over), the window itself offers what the tray menu would: pause, resume and
+// quit beside its own restore and settings buttons; failure notices then go to the desktop's
+// notification service, and with none to the window, which shows itself.
 //
 // It never ends the process itself: quit, a refused re-authentication and an exhausted quota end
 // the main event loop with status 0, logout with APPLICATION_RESTART_CODE (core/programend.h, so
@@ -46,6 +54,7 @@ public:
     explicit MainWindow(bool first_time = false, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Refreshes every text now, shown or hidden.
     void update_status();
     void toggle_backup();
     // Starts a backup unless one runs (the overdue notice offers it).
@@ -76,11 +85,20 @@ public:
     // The line of the backup open in the file manager, with its Close button, for that state.
     void apply_browsing(BackupBrowsing::State state, const QString& shown_time);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void watch_backups();
+    // What the backups told: refreshed once the news that came with it is in.
+    void refresh_soon();
+    // A shown panel refreshes everything, a hidden one only what its tray shows.
+    void refresh();
     void apply(const PanelView& view);
+    void apply_to_tray(const PanelView& view);
     // The running backup's bar and line, and the tray's tool tip with it.
     void show_progress(const PassProgress& progress);
+    void apply_progress();
     // The panel's tool tip for the tray, with the running backup's line under it.
     void show_tray_tip();
     const QPixmap& progress_picture(PanelView::Picture picture) const;
@@ -102,6 +120,10 @@ private:
     DesktopNotices desktop_notices_;
     std::optional<bool> tray_available_;
     std::optional<PanelView> shown_;
+    QString tray_tip_;
+    QTimer refresh_soon_;
+    DueTimer texts_due_;
+    TrayHostWatch* tray_host_ = nullptr;
     PassProgressView progress_shown_;
     SystemTrayIcon* tray_ = nullptr;
     QShortcut* developer_dialog_shortcut_ = nullptr;

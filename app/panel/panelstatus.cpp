@@ -22,6 +22,30 @@ QString schedule_text(const QString& stored)
     return stored;
 }
 
+// The first moment after `now` at which the pause's text or the backup's age reads otherwise.
+std::optional<QDateTime> next_change_of(const std::optional<QDateTime>& paused_until,
+                                        const std::optional<QDateTime>& last_backup, const QDateTime& now)
+{
+    std::optional<QDateTime> next;
+    const auto consider = [&next](const QDateTime& moment) {
+        if (!next || moment < *next)
+            next = moment;
+    };
+    if (paused_until) {
+        consider(*paused_until);
+        // A pause that ends on another day names that day, until the day comes.
+        const QDate today = now.toLocalTime().date();
+        if (paused_until->toLocalTime().date() != today)
+            consider(QDateTime(today.addDays(1), QTime(0, 0)));
+    }
+    if (last_backup) {
+        const std::optional<int> days = overdue_days(last_backup, now);
+        consider(days ? last_backup->addSecs(qint64(*days + 1) * 24 * 3600)
+                      : last_backup->addSecs(qint64(OVERDUE_DAYS) * 24 * 3600 + 1));
+    }
+    return next;
+}
+
 }  // namespace
 
 PanelStatus::PanelStatus()
@@ -49,11 +73,14 @@ PanelView PanelStatus::refresh(bool backup_running)
     view.current_status = current_status_.text();
     // A pause outranks the last pass's word, which may date from before it; a backup the person
     // started meanwhile tells its own progress.
+    const QDateTime now = current_time();
     const std::optional<QDateTime> paused_until = backups_paused_until();
     if (paused_until && !backup_running)
-        view.current_status = paused_until_text(*paused_until, current_time(), chosen_locale());
+        view.current_status = paused_until_text(*paused_until, now, chosen_locale());
     view.paused = paused_until.has_value();
-    if (const std::optional<int> days = overdue_days(last_backup_time(), current_time()); days && !backup_running)
+    const std::optional<QDateTime> last_backup = last_backup_time();
+    next_change_ = next_change_of(paused_until, last_backup, now);
+    if (const std::optional<int> days = overdue_days(last_backup, now); days && !backup_running)
         view.current_status += QLatin1Char('\n')
             + translate(QStringLiteral("MainWindow"), QStringLiteral("Last backup %{days} days ago"),
                         {{QStringLiteral("days"), *days}});

@@ -33,15 +33,19 @@ struct PanelView {
     bool operator==(const PanelView&) const = default;
 };
 
-// The control panel's refresh at each tick of the backups (backup/backupservice.h), without the
-// window: re-reads the configuration and the status files (only those that changed on disk) and
-// decides every text and picture. GUI thread only; failures are not possible: a missing or
-// unreadable status file shows as empty text.
+// The control panel's refresh whenever the backups tell of a change (backup/backupservice.h),
+// without the window: re-reads the configuration and the status files (only those that changed on
+// disk) and decides every text and picture, and when the texts would next change with time alone
+// (the end of a pause, the day it ends on, the last backup's age in days). GUI thread only;
+// failures are not possible: a missing or unreadable status file shows as empty text.
 class PanelStatus {
 public:
     PanelStatus();
 
     PanelView refresh(bool backup_running);
+    // After a refresh: the moment from which the same refresh would decide other texts, though no
+    // file changed; nothing when only a write can change them.
+    std::optional<QDateTime> next_change() const { return next_change_; }
 
 private:
     ChangedFile config_file_;
@@ -49,6 +53,7 @@ private:
     ChangedFile selected_files_;
     ChangedFile current_status_;
     ChangedFile not_found_;
+    std::optional<QDateTime> next_change_;
 };
 
 }  // namespace corvantis

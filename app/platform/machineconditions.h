@@ -25,7 +25,8 @@ struct MachineConditions {
 MachineConditions read_machine_conditions();
 
 // Windows and macOS: starts Qt's network information, whose answers the reads above take. GUI
-// thread, once, after the application object exists; nothing on Linux.
+// thread, once, after the application object exists (platform/machineconditionswatch.h does it);
+// nothing on Linux.
 void watch_platform_network();
 
 }  // namespace corvantis

@@ -1,6 +1,7 @@
 #include "backup/backupservice.h"
 #include "backupfixture.h"
 #include "core/config.h"
+#include "core/heartbeat.h"
 #include "core/paths.h"
 #include "core/status.h"
 #include "fakeengine.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -24,7 +26,10 @@ namespace {
 
 constexpr int CYCLE_TIMEOUT_MS = 120000;
 // Quick, so that a test sees many ticks and looks within its patience.
-const BackupService::Timing QUICK{50ms, 200ms, 100ms};
+const BackupService::Timing QUICK{50ms, 100ms};
+// A thread that looks at the clocks and the conditions only once an hour: what frees a waiting
+// pass within a test's patience is the system's word.
+const BackupService::Timing NO_LOOK{50ms, 1h};
 
 QString endless_backup()
 {
@@ -39,8 +44,8 @@ bool process_gone(qint64 pid)
 
 // A started service with what it told.
 struct ServiceUnderTest {
-    ServiceUnderTest()
-        : service(QUICK)
+    explicit ServiceUnderTest(BackupService::Timing timing = QUICK)
+        : service(timing)
     {
         QObject::connect(&service, &BackupService::pass_ended, [this](Outcome outcome) { outcomes << outcome; });
         QObject::connect(&service, &BackupService::notice_due,
@@ -76,15 +81,30 @@ private slots:
     }
     void cleanup() { client_.reset(); }
 
-    // Every tick tells that the program runs, with or without a window.
-    void each_tick_writes_the_heartbeat()
+    // The heartbeat tells that the program runs, with or without a window, also while the GUI
+    // thread is busy for longer than a second start would wait.
+    void the_heartbeat_goes_on_while_the_gui_thread_is_busy()
     {
         QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
         QFile::remove(HEARTBEAT_PATH());
         ServiceUnderTest run;
-        QVERIFY(QFile::exists(HEARTBEAT_PATH()));
-        QFile::remove(HEARTBEAT_PATH());
         QTRY_VERIFY(QFile::exists(HEARTBEAT_PATH()));
+        QThread::msleep(2500);
+        QVERIFY(is_alive());
+    }
+
+    // Idle, nothing tells of a change unless something changed; a write of this process does.
+    void a_status_write_is_told_and_nothing_else()
+    {
+        QVERIFY(config().set(key::BACKUP_SCHEDULE, QStringLiteral("Manual")));
+        ServiceUnderTest run;
+        QSignalSpy changes(&run.service, &BackupService::status_changed);
+        QTest::qWait(1500);
+        changes.clear();
+        QTest::qWait(2500);
+        QCOMPARE(changes.size(), 0);
+        save_current_status(QStringLiteral("Preparing for backup"));
+        QVERIFY(changes.wait());
     }
 
     // Eight hours awake without progress: the engine is ended and a new pass starts at once, and
@@ -99,7 +119,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(run.service.backup_running() && engine.last_pid() > 0, CYCLE_TIMEOUT_MS);
         const qint64 stuck = engine.last_pid();
         // The clock starts when a tick sees the backup run.
-        QSignalSpy ticks(&run.service, &BackupService::ticked);
+        QSignalSpy ticks(&run.service, &BackupService::status_changed);
         QVERIFY(ticks.wait());
         awake.advance(8h);
         QTest::qWait(500);
@@ -133,11 +153,12 @@ private slots:
         QCOMPARE(run.notices.size(), 1);
     }
 
-    // On a metered connection the scheduled pass waits; the watch's next reading frees it.
-    void a_scheduled_pass_waits_for_the_conditions_the_watch_reports()
+    // On a metered connection the scheduled pass waits; NetworkManager's word that the connection is
+    // no longer metered frees it, with nobody asking in between.
+    void a_scheduled_pass_waits_until_the_system_tells_of_a_change()
     {
         QVERIFY(peers_.set_metered(1));
-        ServiceUnderTest run;
+        ServiceUnderTest run(NO_LOOK);
         QTRY_COMPARE_WITH_TIMEOUT(get_current_status(), QStringLiteral("Waiting for an unmetered connection"),
                                   CYCLE_TIMEOUT_MS);
         QVERIFY(run.outcomes.isEmpty());

@@ -7,6 +7,7 @@
 #include "engine/repositoryuse.h"
 #include "keyringtestmain.h"
 #include "platform/machineconditions.h"
+#include "platform/machineconditionswatch.h"
 #include "platform/sleepsignal.h"
 #include "recordedpasses.h"
 #include "scopedoverrides.h"
@@ -101,6 +102,33 @@ private slots:
         const MachineConditions read = read_machine_conditions();
         QTEST(read.metered, "counts_metered");
         QCOMPARE(read.on_battery, on_battery);
+    }
+
+    // The watch asks once and then only listens: each change NetworkManager and UPower announce
+    // reaches it, services that leave count as the kind case, and services that come back are
+    // asked again.
+    void the_watch_hears_what_the_system_tells()
+    {
+        MachineConditionsWatch watch;
+        QList<MachineConditions> told;
+        connect(&watch, &MachineConditionsWatch::changed, this, [&told](const MachineConditions& now) { told << now; });
+        const auto last = [&told] { return told.isEmpty() ? std::nullopt : std::optional(told.last()); };
+        watch.start();
+        QTRY_COMPARE(last(), std::optional(MachineConditions{}));
+        QVERIFY(peers_.set_metered(1));
+        QTRY_COMPARE(last(), std::optional(MachineConditions{true, false}));
+        QVERIFY(peers_.set_on_battery(true));
+        QTRY_COMPARE(last(), std::optional(MachineConditions{true, true}));
+        QVERIFY(peers_.set_metered(4));
+        QTRY_COMPARE(last(), std::optional(MachineConditions{false, true}));
+
+        peers_.stop_network_and_power();
+        QTRY_COMPARE(last(), std::optional(MachineConditions{}));
+        QVERIFY2(peers_.start_network_and_power(), qPrintable(peers_.error()));
+        QVERIFY(peers_.set_metered(3));
+        QTRY_COMPARE(last(), std::optional(MachineConditions{true, false}));
+        // Each change was told once.
+        QCOMPARE(told.size(), 6);
     }
 
     // Each setting holds a scheduled pass back under its own condition only; a held pass says why

@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <thread>
 
 using namespace corvantis;
 
@@ -120,7 +121,66 @@ private slots:
         QCOMPARE(window.findChild<QLabel*>("backup_schedule_label")->text(), QStringLiteral("Manual"));
         QVERIFY(window.findChild<QLabel*>("login_label")->text().contains(QStringLiteral("Account: alice")));
         QCOMPARE(button_text(window), QStringLiteral("Backup Now"));
-        QVERIFY(QFile::exists(HEARTBEAT_PATH()));
+        QTRY_VERIFY(QFile::exists(HEARTBEAT_PATH()));
+    }
+
+    // The backups write their status from their own thread; the shown panel has it at once, and
+    // nothing looks at the files meanwhile: a file changed behind the program's back stays unseen.
+    void a_status_write_shows_at_once_and_nothing_looks_meanwhile()
+    {
+        save_current_status(QStringLiteral("Idle"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* status = window.findChild<QLabel*>("current_status_label");
+        QTRY_COMPARE(status->text(), QStringLiteral("Idle"));
+
+        QFile behind_the_back(CURRENT_STATUS_PATH());
+        QVERIFY(behind_the_back.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(behind_the_back.write("Edited by hand") > 0);
+        behind_the_back.close();
+        QTest::qWait(2500);
+        QCOMPARE(status->text(), QStringLiteral("Idle"));
+
+        std::thread([] { save_current_status(QStringLiteral("Preparing for backup")); }).join();
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Preparing for backup"), 5000);
+    }
+
+    // A hidden panel leaves its texts as they were and follows only what the tray shows; shown
+    // again, it has caught up.
+    void a_hidden_panel_follows_only_its_tray()
+    {
+        save_current_status(QStringLiteral("Idle"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* status = window.findChild<QLabel*>("current_status_label");
+        QTRY_COMPARE(status->text(), QStringLiteral("Idle"));
+        window.hide();
+
+        save_current_status(QStringLiteral("Cleaning snapshots"));
+        save_last_backed_up(QStringLiteral("You are backed up as of 10:00 AM on Dec 18 2026"));
+        QTRY_COMPARE(window.tray()->toolTip(),
+                     QStringLiteral("Corvantis\nYou are backed up as of 10:00 AM on Dec 18 2026"));
+        QCOMPARE(status->text(), QStringLiteral("Idle"));
+
+        window.show();
+        QCOMPARE(status->text(), QStringLiteral("Cleaning snapshots"));
+        QCOMPARE(window.findChild<QLabel*>("last_backed_up_label")->text(),
+                 QStringLiteral("You are backed up as of 10:00 AM on Dec 18 2026"));
+    }
+
+    // A text that changes with time alone changes when it is due, though nothing was written.
+    void a_pause_ends_on_the_panel_by_itself()
+    {
+        save_current_status(QStringLiteral("Idle"));
+        QVERIFY(pause_backups(current_time().addSecs(2)));
+        MainWindow window;
+        window.show();
+        auto* status = window.findChild<QLabel*>("current_status_label");
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("Paused until ")));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Idle"), 10000);
+        QVERIFY(!window.findChild<QPushButton*>("resume_button")->isVisible());
     }
 
     void the_first_window_tells_that_backing_up_has_begun()

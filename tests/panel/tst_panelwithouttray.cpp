@@ -134,6 +134,7 @@ private slots:
     void a_running_backup_shows_its_bar()
     {
         MainWindow window;
+        window.show();
         auto* bar = window.findChild<QProgressBar*>("backup_progress_bar");
         auto* line = window.findChild<QLabel*>("backup_progress_label");
         QVERIFY(bar->isHidden() && line->isHidden());

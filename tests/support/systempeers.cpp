@@ -52,8 +52,12 @@ bool SystemPeers::start()
     bus_ = std::make_unique<QProcess>();
     if (!start_private_bus(*bus_, address_, folder_.filePath(QStringLiteral("bus-errors.txt")), CONNECTION, error_))
         return false;
-    if (!start_template(login_manager_, QStringLiteral("logind"), LOGIN_MANAGER)
-        || !start_template(network_manager_, QStringLiteral("networkmanager"), NETWORK_MANAGER)
+    return start_template(login_manager_, QStringLiteral("logind"), LOGIN_MANAGER) && start_network_and_power();
+}
+
+bool SystemPeers::start_network_and_power()
+{
+    if (!start_template(network_manager_, QStringLiteral("networkmanager"), NETWORK_MANAGER)
         || !start_template(power_, QStringLiteral("upower"), UPOWER))
         return false;
     // NetworkManager's template has no Metered property of its own.

@@ -24,6 +24,8 @@ public:
     bool start();
     // Ends NetworkManager and UPower: nobody answers about the connection or the power.
     void stop_network_and_power();
+    // Starts them again as start() does: unmetered, on mains.
+    bool start_network_and_power();
     QString error() const { return error_; }
 
     // NetworkManager's Metered value: 1 yes, 2 no, 3 guessed yes, 4 guessed no, 0 unknown.
