@@ -31,6 +31,21 @@ QString change_group_title(ChangeGroup group)
     return QString();
 }
 
+QString change_group_label(ChangeGroup group)
+{
+    switch (group) {
+    case ChangeGroup::BroughtBack:
+        return translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Brought back"));
+    case ChangeGroup::Replaced:
+        return translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Replaced"));
+    case ChangeGroup::NewerOnDisk:
+        return translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Newer on disk"));
+    case ChangeGroup::Removed:
+        return translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Removed"));
+    }
+    return QString();
+}
+
 QString preview_summary_text(const RestorePreview& preview, bool exact_copy, const QLocale& locale)
 {
     if (!preview.changes_anything(exact_copy))

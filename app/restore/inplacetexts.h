@@ -12,6 +12,8 @@ namespace corvantis {
 // preview's groups and totals and the message once it has ended. Pure functions; any thread.
 
 QString change_group_title(ChangeGroup group);
+// The same in a word or two, beside each file of the list.
+QString change_group_label(ChangeGroup group);
 // One line per group that holds anything (the removed group only with `exact_copy`), each with its
 // count and size, then the files left alone; a restore that would change nothing says so.
 QString preview_summary_text(const RestorePreview& preview, bool exact_copy, const QLocale& locale);

@@ -7,6 +7,7 @@
 #include "core/worker.h"
 #include "engine/enginecache.h"
 #include "platform/fusemounts.h"
+#include "platform/platformidentity.h"
 #include "restore/backupbrowsing.h"
 #include "restore/backuptime.h"
 #include "restore/fileversions.h"
@@ -105,6 +106,8 @@ RestoreDialog::RestoreDialog(qint64 computer_id, BackupBrowsing& browsing, QWidg
     setTabOrder(ui_->restore_button, ui_->restore_original_button);
     setTabOrder(ui_->restore_original_button, ui_->browse_button);
     ui_->search_status_label->hide();
+    // The original place is the path the backup holds, which is a path on this system only on Linux.
+    ui_->restore_original_button->setVisible(!is_windows() && !is_mac());
     ui_->restore_button->setFocus();
 
     connect(ui_->snapshots_combo_box, &QComboBox::currentTextChanged, this, &RestoreDialog::load_current_snapshot);

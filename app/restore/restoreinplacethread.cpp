@@ -80,8 +80,7 @@ EngineErrors engine_errors(const QString& log_file, qint64 offset)
     return errors;
 }
 
-}  // namespace
-
+// The nearest existing folder above `path` when it cannot be written to; empty when it can.
 QString unwritable_folder_above(const QString& path)
 {
     QString folder = parent_of(path);
@@ -90,6 +89,8 @@ QString unwritable_folder_above(const QString& path)
     const std::optional<QByteArray> bytes = disk_path(folder);
     return bytes && access(bytes->constData(), W_OK) == 0 ? QString() : folder;
 }
+
+}  // namespace
 
 RestoreInPlaceThread::RestoreInPlaceThread(qint64 computer_id, QString snapshot_id, QStringList paths,
                                            std::shared_ptr<const FolderMap> tree, RestorePreview preview,

@@ -12,6 +12,8 @@
 
 namespace corvantis {
 
+class KeptAside;
+
 // Restores the chosen paths of one backup to their original place as its preview said
 // (restore/restorepreview.h) and the person chose (restore/inplaceoutcome.h), a worker
 // (core/worker.h). No chosen paths stand for the whole backup.
@@ -41,9 +43,9 @@ protected:
 
 private:
     // Moves aside what is in the engine's way; false (everything put back) when a file will not go.
-    bool clear_the_way(class KeptAside& kept, InPlaceOutcome& outcome);
+    bool clear_the_way(KeptAside& kept, InPlaceOutcome& outcome);
     // Undoes what the engine did not finish: `written` are the paths it named as written.
-    void undo_unfinished(class KeptAside& kept, const QSet<QString>& written);
+    void undo_unfinished(KeptAside& kept, const QSet<QString>& written);
 
     const qint64 computer_id_;
     const QString snapshot_id_;
@@ -56,8 +58,5 @@ private:
     QStringList to_move_;
     qsizetype newer_replaced_ = 0;
 };
-
-// The folder whose nearest existing ancestor of `path` cannot be written to; empty when all can.
-QString unwritable_folder_above(const QString& path);
 
 }  // namespace corvantis

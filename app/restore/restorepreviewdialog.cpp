@@ -66,7 +66,7 @@ void RestorePreviewDialog::show_changes()
     QList<QTreeWidgetItem*> items;
     for (const PlannedChange& change : shown) {
         auto* item = new QTreeWidgetItem(
-            {QDir::toNativeSeparators(change.path), locale.formattedDataSize(change.size), change_group_title(change.group)});
+            {QDir::toNativeSeparators(change.path), locale.formattedDataSize(change.size), change_group_label(change.group)});
         item->setData(0, PATH_ROLE, change.path);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         if (change.group == ChangeGroup::NewerOnDisk)

@@ -134,41 +134,6 @@ std::unique_ptr<DiffDialog> diff_dialog(bool text)
     return dialog;
 }
 
-// What restoring Ann's Documents to where they were would change, as its preview finds it.
-RestorePreview sample_preview()
-{
-    const QString documents = QStringLiteral("/home/ann/Documents/");
-    QList<PlannedChange> changes{
-        {documents + QStringLiteral("Taxes 2025.pdf"), 2'483'112, ChangeGroup::BroughtBack},
-        {documents + QStringLiteral("trip/Lisbon map.png"), 1'204'870, ChangeGroup::BroughtBack},
-        {documents + QStringLiteral("letters/to the landlord.odt"), 48'213, ChangeGroup::BroughtBack},
-        {documents + QStringLiteral("plan.md"), 35'120, ChangeGroup::Replaced},
-        {documents + QStringLiteral("budget.ods"), 112'640, ChangeGroup::Replaced},
-        {documents + QStringLiteral("novel/chapter 3.odt"), 88'004, ChangeGroup::NewerOnDisk},
-        {documents + QStringLiteral("novel/notes.txt"), 2'210, ChangeGroup::NewerOnDisk},
-        {documents + QStringLiteral("Downloads copy/installer.iso"), 734'003'200, ChangeGroup::Removed},
-        {documents + QStringLiteral("scan 0001.jpg"), 3'145'728, ChangeGroup::Removed},
-    };
-    return RestorePreview(std::move(changes), {documents + QStringLiteral("Downloads copy")}, 1'482);
-}
-
-// The message after a restore to the original place that replaced two files and kept them aside.
-std::unique_ptr<QWidget> restored_in_place_box()
-{
-    auto dialog = restore_dialog_with_a_tree();
-    const BoxRecorder recorder{QString()};
-    InPlaceOutcome outcome;
-    outcome.place = QStringLiteral("/home/ann/Documents");
-    outcome.kept_folder = QStringLiteral("/home/ann/Documents/Kept by Corvantis 2026-12-15 10.12.31");
-    outcome.brought_back = 3;
-    outcome.replaced = 2;
-    outcome.left_alone = 1'484;
-    dialog->restored_in_place(outcome);
-    std::unique_ptr<QWidget> box = make_message_box(nullptr, recorder.box());
-    box->show();
-    return box;
-}
-
 // The settings dialog hangs from the control panel, which the exhibit keeps alive.
 std::unique_ptr<QWidget> settings_on_tab(int tab)
 {
@@ -223,6 +188,41 @@ private:
     QString folder_;
     MessageBox box_;
 };
+
+// What restoring Ann's Documents to where they were would change, as its preview finds it.
+RestorePreview sample_preview()
+{
+    const QString documents = QStringLiteral("/home/ann/Documents/");
+    QList<PlannedChange> changes{
+        {documents + QStringLiteral("Taxes 2025.pdf"), 2'483'112, ChangeGroup::BroughtBack},
+        {documents + QStringLiteral("trip/Lisbon map.png"), 1'204'870, ChangeGroup::BroughtBack},
+        {documents + QStringLiteral("letters/to the landlord.odt"), 48'213, ChangeGroup::BroughtBack},
+        {documents + QStringLiteral("plan.md"), 35'120, ChangeGroup::Replaced},
+        {documents + QStringLiteral("budget.ods"), 112'640, ChangeGroup::Replaced},
+        {documents + QStringLiteral("novel/chapter 3.odt"), 88'004, ChangeGroup::NewerOnDisk},
+        {documents + QStringLiteral("novel/notes.txt"), 2'210, ChangeGroup::NewerOnDisk},
+        {documents + QStringLiteral("Downloads copy/installer.iso"), 734'003'200, ChangeGroup::Removed},
+        {documents + QStringLiteral("scan 0001.jpg"), 3'145'728, ChangeGroup::Removed},
+    };
+    return RestorePreview(std::move(changes), {documents + QStringLiteral("Downloads copy")}, 1'482);
+}
+
+// The message after a restore to the original place that replaced two files and kept them aside.
+std::unique_ptr<QWidget> restored_in_place_box()
+{
+    auto dialog = restore_dialog_with_a_tree();
+    const BoxRecorder recorder{QString()};
+    InPlaceOutcome outcome;
+    outcome.place = QStringLiteral("/home/ann/Documents");
+    outcome.kept_folder = QStringLiteral("/home/ann/Documents/Kept by Corvantis 2026-12-15 10.12.31");
+    outcome.brought_back = 3;
+    outcome.replaced = 2;
+    outcome.left_alone = 1'484;
+    dialog->restored_in_place(outcome);
+    std::unique_ptr<QWidget> box = make_message_box(nullptr, recorder.box());
+    box->show();
+    return box;
+}
 
 // The box that the settings dialog shows for one step, as the person sees it.
 std::unique_ptr<QWidget> settings_box(const std::function<void(SettingsDialog&)>& step,
