@@ -1,8 +1,9 @@
 // How long the preview of a restore to the original place takes: a backed-up folder of small
 // files of which some were deleted, changed or changed after the backup, previewed as the restore
 // window does (the engine's dry run read into the groups, the changed files' times looked up on
-// disk), beside the engine's own dry run read to its end and thrown away. Medians of three runs
-// each, against the local service; both fetch the computer record first.
+// disk), beside the engine's own dry run read to its end and thrown away, and the client's own CPU
+// time for it. Medians of three runs each, against the local service; both fetch the computer
+// record first.
 //
 //   restore_preview_benchmark [FILES] [CHANGED]   (default 20000 files, 1000 of them changed)
 
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -69,6 +71,14 @@ void change(const QStringList& files, int count)
     }
 }
 
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -102,10 +112,12 @@ int main(int argc, char** argv)
 
     std::vector<double> previews;
     std::vector<double> engine_runs;
+    std::vector<double> client_cpu;
     RestorePreview preview;
     for (int run = 0; run < RUNS; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu_before = cpu_seconds();
         RestorePreviewThread thread(setup.computer_id(), snapshot_id, backup_time, {folder}, nullptr);
         QSignalSpy previewed(&thread, &RestorePreviewThread::previewed);
         thread.start();
@@ -114,6 +126,7 @@ int main(int argc, char** argv)
             return 1;
         }
         previews.push_back(double(timer.elapsed()) / 1000.0);
+        client_cpu.push_back(cpu_seconds() - cpu_before);
         preview = previewed.first().first().value<RestorePreview>();
 
         // The computer record is fetched for both, as the preview does it.
@@ -125,10 +138,9 @@ int main(int argc, char** argv)
             return 1;
         }
         const RestoreFilter filter({folder});
-        const std::unique_ptr<EngineProcess> child = run_restore_in_place(
-            opened->repository, snapshot_id, filter, InPlaceRun::Preview, restore_log_path());
-        while (child->read_line()) {
-        }
+        const std::unique_ptr<EngineProcess> child
+            = run_restore_in_place(opened->repository, snapshot_id, filter, InPlaceRun::Preview, restore_log_path());
+        while (child->read_line()) { }
         if (child->wait() != 0) {
             std::fprintf(stderr, "the engine's dry run failed\n");
             return 1;
@@ -144,5 +156,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(preview.count(ChangeGroup::NewerOnDisk)));
     std::printf("preview, start to groups:         %.2f s  (goal: the engine's own dry run, %.2f s)\n",
                 median(previews), median(engine_runs));
+    std::printf("client CPU of the preview:        %.3f s (the dry run's lines read, the changed files looked up)\n",
+                median(client_cpu));
     return found == changed ? 0 : 1;
 }

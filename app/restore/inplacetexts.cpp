@@ -61,7 +61,8 @@ QString preview_summary_text(const RestorePreview& preview, bool exact_copy, con
                             {QStringLiteral("count"), locale.toString(preview.count(group))},
                             {QStringLiteral("size"), locale.formattedDataSize(preview.bytes(group))}});
     }
-    lines << translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Already as in the backup: %{count} files"),
+    lines << translate(QStringLiteral("RestorePreviewDialog"),
+                       QStringLiteral("Already as in the backup: %{count} files"),
                        {{QStringLiteral("count"), locale.toString(preview.unchanged())}});
     return lines.join(u'\n');
 }
@@ -78,14 +79,13 @@ QString outcome_text(const InPlaceOutcome& outcome)
     const QString kept = QDir::toNativeSeparators(outcome.kept_folder);
     switch (outcome.end) {
     case InPlaceOutcome::End::Done: {
-        QStringList lines{
-            translate(QStringLiteral("RestoreDialog"), QStringLiteral("Your files are back in %{path}."),
-                      {{QStringLiteral("path"), QDir::toNativeSeparators(outcome.place)}}),
-            QString(),
-            translate(QStringLiteral("RestoreDialog"), QStringLiteral("Brought back: %{count} files"),
-                      {{QStringLiteral("count"), count_text(outcome.brought_back)}}),
-            translate(QStringLiteral("RestoreDialog"), QStringLiteral("Replaced: %{count} files"),
-                      {{QStringLiteral("count"), count_text(outcome.replaced)}})};
+        QStringList lines{translate(QStringLiteral("RestoreDialog"), QStringLiteral("Your files are back in %{path}."),
+                                    {{QStringLiteral("path"), QDir::toNativeSeparators(outcome.place)}}),
+                          QString(),
+                          translate(QStringLiteral("RestoreDialog"), QStringLiteral("Brought back: %{count} files"),
+                                    {{QStringLiteral("count"), count_text(outcome.brought_back)}}),
+                          translate(QStringLiteral("RestoreDialog"), QStringLiteral("Replaced: %{count} files"),
+                                    {{QStringLiteral("count"), count_text(outcome.replaced)}})};
         if (outcome.removed > 0)
             lines << translate(QStringLiteral("RestoreDialog"), QStringLiteral("Removed: %{count} files"),
                                {{QStringLiteral("count"), count_text(outcome.removed)}});
@@ -103,13 +103,15 @@ QString outcome_text(const InPlaceOutcome& outcome)
         return lines.join(u'\n');
     }
     case InPlaceOutcome::End::ReadOnly:
-        return translate(QStringLiteral("RestoreDialog"),
-                         QStringLiteral("Nothing was restored: %{folder} cannot be written to. Every file is as it was."),
-                         {{QStringLiteral("folder"), QDir::toNativeSeparators(outcome.detail)}});
+        return translate(
+            QStringLiteral("RestoreDialog"),
+            QStringLiteral("Nothing was restored: %{folder} cannot be written to. Every file is as it was."),
+            {{QStringLiteral("folder"), QDir::toNativeSeparators(outcome.detail)}});
     case InPlaceOutcome::End::NotKeptAside:
         return translate(
             QStringLiteral("RestoreDialog"),
-            QStringLiteral("Nothing was restored: %{path} could not be moved aside to keep it. Every file is as it was."),
+            QStringLiteral(
+                "Nothing was restored: %{path} could not be moved aside to keep it. Every file is as it was."),
             {{QStringLiteral("path"), QDir::toNativeSeparators(outcome.detail)}});
     case InPlaceOutcome::End::WriteFailed: {
         QString text = translate(

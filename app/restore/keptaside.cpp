@@ -111,7 +111,8 @@ void KeptAside::discard()
 void KeptAside::remove_if_empty()
 {
     nftw(
-        folder_bytes_.constData(), [](const char* entry, const struct stat* status, int, FTW*) {
+        folder_bytes_.constData(),
+        [](const char* entry, const struct stat* status, int, FTW*) {
             return S_ISDIR(status->st_mode) ? (rmdir(entry), 0) : 0;
         },
         16, FTW_DEPTH | FTW_PHYS);

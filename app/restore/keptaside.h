@@ -11,9 +11,9 @@ namespace corvantis {
 // The files a restore to the original place replaces or removes, moved out of its way into one
 // dated folder, "Kept by Corvantis 2026-12-18 14.05.09", in the deepest folder that holds them all,
 // at their paths below that folder. That folder is one the restore writes to anyway, and the
-// backup does not hold the kept folder, so the restore never writes into it. A move is a rename on the same file system: it takes no room, and a file is at
-// every moment either at its place or in the kept folder. A file that cannot be moved so (another
-// file system, no right to write) stays where it is and the move says why. Worker thread; one
+// backup does not hold the kept folder, so the restore never writes into it. A move is a rename on the same file
+// system: it takes no room, and a file is at every moment either at its place or in the kept folder. A file that cannot
+// be moved so (another file system, no right to write) stays where it is and the move says why. Worker thread; one
 // object for one restore.
 class KeptAside {
 public:

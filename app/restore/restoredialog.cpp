@@ -11,9 +11,9 @@
 #include "restore/backupbrowsing.h"
 #include "restore/backuptime.h"
 #include "restore/fileversions.h"
+#include "restore/inplacetexts.h"
 #include "restore/openversionthread.h"
 #include "restore/qlazytreewidget.h"
-#include "restore/inplacetexts.h"
 #include "restore/restoreinplacethread.h"
 #include "restore/restorepreviewdialog.h"
 #include "restore/restorepreviewthread.h"
@@ -240,15 +240,16 @@ void RestoreDialog::restore_to_original_place()
         = translate(QStringLiteral("RestoreDialog"), QStringLiteral("Checking what the restore will change..."));
     restoring_loading_dialog_->set_message(checking);
     auto* previewing = new RestorePreviewThread(
-        computer_id_, in_place_.snapshot_id,
-        backup_moment(ui_->snapshots_combo_box->currentData(TIME_ROLE).toString()), in_place_.paths, in_place_.tree);
+        computer_id_, in_place_.snapshot_id, backup_moment(ui_->snapshots_combo_box->currentData(TIME_ROLE).toString()),
+        in_place_.paths, in_place_.tree);
     connect(previewing, &RestorePreviewThread::previewed, this, &RestoreDialog::previewed);
     connect(previewing, &RestorePreviewThread::failed, this, [this] {
         running_ = nullptr;
         reset_gui_state();
         warn(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Failed")),
-             translate(QStringLiteral("RestoreDialog"),
-                       QStringLiteral("Corvantis could not find out what the restore would change. Nothing was changed.")));
+             translate(
+                 QStringLiteral("RestoreDialog"),
+                 QStringLiteral("Corvantis could not find out what the restore would change. Nothing was changed.")));
     });
     run(previewing);
 }
@@ -257,22 +258,24 @@ void RestoreDialog::previewed(const RestorePreview& preview)
 {
     running_ = nullptr;
     reset_gui_state();
-    const QString place = restored_place(QStringLiteral("/"),
-                                         in_place_.paths.isEmpty() && in_place_.tree ? in_place_.tree->children(u"/")
-                                                                                      : in_place_.paths,
-                                         in_place_.tree.get());
+    const QString place
+        = restored_place(QStringLiteral("/"),
+                         in_place_.paths.isEmpty() && in_place_.tree ? in_place_.tree->children(u"/") : in_place_.paths,
+                         in_place_.tree.get());
     auto* preview_dialog = new RestorePreviewDialog(preview, place, this);
     preview_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview_dialog, &RestorePreviewDialog::restore_requested, this, [this, preview](const InPlaceChoice& choice) {
-        restoring_gui_state();
-        restoring_loading_dialog_->set_message(
-            translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restoring. Please Wait...")));
-        auto* restoring = new RestoreInPlaceThread(computer_id_, in_place_.snapshot_id, in_place_.paths,
-                                                   in_place_.tree, preview, choice);
-        connect(restoring, &RestoreInPlaceThread::restore_progress_update, this, &RestoreDialog::update_restore_status);
-        connect(restoring, &RestoreInPlaceThread::finished_restore, this, &RestoreDialog::restored_in_place);
-        run(restoring);
-    });
+    connect(preview_dialog, &RestorePreviewDialog::restore_requested, this,
+            [this, preview](const InPlaceChoice& choice) {
+                restoring_gui_state();
+                restoring_loading_dialog_->set_message(
+                    translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restoring. Please Wait...")));
+                auto* restoring = new RestoreInPlaceThread(computer_id_, in_place_.snapshot_id, in_place_.paths,
+                                                           in_place_.tree, preview, choice);
+                connect(restoring, &RestoreInPlaceThread::restore_progress_update, this,
+                        &RestoreDialog::update_restore_status);
+                connect(restoring, &RestoreInPlaceThread::finished_restore, this, &RestoreDialog::restored_in_place);
+                run(restoring);
+            });
     preview_dialog->open();
 }
 

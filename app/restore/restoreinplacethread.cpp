@@ -37,7 +37,7 @@ QString parent_of(const QString& path)
 bool exists(const QString& path)
 {
     const std::optional<QByteArray> bytes = disk_path(path);
-    struct stat status {};
+    struct stat status { };
     return bytes && lstat(bytes->constData(), &status) == 0;
 }
 
@@ -45,7 +45,7 @@ bool exists(const QString& path)
 bool there_whole(const QString& path, qint64 size)
 {
     const std::optional<QByteArray> bytes = disk_path(path);
-    struct stat status {};
+    struct stat status { };
     if (!bytes || lstat(bytes->constData(), &status) != 0)
         return false;
     return !S_ISREG(status.st_mode) || qint64(status.st_size) == size;
@@ -123,8 +123,8 @@ RestoreInPlaceThread::RestoreInPlaceThread(qint64 computer_id, QString snapshot_
 void RestoreInPlaceThread::work()
 {
     InPlaceOutcome outcome;
-    outcome.place = restored_place(QStringLiteral("/"), paths_.isEmpty() && tree_ ? tree_->children(u"/") : paths_,
-                                   tree_.get());
+    outcome.place
+        = restored_place(QStringLiteral("/"), paths_.isEmpty() && tree_ ? tree_->children(u"/") : paths_, tree_.get());
     outcome.end = InPlaceOutcome::End::NotStarted;
     const std::optional<OpenedRepository> opened
         = open_repository_for(*this, computer_id_, QStringLiteral("Restore in place failed."),
@@ -165,21 +165,24 @@ void RestoreInPlaceThread::work()
         if (errors.failed.contains(change.path) || !there_whole(change.path, change.size))
             written.remove(change.path);
     }
-    const QString engine_error = errors.last;
     // A file the preview counted on that the engine did not write is put back, whatever the end.
-    const bool all_written = std::all_of(to_write_.begin(), to_write_.end(),
-                                         [&written](const PlannedChange& change) { return written.contains(change.path); });
-    if (stopping() || exit_code != 0 || !all_written) {
+    const qsizetype written_count
+        = std::count_if(to_write_.begin(), to_write_.end(),
+                        [&written](const PlannedChange& change) { return written.contains(change.path); });
+    if (stopping() || exit_code != 0 || written_count < to_write_.size()) {
         undo_unfinished(kept, written);
         if (stopping()) {
-            get_logger().info(QStringLiteral("Restore in place stopped; the files it had not written are as they were."));
+            get_logger().info(
+                QStringLiteral("Restore in place stopped; the files it had not written are as they were."));
             return;
         }
         outcome.end = InPlaceOutcome::End::WriteFailed;
-        outcome.detail = engine_error.isEmpty() && !child->started() ? child->start_error() : engine_error;
+        outcome.detail = !child->started() ? child->start_error()
+            : errors.last.isEmpty()        ? QStringLiteral("exit status %1").arg(exit_code)
+                                           : errors.last;
         outcome.kept_folder = kept.moved().isEmpty() ? QString() : kept.folder();
         get_logger().error(QStringLiteral("Restore in place failed: exit status %1, %2 of %3 files written; %4")
-                               .arg(QString::number(exit_code), QString::number(written.size()),
+                               .arg(QString::number(exit_code), QString::number(written_count),
                                     QString::number(to_write_.size()), outcome.detail));
         report(&RestoreInPlaceThread::finished_restore, outcome);
         return;

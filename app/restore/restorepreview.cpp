@@ -16,7 +16,7 @@ namespace {
 std::optional<QDateTime> changed_at(const QString& path)
 {
     const std::optional<QByteArray> bytes = disk_path(path);
-    struct stat status {};
+    struct stat status { };
     if (!bytes || lstat(bytes->constData(), &status) != 0)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000,
@@ -26,7 +26,7 @@ std::optional<QDateTime> changed_at(const QString& path)
 qint64 size_on_disk(const QString& path)
 {
     const std::optional<QByteArray> bytes = disk_path(path);
-    struct stat status {};
+    struct stat status { };
     return bytes && lstat(bytes->constData(), &status) == 0 ? qint64(status.st_size) : 0;
 }
 
@@ -103,8 +103,8 @@ bool RestorePreviewReader::add_line(QByteArrayView line)
         return false;
     for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1))
         folders_.insert(path.left(slash));
-    seen_.append({path, record.value(QStringLiteral("size")).toInteger(),
-                  record.value(QStringLiteral("action")).toString()});
+    seen_.append(
+        {path, record.value(QStringLiteral("size")).toInteger(), record.value(QStringLiteral("action")).toString()});
     return true;
 }
 

@@ -61,12 +61,12 @@ void RestorePreviewDialog::show_changes()
     QTreeWidget& list = *ui_->changes_tree_widget;
     const QSignalBlocker quiet(list);
     list.clear();
-    const QList<PlannedChange> shown = preview_.matching(ui_->filter_line_edit->text().trimmed(), exact_copy,
-                                                         PREVIEW_ROWS_SHOWN);
+    const QList<PlannedChange> shown
+        = preview_.matching(ui_->filter_line_edit->text().trimmed(), exact_copy, PREVIEW_ROWS_SHOWN);
     QList<QTreeWidgetItem*> items;
     for (const PlannedChange& change : shown) {
-        auto* item = new QTreeWidgetItem(
-            {QDir::toNativeSeparators(change.path), locale.formattedDataSize(change.size), change_group_label(change.group)});
+        auto* item = new QTreeWidgetItem({QDir::toNativeSeparators(change.path), locale.formattedDataSize(change.size),
+                                          change_group_label(change.group)});
         item->setData(0, PATH_ROLE, change.path);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         if (change.group == ChangeGroup::NewerOnDisk)
@@ -74,13 +74,13 @@ void RestorePreviewDialog::show_changes()
         items << item;
     }
     list.addTopLevelItems(items);
-    const qsizetype all = preview_.matching(ui_->filter_line_edit->text().trimmed(), exact_copy,
-                                            preview_.changes().size()).size();
+    const qsizetype all
+        = preview_.matching(ui_->filter_line_edit->text().trimmed(), exact_copy, preview_.changes().size()).size();
     ui_->shown_label->setVisible(all > shown.size());
-    ui_->shown_label->setText(translate(QStringLiteral("RestorePreviewDialog"),
-                                        QStringLiteral("The largest %{shown} of %{count} files are listed; type a name to find the others."),
-                                        {{QStringLiteral("shown"), locale.toString(shown.size())},
-                                         {QStringLiteral("count"), locale.toString(all)}}));
+    ui_->shown_label->setText(translate(
+        QStringLiteral("RestorePreviewDialog"),
+        QStringLiteral("The largest %{shown} of %{count} files are listed; type a name to find the others."),
+        {{QStringLiteral("shown"), locale.toString(shown.size())}, {QStringLiteral("count"), locale.toString(all)}}));
 }
 
 void RestorePreviewDialog::ticked(QTreeWidgetItem* item)
@@ -95,9 +95,10 @@ void RestorePreviewDialog::ticked(QTreeWidgetItem* item)
 void RestorePreviewDialog::retranslate()
 {
     setWindowTitle(translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("What the Restore Will Change")));
-    ui_->place_label->setText(translate(QStringLiteral("RestorePreviewDialog"),
-                                        QStringLiteral("Restoring to the original place, %{path}. Nothing has been changed yet."),
-                                        {{QStringLiteral("path"), QDir::toNativeSeparators(place_)}}));
+    ui_->place_label->setText(
+        translate(QStringLiteral("RestorePreviewDialog"),
+                  QStringLiteral("Restoring to the original place, %{path}. Nothing has been changed yet."),
+                  {{QStringLiteral("path"), QDir::toNativeSeparators(place_)}}));
     ui_->filter_line_edit->setPlaceholderText(
         translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Filter by name")));
     ui_->filter_line_edit->setAccessibleName(ui_->filter_line_edit->placeholderText());
@@ -110,9 +111,9 @@ void RestorePreviewDialog::retranslate()
     ui_->keep_aside_check_box->setText(translate(
         QStringLiteral("RestorePreviewDialog"),
         QStringLiteral("Keep a copy of every file that is replaced or removed, in a dated folder beside them")));
-    ui_->exact_copy_check_box->setText(translate(
-        QStringLiteral("RestorePreviewDialog"),
-        QStringLiteral("Exact copy: also remove the files on disk that the backup does not hold")));
+    ui_->exact_copy_check_box->setText(
+        translate(QStringLiteral("RestorePreviewDialog"),
+                  QStringLiteral("Exact copy: also remove the files on disk that the backup does not hold")));
     ui_->cancel_button->setText(translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Cancel")));
     ui_->restore_button->setText(translate(QStringLiteral("RestorePreviewDialog"), QStringLiteral("Restore")));
 }

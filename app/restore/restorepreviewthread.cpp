@@ -26,8 +26,9 @@ RestorePreviewThread::RestorePreviewThread(qint64 computer_id, QString snapshot_
 
 void RestorePreviewThread::work()
 {
-    const std::optional<OpenedRepository> opened = open_repository_for(
-        *this, computer_id_, QStringLiteral("Restore preview failed."), [this] { report(&RestorePreviewThread::failed); });
+    const std::optional<OpenedRepository> opened
+        = open_repository_for(*this, computer_id_, QStringLiteral("Restore preview failed."),
+                              [this] { report(&RestorePreviewThread::failed); });
     if (!opened)
         return;
     const RestoreFilter filter = tree_ && !paths_.isEmpty()
@@ -46,8 +47,9 @@ void RestorePreviewThread::work()
     bool trusted = true;
     while (const std::optional<QByteArray> line = child->read_line()) {
         if (trusted && !reader.add_line(line->trimmed())) {
-            get_logger().error(QStringLiteral("Restore preview refused: the engine named a path outside the chosen ones: ")
-                               + QString::fromUtf8(line->trimmed()));
+            get_logger().error(
+                QStringLiteral("Restore preview refused: the engine named a path outside the chosen ones: ")
+                + QString::fromUtf8(line->trimmed()));
             trusted = false;
         }
     }
@@ -63,13 +65,14 @@ void RestorePreviewThread::work()
         return;
     }
     const RestorePreview preview = reader.finish();
-    get_logger().info(QStringLiteral("Restore preview: %1 to bring back, %2 to replace, %3 newer on disk, %4 not in the "
-                                     "backup, %5 unchanged.")
-                          .arg(preview.count(ChangeGroup::BroughtBack))
-                          .arg(preview.count(ChangeGroup::Replaced))
-                          .arg(preview.count(ChangeGroup::NewerOnDisk))
-                          .arg(preview.count(ChangeGroup::Removed))
-                          .arg(preview.unchanged()));
+    get_logger().info(
+        QStringLiteral("Restore preview: %1 to bring back, %2 to replace, %3 newer on disk, %4 not in the "
+                       "backup, %5 unchanged.")
+            .arg(preview.count(ChangeGroup::BroughtBack))
+            .arg(preview.count(ChangeGroup::Replaced))
+            .arg(preview.count(ChangeGroup::NewerOnDisk))
+            .arg(preview.count(ChangeGroup::Removed))
+            .arg(preview.unchanged()));
     report(&RestorePreviewThread::previewed, preview);
 }
 

@@ -713,7 +713,9 @@ private slots:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             rows << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(2);
         // Largest first, by the backup's size.
-        QCOMPARE(rows, (QStringList{data_ + "/put back/gone.txt | Brought back", data_ + "/put back/changed.txt | Replaced"}));
+        QCOMPARE(
+            rows,
+            (QStringList{data_ + "/put back/gone.txt | Brought back", data_ + "/put back/changed.txt | Replaced"}));
         QVERIFY(content_of(data_ + "/put back/gone.txt") == "(missing)");
 
         emit preview->findChild<QPushButton*>("restore_button")->pressed();

@@ -33,9 +33,11 @@ const QList<QByteArray> NAMES{
     " blanks and $dollar ",
     "[glob]*?.md",
     "report-3 (final) 100%.pdf",
-    "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC.txt",
+    "Gr\xC3\xB6\xC3\x9F"
+    "e \xE2\x82\xAC.txt",
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt",
-    "\xEF\xBB\xBF" "bom.txt",
+    "\xEF\xBB\xBF"
+    "bom.txt",
     "bad\xFF.bin",
 };
 
@@ -158,7 +160,8 @@ private slots:
         }
         // Large enough that the engine is still writing when it is stopped, and beyond the full disk.
         for (int i = 0; i < 40; ++i)
-            test::write_byte_named(root_ + "/stopped/large/" + QByteArray::number(i), QByteArray(4 << 20, char('a' + i % 26)));
+            test::write_byte_named(root_ + "/stopped/large/" + QByteArray::number(i),
+                                   QByteArray(4 << 20, char('a' + i % 26)));
         test::write_byte_named(root_ + "/full/large", QByteArray(8 << 20, 'x'));
         snapshot_id_ = client_->back_up();
         QVERIFY(!snapshot_id_.isEmpty());
@@ -234,7 +237,8 @@ private slots:
         const QByteArray place = kept.left(kept.lastIndexOf('/'));
         if (keep_aside)
             QVERIFY(kept.startsWith(base));
-        const auto aside = [&](const QByteArray& path) { return (kept + (base + path).mid(place.size())).mid(base.size()); };
+        const auto aside
+            = [&](const QByteArray& path) { return (kept + (base + path).mid(place.size())).mid(base.size()); };
         QMap<QByteArray, QByteArray> expected;
         for (const QByteArray& name : NAMES) {
             expected.insert(GONE + name, in_backup(name));
@@ -265,8 +269,9 @@ private slots:
         QVERIFY(preview.count(ChangeGroup::BroughtBack) > 40);
         RestoreInPlaceThread thread(client_->computer_id(), snapshot_id_, chosen, nullptr, preview, InPlaceChoice{});
         // Stopped as soon as the engine tells its first progress, while it writes.
-        connect(&thread, &RestoreInPlaceThread::restore_progress_update, &thread, [&thread] { thread.request_stop(); },
-                Qt::DirectConnection);
+        connect(
+            &thread, &RestoreInPlaceThread::restore_progress_update, &thread, [&thread] { thread.request_stop(); },
+            Qt::DirectConnection);
         QSignalSpy finished(&thread, &RestoreInPlaceThread::finished_restore);
         thread.start();
         QVERIFY(thread.wait(ENGINE_TIMEOUT_MS));

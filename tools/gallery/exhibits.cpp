@@ -30,6 +30,7 @@
 #include "ui/pixmap.h"
 #include "ui/requestfulldiskdialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QCheckBox>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTabWidget>
