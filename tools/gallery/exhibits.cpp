@@ -176,6 +176,7 @@ public:
     int choose(QWidget*, const MessageBox& box, const QStringList& buttons, int) override
     {
         box_ = box;
+        buttons_ = buttons;
         return int(buttons.size()) - 1;
     }
     QString choose_folder(QWidget*, const QString&, const QString&) override { return folder_; }
@@ -183,10 +184,13 @@ public:
     bool open_url(const QUrl&) override { return false; }
 
     const MessageBox& box() const { return box_; }
+    // The buttons of the last box that offered a choice.
+    const QStringList& buttons() const { return buttons_; }
 
 private:
     QString folder_;
     MessageBox box_;
+    QStringList buttons_;
 };
 
 // What restoring Ann's Documents to where they were would change, as its preview finds it.
@@ -219,7 +223,10 @@ std::unique_ptr<QWidget> restored_in_place_box()
     outcome.replaced = 2;
     outcome.left_alone = 1'484;
     dialog->restored_in_place(outcome);
-    std::unique_ptr<QWidget> box = make_message_box(nullptr, recorder.box());
+    std::unique_ptr<QMessageBox> box = make_message_box(nullptr, recorder.box());
+    box->setStandardButtons(QMessageBox::NoButton);
+    for (const QString& button : recorder.buttons())
+        box->addButton(button, QMessageBox::AcceptRole);
     box->show();
     return box;
 }
