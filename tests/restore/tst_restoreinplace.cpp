@@ -3,6 +3,7 @@
 #include "core/worker.h"
 #include "filesizelimit.h"
 #include "keyringtestmain.h"
+#include "leakwatch.h"
 #include "restore/restoreinplacethread.h"
 #include "restore/restorepreviewthread.h"
 
@@ -174,6 +175,10 @@ private slots:
         test::write_byte_named(root_ + "/full/large", "now small");
         make_old(root_ + "/full/large");
     }
+
+    void init() { leaks_.begin_test(); }
+    // Neither the engine's command lines nor the logs tell a password or a key.
+    void cleanup() { test::verify_client_leaked_nothing(leaks_, *client_); }
 
     void cleanupTestCase()
     {
@@ -363,6 +368,7 @@ private:
     }
 
     std::unique_ptr<test::InitializedClient> client_;
+    test::LeakWatch leaks_;
     QByteArray root_;
     QString snapshot_id_;
     QDateTime backup_time_;
