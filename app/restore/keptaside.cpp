@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,7 @@ QString parent_of(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString deepest_shared_folder(const QStringList& paths)
+QString deepest_shared_folder(const QStringList& paths, const QStringList& going)
 {
     if (paths.isEmpty())
         return QStringLiteral("/");
@@ -29,6 +30,12 @@ QString deepest_shared_folder(const QStringList& paths)
         while (shared != u'/' && !path.startsWith(shared + u'/'))
             shared = parent_of(shared);
     }
+    const auto inside_going = [&going](const QString& folder) {
+        return std::any_of(going.begin(), going.end(),
+                           [&folder](const QString& gone) { return folder == gone || folder.startsWith(gone + u'/'); });
+    };
+    while (shared != u'/' && inside_going(shared))
+        shared = parent_of(shared);
     return shared;
 }
 
@@ -49,8 +56,8 @@ bool make_folders_above(const QByteArray& path)
 
 }  // namespace
 
-KeptAside::KeptAside(const QStringList& paths, const QDateTime& now)
-    : place_(deepest_shared_folder(paths))
+KeptAside::KeptAside(const QStringList& paths, const QStringList& going, const QDateTime& now)
+    : place_(deepest_shared_folder(paths, going))
     , place_bytes_(disk_path(place_).value_or(QByteArray()))
 {
     const QString name = QStringLiteral("Kept by Corvantis ") + now.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));

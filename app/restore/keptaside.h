@@ -17,8 +17,9 @@ namespace corvantis {
 // object for one restore.
 class KeptAside {
 public:
-    // `paths`: the files to be moved, as the backup names them.
-    KeptAside(const QStringList& paths, const QDateTime& now);
+    // `paths`: the files to be moved, as the backup names them; `going`: folders the restore
+    // removes, in which the kept folder must not be.
+    KeptAside(const QStringList& paths, const QStringList& going, const QDateTime& now);
 
     // Where the files go, as the person is told.
     const QString& folder() const { return folder_; }

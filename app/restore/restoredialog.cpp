@@ -236,8 +236,11 @@ void RestoreDialog::restore_to_original_place()
                  snapshot_tree_widget_->shared_folder_map()};
     restored_place_.clear();
     restoring_gui_state();
+    // Nothing is restored yet: the window and its busy dialog say what is going on instead.
     const QString checking
         = translate(QStringLiteral("RestoreDialog"), QStringLiteral("Checking what the restore will change..."));
+    setWindowTitle(checking);
+    restoring_loading_dialog_->setWindowTitle(checking);
     restoring_loading_dialog_->set_message(checking);
     auto* previewing = new RestorePreviewThread(
         computer_id_, in_place_.snapshot_id, backup_moment(ui_->snapshots_combo_box->currentData(TIME_ROLE).toString()),
@@ -267,8 +270,6 @@ void RestoreDialog::previewed(const RestorePreview& preview)
     connect(preview_dialog, &RestorePreviewDialog::restore_requested, this,
             [this, preview](const InPlaceChoice& choice) {
                 restoring_gui_state();
-                restoring_loading_dialog_->set_message(
-                    translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restoring. Please Wait...")));
                 auto* restoring = new RestoreInPlaceThread(computer_id_, in_place_.snapshot_id, in_place_.paths,
                                                            in_place_.tree, preview, choice);
                 connect(restoring, &RestoreInPlaceThread::restore_progress_update, this,
@@ -492,8 +493,12 @@ void RestoreDialog::loading_backups_gui_state()
 void RestoreDialog::restoring_gui_state()
 {
     set_elements_enabled(false);
+    // A preview before may have said something else.
+    const QString restoring = translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restoring. Please Wait..."));
+    restoring_loading_dialog_->setWindowTitle(restoring);
+    restoring_loading_dialog_->set_message(restoring);
     restoring_loading_dialog_->show();
-    setWindowTitle(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restoring. Please Wait...")));
+    setWindowTitle(restoring);
 }
 
 void RestoreDialog::reset_gui_state()

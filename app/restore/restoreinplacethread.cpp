@@ -140,7 +140,7 @@ void RestoreInPlaceThread::work()
         report(&RestoreInPlaceThread::finished_restore, outcome);
         return;
     }
-    KeptAside kept(to_move_, current_time());
+    KeptAside kept(to_move_, choice_.exact_copy ? preview_.removed_folders() : QStringList(), current_time());
     if (!clear_the_way(kept, outcome)) {
         report(&RestoreInPlaceThread::finished_restore, outcome);
         return;

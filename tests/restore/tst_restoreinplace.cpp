@@ -261,6 +261,8 @@ private slots:
                 expected.insert(aside(ADDED + name), on_disk(name));
         }
         QCOMPARE(contents_below(base), expected);
+        // An exact copy leaves no folder the backup does not hold.
+        QCOMPARE(QFileInfo::exists(QString::fromUtf8(base + ADDED)), !exact_copy);
         QCOMPARE(contents_below(root_ + "/outside"), outside_before);
     }
 
