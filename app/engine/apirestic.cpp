@@ -87,6 +87,17 @@ std::unique_ptr<EngineProcess> run_restore(const Repository& repository, const Q
     return start(command, environment, log_file);
 }
 
+std::unique_ptr<EngineProcess> run_restore_in_place(const Repository& repository, const QString& snapshot_id,
+                                                    const RestoreFilter& filter, InPlaceRun run,
+                                                    const QString& log_file)
+{
+    const QStringList command = _get_restic_restore_in_place_command(snapshot_id, filter, config().use_cache(), run);
+    get_logger().info(run == InPlaceRun::Preview ? QStringLiteral("restore preview command:")
+                                                 : QStringLiteral("restore in place command:"));
+    get_logger().info(describe_command(command));
+    return start(command, _get_restic_env(repository), log_file);
+}
+
 std::unique_ptr<EngineProcess> start_finding(const Repository& repository, const QString& pattern,
                                              const QStringList& snapshot_ids)
 {

@@ -36,6 +36,11 @@ std::unique_ptr<EngineProcess> start_listing_files(const Repository& repository,
 std::unique_ptr<EngineProcess> run_restore(const Repository& repository, const QString& snapshot_id,
                                            const QString& target, const RestoreFilter& filter, const QString& log_file,
                                            ExistingFiles existing = ExistingFiles::Keep);
+// Starts one run of a restore to the original place (engine/resticcommands.h); standard output read
+// as JSON lines, standard error appended to log_file. The filter must outlive the child.
+std::unique_ptr<EngineProcess> run_restore_in_place(const Repository& repository, const QString& snapshot_id,
+                                                    const RestoreFilter& filter, InPlaceRun run,
+                                                    const QString& log_file);
 // Starts; standard output read as bytes, one JSON array of the backups that hold a match, each
 // with its matches; standard error goes to the client's own. Searches the backups named, or all
 // when none are.

@@ -77,6 +77,23 @@ QStringList _get_restic_restore_command(const QString& snapshot_id, const QStrin
     return command;
 }
 
+QStringList _get_restic_restore_in_place_command(const QString& snapshot_id, const RestoreFilter& filter,
+                                                 bool use_cache, InPlaceRun run)
+{
+    QStringList command{RESTIC_RESTORE_PATH()};
+    command << QStringLiteral("restore") << QStringLiteral("--target") << QStringLiteral("/")
+            << QStringLiteral("--json") << QStringLiteral("--verbose=2");
+    if (run == InPlaceRun::Preview)
+        command << QStringLiteral("--dry-run") << QStringLiteral("--overwrite") << QStringLiteral("if-changed")
+                << QStringLiteral("--delete");
+    else
+        command << QStringLiteral("--overwrite") << QStringLiteral("if-newer");
+    if (!use_cache)
+        command << NO_CACHE;
+    command << filter.arguments() << snapshot_id;
+    return command;
+}
+
 QStringList _get_restic_find_command(const QString& pattern, const QStringList& snapshot_ids, bool use_cache)
 {
     QStringList command = engine({QStringLiteral("find"), QStringLiteral("--json")});

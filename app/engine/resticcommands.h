@@ -23,6 +23,15 @@ enum class ExistingFiles { Keep, Replace };
 // Runs the restore copy of the engine on Windows.
 QStringList _get_restic_restore_command(const QString& snapshot_id, const QString& target, const RestoreFilter& filter,
                                         bool use_cache, ExistingFiles existing = ExistingFiles::Keep);
+// The two runs of a restore to the original place: the paths as the backup holds them, "/" the
+// target. The preview is the engine's dry run that names, one JSON line each, what it would bring
+// back, replace because it differs, leave alone, and remove as the backup does not hold it. The
+// writing run names each entry it has written once written; it keeps every file that is newer on
+// disk than the backup's, since the engine takes no exclusion beside the selection's inclusions,
+// and removes nothing: the caller has moved aside what is to be replaced or removed.
+enum class InPlaceRun { Preview, Write };
+QStringList _get_restic_restore_in_place_command(const QString& snapshot_id, const RestoreFilter& filter,
+                                                 bool use_cache, InPlaceRun run);
 // The entries that match the pattern (include_pattern of a path: that path) in the backups named,
 // or in every backup when none are, as JSON.
 QStringList _get_restic_find_command(const QString& pattern, const QStringList& snapshot_ids, bool use_cache);

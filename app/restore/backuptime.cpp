@@ -3,6 +3,7 @@
 #include "core/timetext.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace corvantis {
 
@@ -15,6 +16,16 @@ QString backup_time_text(const QString& time, const QLocale& locale)
     if (!stated.isValid() || time.mid(10, 1) != QLatin1String("T"))
         return time;
     return date_time_text(stated, locale, TimePrecision::Seconds);
+}
+
+QDateTime backup_moment(const QString& time)
+{
+    static const QRegularExpression fraction(QStringLiteral("\\.\\d+"));
+    QString whole = time;
+    const bool had_fraction = whole.contains(fraction);
+    whole.remove(fraction);
+    const QDateTime moment = QDateTime::fromString(whole, Qt::ISODate);
+    return had_fraction && moment.isValid() ? moment.addSecs(1) : moment;
 }
 
 }  // namespace corvantis

@@ -7,11 +7,16 @@
 #include "core/worker.h"
 #include "engine/enginecache.h"
 #include "platform/fusemounts.h"
+#include "platform/platformidentity.h"
 #include "restore/backupbrowsing.h"
 #include "restore/backuptime.h"
 #include "restore/fileversions.h"
+#include "restore/inplacetexts.h"
 #include "restore/openversionthread.h"
 #include "restore/qlazytreewidget.h"
+#include "restore/restoreinplacethread.h"
+#include "restore/restorepreviewdialog.h"
+#include "restore/restorepreviewthread.h"
 #include "restore/restoresearch.h"
 #include "restore/restoretarget.h"
 #include "restore/restorethread.h"
@@ -67,6 +72,8 @@ constexpr qsizetype NOT_RESTORED_NAMED = 10;
 
 // Beside each backup's snapshot id in the list: the id of its tree, for the versions of a file.
 constexpr int TREE_ROLE = Qt::UserRole + 1;
+// And its time as the engine wrote it, against which files on disk count as newer.
+constexpr int TIME_ROLE = Qt::UserRole + 2;
 
 // The folder picked for the last restore of this run, where the picker opens next time.
 QString& last_restore_folder()
@@ -96,12 +103,16 @@ RestoreDialog::RestoreDialog(qint64 computer_id, BackupBrowsing& browsing, QWidg
     // The tree is made here, not in the form: Tab reaches it between the search and the button.
     setTabOrder(ui_->search_line_edit, snapshot_tree_widget_);
     setTabOrder(snapshot_tree_widget_, ui_->restore_button);
-    setTabOrder(ui_->restore_button, ui_->browse_button);
+    setTabOrder(ui_->restore_button, ui_->restore_original_button);
+    setTabOrder(ui_->restore_original_button, ui_->browse_button);
     ui_->search_status_label->hide();
+    // The original place is the path the backup holds, which is a path on this system only on Linux.
+    ui_->restore_original_button->setVisible(!is_windows() && !is_mac());
     ui_->restore_button->setFocus();
 
     connect(ui_->snapshots_combo_box, &QComboBox::currentTextChanged, this, &RestoreDialog::load_current_snapshot);
     connect(ui_->restore_button, &QPushButton::pressed, this, &RestoreDialog::restore);
+    connect(ui_->restore_original_button, &QPushButton::pressed, this, &RestoreDialog::restore_to_original_place);
     connect(ui_->browse_button, &QPushButton::pressed, this, [this] { browse(QString()); });
     connect(snapshot_tree_widget_, &QLazyTreeWidget::folder_open_requested, this, &RestoreDialog::browse);
     connect(snapshot_tree_widget_, &QLazyTreeWidget::versions_requested, this, &RestoreDialog::show_versions);
@@ -167,6 +178,8 @@ void RestoreDialog::snapshots_loaded(const QList<QJsonObject>& snapshots, bool o
                                           snapshot.value(QStringLiteral("id")).toString());
         ui_->snapshots_combo_box->setItemData(ui_->snapshots_combo_box->count() - 1,
                                               snapshot.value(QStringLiteral("tree")).toString(), TREE_ROLE);
+        ui_->snapshots_combo_box->setItemData(ui_->snapshots_combo_box->count() - 1,
+                                              snapshot.value(QStringLiteral("time")).toString(), TIME_ROLE);
     }
 }
 
@@ -215,6 +228,75 @@ void RestoreDialog::restore()
 {
     start_restore(ui_->snapshots_combo_box->currentData().toString(), get_selected_nodes(*snapshot_tree_widget_),
                   snapshot_tree_widget_->shared_folder_map());
+}
+
+void RestoreDialog::restore_to_original_place()
+{
+    in_place_ = {ui_->snapshots_combo_box->currentData().toString(), get_selected_nodes(*snapshot_tree_widget_),
+                 snapshot_tree_widget_->shared_folder_map()};
+    restored_place_.clear();
+    restoring_gui_state();
+    // Nothing is restored yet: the window and its busy dialog say what is going on instead.
+    const QString checking
+        = translate(QStringLiteral("RestoreDialog"), QStringLiteral("Checking what the restore will change..."));
+    setWindowTitle(checking);
+    restoring_loading_dialog_->setWindowTitle(checking);
+    restoring_loading_dialog_->set_message(checking);
+    auto* previewing = new RestorePreviewThread(
+        computer_id_, in_place_.snapshot_id, backup_moment(ui_->snapshots_combo_box->currentData(TIME_ROLE).toString()),
+        in_place_.paths, in_place_.tree);
+    connect(previewing, &RestorePreviewThread::previewed, this, &RestoreDialog::previewed);
+    connect(previewing, &RestorePreviewThread::failed, this, [this] {
+        running_ = nullptr;
+        reset_gui_state();
+        warn(this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Failed")),
+             translate(
+                 QStringLiteral("RestoreDialog"),
+                 QStringLiteral("Corvantis could not find out what the restore would change. Nothing was changed.")));
+    });
+    run(previewing);
+}
+
+void RestoreDialog::previewed(const RestorePreview& preview)
+{
+    running_ = nullptr;
+    reset_gui_state();
+    const QString place
+        = restored_place(QStringLiteral("/"),
+                         in_place_.paths.isEmpty() && in_place_.tree ? in_place_.tree->children(u"/") : in_place_.paths,
+                         in_place_.tree.get());
+    auto* preview_dialog = new RestorePreviewDialog(preview, place, this);
+    preview_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview_dialog, &RestorePreviewDialog::restore_requested, this,
+            [this, preview](const InPlaceChoice& choice) {
+                restoring_gui_state();
+                auto* restoring = new RestoreInPlaceThread(computer_id_, in_place_.snapshot_id, in_place_.paths,
+                                                           in_place_.tree, preview, choice);
+                connect(restoring, &RestoreInPlaceThread::restore_progress_update, this,
+                        &RestoreDialog::update_restore_status);
+                connect(restoring, &RestoreInPlaceThread::finished_restore, this, &RestoreDialog::restored_in_place);
+                run(restoring);
+            });
+    preview_dialog->open();
+}
+
+void RestoreDialog::restored_in_place(const InPlaceOutcome& outcome)
+{
+    running_ = nullptr;
+    reset_gui_state();
+    if (outcome.end != InPlaceOutcome::End::Done && outcome.kept_folder.isEmpty()) {
+        warn(this, outcome_title(outcome), outcome_text(outcome));
+        return;
+    }
+    QStringList buttons{translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open Folder"))};
+    if (!outcome.kept_folder.isEmpty())
+        buttons << translate(QStringLiteral("RestoreDialog"), QStringLiteral("Open Kept Files"));
+    buttons << translate(QStringLiteral("RestoreDialog"), QStringLiteral("OK"));
+    const int answer = choose(this, outcome_title(outcome), outcome_text(outcome), buttons, buttons.size() - 1);
+    if (answer == 0)
+        interaction().open_url(QUrl::fromLocalFile(outcome.place));
+    else if (answer == 1 && !outcome.kept_folder.isEmpty())
+        interaction().open_url(QUrl::fromLocalFile(outcome.kept_folder));
 }
 
 void RestoreDialog::show_versions(const QString& path)
@@ -411,8 +493,12 @@ void RestoreDialog::loading_backups_gui_state()
 void RestoreDialog::restoring_gui_state()
 {
     set_elements_enabled(false);
+    // A preview before may have said something else.
+    const QString restoring = translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restoring. Please Wait..."));
+    restoring_loading_dialog_->setWindowTitle(restoring);
+    restoring_loading_dialog_->set_message(restoring);
     restoring_loading_dialog_->show();
-    setWindowTitle(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restoring. Please Wait...")));
+    setWindowTitle(restoring);
 }
 
 void RestoreDialog::reset_gui_state()
@@ -451,12 +537,13 @@ void RestoreDialog::set_elements_enabled(bool value)
     ui_->search_line_edit->setEnabled(value);
     snapshot_tree_widget_->setEnabled(value);
     ui_->restore_button->setEnabled(value);
+    ui_->restore_original_button->setEnabled(value);
     ui_->browse_button->setEnabled(value);
 }
 
 void RestoreDialog::reject()
 {
-    if (qobject_cast<RestoreThread*>(running_.data())
+    if ((qobject_cast<RestoreThread*>(running_.data()) || qobject_cast<RestoreInPlaceThread*>(running_.data()))
         && !ask_yes_no(
             this, translate(QStringLiteral("RestoreDialog"), QStringLiteral("Stop Restore?")),
             translate(
@@ -513,6 +600,8 @@ void RestoreDialog::retranslate()
 {
     setWindowTitle(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore Files - Corvantis")));
     ui_->restore_button->setText(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore To")));
+    ui_->restore_original_button->setText(
+        translate(QStringLiteral("RestoreDialog"), QStringLiteral("Restore to Original Place")));
     ui_->browse_button->setText(translate(QStringLiteral("RestoreDialog"), QStringLiteral("Show in File Manager")));
     ui_->search_line_edit->setPlaceholderText(
         translate(QStringLiteral("RestoreDialog"), QStringLiteral("Search this backup by name")));

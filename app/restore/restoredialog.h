@@ -2,7 +2,9 @@
 
 #include "engine/foldermap.h"
 #include "engine/resticcommands.h"
+#include "restore/inplaceoutcome.h"
 #include "restore/recentfoldermaps.h"
+#include "restore/restorepreview.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -28,6 +30,12 @@ class Worker;
 // with the search field) and restore them into a folder of their choice. It runs one worker
 // (core/worker.h) at a time (the backup list, one backup's tree, the restore) and keeps its
 // controls disabled meanwhile; the workers report through queued signals.
+//
+// The chosen files, or the whole backup when none are ticked, can also go back to where they were:
+// the engine's dry run first tells what would change (restore/restorepreviewthread.h), a
+// RestorePreviewDialog shows it and takes the person's choices, and only then the files are
+// written (restore/restoreinplacethread.h); the message after it says what was done and offers to
+// open the place and the folder of the files kept aside.
 //
 // A backup's tree, once listed, is kept for the dialog's life (and on disk by the listing thread),
 // so going back to it needs no engine. Before a restore the person picks the target folder and,
@@ -56,6 +64,10 @@ public:
     void snapshot_loaded(std::shared_ptr<const FolderMap> tree, const QString& computer_name);
     void snapshot_load_failed();
     void restore();
+    // Previews, then restores the chosen files (all when none are ticked) to their original place.
+    void restore_to_original_place();
+    void previewed(const RestorePreview& preview);
+    void restored_in_place(const InPlaceOutcome& outcome);
     // Opens the versions of a file of the backup on show, any of which may then be restored.
     void show_versions(const QString& path);
     void restore_version(const QString& snapshot_id, const QString& path);
@@ -117,6 +129,13 @@ private:
     QString loading_snapshot_id_;
     // Where the running restore puts its files, for the message once it is done.
     QString restored_place_;
+    // What a restore to the original place restores, from its preview until it is started.
+    struct InPlaceRequest {
+        QString snapshot_id;
+        QStringList paths;
+        std::shared_ptr<const FolderMap> tree;
+    };
+    InPlaceRequest in_place_;
 };
 
 }  // namespace corvantis

@@ -14,6 +14,7 @@
 #include "restore/openedversions.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
+#include "restore/restorepreviewdialog.h"
 #include "restore/restorethread.h"
 #include "restore/versionsdialog.h"
 #include "scriptedinteraction.h"
@@ -21,6 +22,7 @@
 #include "ui/loadingdialog.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -679,6 +681,55 @@ private slots:
         QCOMPARE(person.button_texts().first().first(), QStringLiteral("Restore This Folder…"));
         QVERIFY(person.opened_urls().isEmpty());
         QCOMPARE(browsing_->state(), BackupBrowsing::State::Closed);
+    }
+
+    // At the end, since it adds a backup. The window shows the preview's groups, and the message
+    // after the restore what was done, with the kept copy where the message says.
+    void a_folder_goes_back_where_it_was_after_its_preview()
+    {
+        write("put back/gone.txt", "gone since the backup");
+        write("put back/changed.txt", "as backed up");
+        QVERIFY(!client_->back_up().isEmpty());
+        QVERIFY(QFile::remove(data_ + "/put back/gone.txt"));
+        write("put back/changed.txt", "changed on disk, before the backup's time");
+        QFile changed(data_ + "/put back/changed.txt");
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        changed.close();
+
+        RestoreDialog dialog(client_->computer_id(), *browsing_);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), ENGINE_TIMEOUT_MS);
+        QLazyTreeWidget& tree = *dialog.snapshot_tree_widget();
+        open_to(tree, data_ + "/put back")->setCheckState(0, Qt::Checked);
+        test::ScriptedInteraction person;
+        person.press_next_button(1);
+        emit dialog.findChild<QPushButton*>("restore_original_button")->pressed();
+        RestorePreviewDialog* preview = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((preview = dialog.findChild<RestorePreviewDialog*>()) && preview->isVisible(),
+                                 ENGINE_TIMEOUT_MS);
+        const QTreeWidget* list = preview->findChild<QTreeWidget*>("changes_tree_widget");
+        QStringList rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(2);
+        // Largest first, by the backup's size.
+        QCOMPARE(
+            rows,
+            (QStringList{data_ + "/put back/gone.txt | Brought back", data_ + "/put back/changed.txt | Replaced"}));
+        QVERIFY(content_of(data_ + "/put back/gone.txt") == "(missing)");
+
+        emit preview->findChild<QPushButton*>("restore_button")->pressed();
+        QTRY_COMPARE_WITH_TIMEOUT(person.boxes().size(), 1, ENGINE_TIMEOUT_MS);
+        QVERIFY(idle(dialog));
+        QCOMPARE(person.boxes().first().title, QStringLiteral("Restore Complete"));
+        QCOMPARE(person.button_texts().first(), (QStringList{"Open Folder", "Open Kept Files", "OK"}));
+        const QString kept = person.opened_urls().value(0).toLocalFile();
+        QVERIFY2(kept.startsWith(data_ + "/put back/Kept by Corvantis "), qPrintable(kept));
+        QVERIFY(person.boxes().first().text.contains("Brought back: 1 files\nReplaced: 1 files\n"));
+        QVERIFY(person.boxes().first().text.contains(kept));
+        QCOMPARE(content_of(data_ + "/put back/gone.txt"), QByteArray("gone since the backup"));
+        QCOMPARE(content_of(data_ + "/put back/changed.txt"), QByteArray("as backed up"));
+        QCOMPARE(content_of(kept + "/changed.txt"), QByteArray("changed on disk, before the backup's time"));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "restore/backuptime.h"
 #include "restore/fileversions.h"
 #include "restore/recentfoldermaps.h"
+#include "restore/restorepreview.h"
 #include "restore/restoreprogress.h"
 #include "restore/restoresearch.h"
 #include "restore/restoretarget.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -231,6 +233,32 @@ private slots:
         QVERIFY(target_holds_restored_files(target.path(), {"/home/ann/docs"}, map.get()));
         QVERIFY(target_holds_restored_files(target.path(), {}, map.get()));
         QVERIFY(!target_holds_restored_files(target.path(), {"/home/ann/a.txt", "/etc"}, map.get()));
+    }
+
+    // The engine's answer is acted on only while every path it names lies inside the chosen
+    // folders; the folders above them are named too, and pass.
+    void the_preview_refuses_a_path_outside_the_chosen_folders_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("inside") << "/home/ann/Documents/plan.md" << true;
+        QTest::newRow("the chosen folder") << "/home/ann/Documents" << true;
+        QTest::newRow("a folder above it") << "/home/ann" << true;
+        QTest::newRow("the top") << "/" << true;
+        QTest::newRow("a sibling sharing its name's start") << "/home/ann/Documents old/plan.md" << false;
+        QTest::newRow("elsewhere") << "/etc/passwd" << false;
+        QTest::newRow("climbing out") << "/home/ann/Documents/../.ssh/id_rsa" << false;
+        QTest::newRow("a dot") << "/home/ann/Documents/./plan.md" << false;
+        QTest::newRow("an empty name") << "/home/ann/Documents//plan.md" << false;
+        QTest::newRow("relative") << "home/ann/Documents/plan.md" << false;
+    }
+    void the_preview_refuses_a_path_outside_the_chosen_folders()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, accepted);
+        RestorePreviewReader reader({QStringLiteral("/home/ann/Documents")}, QDateTime::currentDateTimeUtc());
+        const QJsonObject line{{"message_type", "verbose_status"}, {"action", "restored"}, {"item", item}, {"size", 1}};
+        QCOMPARE(reader.add_line(QJsonDocument(line).toJson(QJsonDocument::Compact)), accepted);
     }
 
     void the_search_line_says_what_was_found_data()

@@ -22,6 +22,7 @@
 #include "restore/filecomparison.h"
 #include "restore/qlazytreewidget.h"
 #include "restore/restoredialog.h"
+#include "restore/restorepreviewdialog.h"
 #include "restore/versionsdialog.h"
 #include "ui/backupstarteddialog.h"
 #include "ui/interaction.h"
@@ -29,6 +30,7 @@
 #include "ui/pixmap.h"
 #include "ui/requestfulldiskdialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -174,6 +176,7 @@ public:
     int choose(QWidget*, const MessageBox& box, const QStringList& buttons, int) override
     {
         box_ = box;
+        buttons_ = buttons;
         return int(buttons.size()) - 1;
     }
     QString choose_folder(QWidget*, const QString&, const QString&) override { return folder_; }
@@ -181,11 +184,52 @@ public:
     bool open_url(const QUrl&) override { return false; }
 
     const MessageBox& box() const { return box_; }
+    // The buttons of the last box that offered a choice.
+    const QStringList& buttons() const { return buttons_; }
 
 private:
     QString folder_;
     MessageBox box_;
+    QStringList buttons_;
 };
+
+// What restoring Ann's Documents to where they were would change, as its preview finds it.
+RestorePreview sample_preview()
+{
+    const QString documents = QStringLiteral("/home/ann/Documents/");
+    QList<PlannedChange> changes{
+        {documents + QStringLiteral("Taxes 2025.pdf"), 2'483'112, ChangeGroup::BroughtBack},
+        {documents + QStringLiteral("trip/Lisbon map.png"), 1'204'870, ChangeGroup::BroughtBack},
+        {documents + QStringLiteral("letters/to the landlord.odt"), 48'213, ChangeGroup::BroughtBack},
+        {documents + QStringLiteral("plan.md"), 35'120, ChangeGroup::Replaced},
+        {documents + QStringLiteral("budget.ods"), 112'640, ChangeGroup::Replaced},
+        {documents + QStringLiteral("novel/chapter 3.odt"), 88'004, ChangeGroup::NewerOnDisk},
+        {documents + QStringLiteral("novel/notes.txt"), 2'210, ChangeGroup::NewerOnDisk},
+        {documents + QStringLiteral("Downloads copy/installer.iso"), 734'003'200, ChangeGroup::Removed},
+        {documents + QStringLiteral("scan 0001.jpg"), 3'145'728, ChangeGroup::Removed},
+    };
+    return RestorePreview(std::move(changes), {documents + QStringLiteral("Downloads copy")}, 1'482);
+}
+
+// The message after a restore to the original place that replaced two files and kept them aside.
+std::unique_ptr<QWidget> restored_in_place_box()
+{
+    auto dialog = restore_dialog_with_a_tree();
+    const BoxRecorder recorder{QString()};
+    InPlaceOutcome outcome;
+    outcome.place = QStringLiteral("/home/ann/Documents");
+    outcome.kept_folder = QStringLiteral("/home/ann/Documents/Kept by Corvantis 2026-12-15 10.12.31");
+    outcome.brought_back = 3;
+    outcome.replaced = 2;
+    outcome.left_alone = 1'484;
+    dialog->restored_in_place(outcome);
+    std::unique_ptr<QMessageBox> box = make_message_box(nullptr, recorder.box());
+    box->setStandardButtons(QMessageBox::NoButton);
+    for (const QString& button : recorder.buttons())
+        box->addButton(button, QMessageBox::AcceptRole);
+    box->show();
+    return box;
+}
 
 // The box that the settings dialog shows for one step, as the person sees it.
 std::unique_ptr<QWidget> settings_box(const std::function<void(SettingsDialog&)>& step,
@@ -384,6 +428,24 @@ const std::vector<Exhibit>& exhibits()
              QCoreApplication::sendEvent(search, &enter);
              return dialog;
          }},
+        {"restorepreviewdialog",
+         [] {
+             return std::make_unique<RestorePreviewDialog>(sample_preview(), QStringLiteral("/home/ann/Documents"));
+         }},
+        // An exact copy asked for, and one newer file ticked to be replaced all the same.
+        {"restorepreviewdialog-exactcopy",
+         [] {
+             auto dialog
+                 = std::make_unique<RestorePreviewDialog>(sample_preview(), QStringLiteral("/home/ann/Documents"));
+             dialog->findChild<QCheckBox*>(QStringLiteral("exact_copy_check_box"))->setChecked(true);
+             auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("changes_tree_widget"));
+             for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                 if (list->topLevelItem(i)->text(0).endsWith(QLatin1String("chapter 3.odt")))
+                     list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+             }
+             return dialog;
+         }},
+        {"restoredialog-restoredinplace", [] { return restored_in_place_box(); }},
         {"versionsdialog", [] { return versions_dialog_with_versions(); }},
         // Two versions chosen to compare.
         {"versionsdialog-twochosen",
