@@ -454,7 +454,7 @@ void BackupThread::backup()
             throw_if_cancelled();
             unless_storage_failed(unlock_repo(prepared.repository));
         } else {
-            execute_restic_snapshots_clean_command(prepared.repository, tagging);
+            execute_restic_snapshots_clean_command(prepared.repository, tagging, result.finished);
         }
     }
     post_backup(result);
@@ -644,10 +644,11 @@ BackupThread::RunResult BackupThread::handle_backup_output(const QJsonObject& li
     return result;
 }
 
-void BackupThread::execute_restic_snapshots_clean_command(const Repository& repository, const TaggingMemo& tagging)
+void BackupThread::execute_restic_snapshots_clean_command(const Repository& repository, const TaggingMemo& tagging,
+                                                          bool backup_finished)
 {
     update_status(QString(), main_window_text(QStringLiteral(QT_TRANSLATE_NOOP("MainWindow", "Cleaning snapshots"))));
-    tag_snapshots(repository, tagging);
+    tag_snapshots(repository, tagging, backup_finished);
     throw_if_cancelled();
     unless_storage_failed(run_forget_snapshots_policy(repository));
     throw_if_cancelled();
@@ -655,13 +656,15 @@ void BackupThread::execute_restic_snapshots_clean_command(const Repository& repo
     remove_folder_maps(config().cache_ttl_in_days().value_or(30));
 }
 
-void BackupThread::tag_snapshots(const Repository& repository, const TaggingMemo& tagging)
+void BackupThread::tag_snapshots(const Repository& repository, const TaggingMemo& tagging, bool backup_finished)
 {
     throw_if_cancelled();
     unless_storage_failed(unlock_repo(repository));
     // A history begun by this thread waits for the listing to bring in the backups made before.
     const bool history_waits = history_ && history_->valid() && history_->begun() && !history_filled_;
-    if (tagging.tags_complete() && !history_waits) {
+    // A backup that did not finish made no snapshot, but its listing is what tells a repository the
+    // storage has lost, as it always did.
+    if (tagging.tags_complete() && backup_finished && !history_waits) {
         get_logger().info(QStringLiteral("The same selection as the last tagged backup: no snapshot needs a tag."));
         return;
     }

@@ -155,9 +155,11 @@ private:
     void write_inclusion_exclusion_files();
     RunResult execute_restic_backup_command(const Repository& repository);
     RunResult handle_backup_output(const QJsonObject& line, const RunResult& carried);
-    void execute_restic_snapshots_clean_command(const Repository& repository, const TaggingMemo& tagging);
-    // The snapshot listing and the tags it calls for, unless `tagging` knows that none is missing.
-    void tag_snapshots(const Repository& repository, const TaggingMemo& tagging);
+    void execute_restic_snapshots_clean_command(const Repository& repository, const TaggingMemo& tagging,
+                                                bool backup_finished);
+    // The snapshot listing and the tags it calls for, unless the backup finished and `tagging`
+    // knows that none is missing.
+    void tag_snapshots(const Repository& repository, const TaggingMemo& tagging, bool backup_finished);
     void post_backup(const RunResult& result);
     void record_ended_pass(const RunResult& result, bool terminated);
     void update_last_backed_up_online(qint64 files_done, qint64 bytes_done);

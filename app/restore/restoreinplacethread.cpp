@@ -131,12 +131,9 @@ void RestoreInPlaceThread::work()
                               [this, &outcome] { report(&RestoreInPlaceThread::finished_restore, outcome); });
     if (!opened)
         return;
-    const RestoreFilter filter = tree_ && !paths_.isEmpty()
-        ? RestoreFilter::from_patterns(selection_patterns(paths_, *tree_))
-        : RestoreFilter(paths_);
-    if (!filter.ready() || (!paths_.isEmpty() && filter.arguments().isEmpty())) {
-        get_logger().error(QStringLiteral("Restore in place not run: the chosen paths give no include pattern. ")
-                           + filter.error());
+    const RestoreFilter filter = selection_filter(paths_, tree_.get());
+    if (const QString unusable = unusable_filter_reason(filter, paths_); !unusable.isEmpty()) {
+        get_logger().error(QStringLiteral("Restore in place not run: ") + unusable);
         report(&RestoreInPlaceThread::finished_restore, outcome);
         return;
     }

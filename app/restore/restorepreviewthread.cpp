@@ -31,12 +31,9 @@ void RestorePreviewThread::work()
                               [this] { report(&RestorePreviewThread::failed); });
     if (!opened)
         return;
-    const RestoreFilter filter = tree_ && !paths_.isEmpty()
-        ? RestoreFilter::from_patterns(selection_patterns(paths_, *tree_))
-        : RestoreFilter(paths_);
-    if (!filter.ready() || (!paths_.isEmpty() && filter.arguments().isEmpty())) {
-        get_logger().error(QStringLiteral("Restore preview failed: the chosen paths give no include pattern. ")
-                           + filter.error());
+    const RestoreFilter filter = selection_filter(paths_, tree_.get());
+    if (const QString unusable = unusable_filter_reason(filter, paths_); !unusable.isEmpty()) {
+        get_logger().error(QStringLiteral("Restore preview failed: ") + unusable);
         report(&RestorePreviewThread::failed);
         return;
     }

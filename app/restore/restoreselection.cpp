@@ -196,4 +196,19 @@ QStringList selection_patterns(const QStringList& paths, const FolderMap& map)
     return patterns;
 }
 
+RestoreFilter selection_filter(const QStringList& paths, const FolderMap* map)
+{
+    return map && !paths.isEmpty() ? RestoreFilter::from_patterns(selection_patterns(paths, *map))
+                                   : RestoreFilter(paths);
+}
+
+QString unusable_filter_reason(const RestoreFilter& filter, const QStringList& paths)
+{
+    if (!filter.ready())
+        return filter.error();
+    if (!paths.isEmpty() && filter.arguments().isEmpty())
+        return QStringLiteral("the chosen paths give no include pattern");
+    return QString();
+}
+
 }  // namespace corvantis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/foldermap.h"
+#include "engine/restorefilter.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,5 +19,13 @@ namespace corvantis {
 // was not ticked; names the map does not know keep a pattern of their own, and a path with an
 // empty name in it (names_an_entry) gets none at all. Pure and thread-safe.
 QStringList selection_patterns(const QStringList& paths, const FolderMap& map);
+
+// The engine's filter for the chosen paths of one backup: their patterns when the backup's map is
+// at hand and paths are chosen, the paths themselves otherwise (none chosen: the whole backup).
+RestoreFilter selection_filter(const QStringList& paths, const FolderMap* map);
+// Why `filter` cannot serve a restore of `paths`, for the log: its pattern file could not be
+// written, or paths were chosen and it selects none of them, where the engine would restore the
+// whole backup. Empty when it can.
+QString unusable_filter_reason(const RestoreFilter& filter, const QStringList& paths);
 
 }  // namespace corvantis
