@@ -390,8 +390,8 @@ void BackupThread::handle_storage_failure(const StorageFailed& failed)
     const QString message = QStringLiteral("Storage failure during the engine's %1 command: %2")
                                 .arg(failed.command, failed.failure.cause);
     get_logger().error(message);
-    record_failed_pass(
-        QStringLiteral("storage failure during the engine's %1 command: %2").arg(failed.command, failed.failure.cause));
+    // The history keeps the same fixed words, as a reason within a sentence.
+    record_failed_pass(message.left(1).toLower() + message.mid(1));
     // Refused credentials are the service's fault, and an outage of its storage may be too.
     sentry::capture_exception(QStringLiteral("StorageFailure"), message);
     update_status(QString(), storage_failure_text(failed.failure.kind));

@@ -14,8 +14,8 @@ namespace {
 
 void remove_history_files(const QString& path)
 {
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
+    QFile::remove(path);
+    remove_history_log(path);
 }
 
 }  // namespace

@@ -72,6 +72,12 @@ QString HISTORY_PATH()
     return QDir(HOME_PATH()).filePath(QStringLiteral("history.sqlite"));
 }
 
+void remove_history_log(const QString& path)
+{
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
 HistoryConnection::HistoryConnection()
     : name_(QStringLiteral("history-%1").arg(++connections))
 {
@@ -83,8 +89,7 @@ HistoryConnection::HistoryConnection()
               .filePath(QStringLiteral("history-set-aside-%1.sqlite")
                             .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
     QSqlDatabase::removeDatabase(name_);
-    QFile::remove(HISTORY_PATH() + QStringLiteral("-wal"));
-    QFile::remove(HISTORY_PATH() + QStringLiteral("-shm"));
+    remove_history_log(HISTORY_PATH());
     if (!QFile::rename(HISTORY_PATH(), aside)) {
         error_ = QStringLiteral("the history file cannot be set aside");
         return;

@@ -42,4 +42,7 @@ private:
 
 QString HISTORY_PATH();
 
+// Removes the write-ahead log and its index that SQLite keeps beside the database file at `path`.
+void remove_history_log(const QString& path);
+
 }  // namespace corvantis
