@@ -169,9 +169,14 @@ void MainWindow::apply_browsing(BackupBrowsing::State state, const QString& time
 
 void MainWindow::update_status()
 {
+    apply(current_view());
+}
+
+PanelView MainWindow::current_view()
+{
     const PanelView view = status_.refresh(backups_.backup_running());
     texts_due_.arm(status_.next_change());
-    apply(view);
+    return view;
 }
 
 void MainWindow::refresh_soon()
@@ -186,9 +191,7 @@ void MainWindow::refresh()
         update_status();
         return;
     }
-    const PanelView view = status_.refresh(backups_.backup_running());
-    texts_due_.arm(status_.next_change());
-    apply_to_tray(view);
+    apply_to_tray(current_view());
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -94,6 +94,8 @@ private:
     void refresh_soon();
     // A shown panel refreshes everything, a hidden one only what its tray shows.
     void refresh();
+    // What the panel shows now, with the timer set for the moment a text changes by itself.
+    PanelView current_view();
     void apply(const PanelView& view);
     void apply_to_tray(const PanelView& view);
     // The running backup's bar and line, and the tray's tool tip with it.
